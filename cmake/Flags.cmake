@@ -1,0 +1,19 @@
+# Warnings for everything we build.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# DSP results must not depend on the compiler's choices: no fast-math, no fused multiply-add contraction.
+add_compile_options(-fno-fast-math -ffp-contract=off)
+
+if(EMBERLINE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Everything that ends up in a plug-in library hides its symbols; only the entry points are exported.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+# Helper for DSP targets: the flags above already apply; kept as a single place to tighten them.
+function(emberline_dsp_target target)
+  target_compile_options(${target} PRIVATE -fno-fast-math -ffp-contract=off)
+endfunction()
