@@ -5,8 +5,14 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_compile_options(-fno-fast-math -ffp-contract=off)
 
 if(EMBERLINE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# g++ gives some standard-library statics a "unique" binding that keeps a library loaded forever;
+# hosts expect a closed plug-in to unload. Everything may end up in a plug-in, so it applies everywhere.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-gnu-unique)
 endif()
 
 # Everything that ends up in a plug-in library hides its symbols; only the entry points are exported.

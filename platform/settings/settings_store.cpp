@@ -55,6 +55,8 @@ std::optional<std::string> SettingsStore::readString(std::string_view name) cons
 }
 
 bool SettingsStore::write(std::string_view name, std::span<const std::uint8_t> bytes) const {
+  // read() refuses anything larger, so storing it would only look like success.
+  if (bytes.size() > kMaxValueBytes) return false;
   const auto path = valuePath(name);
   if (!path) return false;
   std::error_code error;

@@ -62,7 +62,7 @@ struct AEffect {
   char future[56];
 };
 
-static_assert(sizeof(void*) != 8 || sizeof(AEffect) == 200, "plug-in record layout");
+static_assert(sizeof(void*) != 8 || sizeof(AEffect) == 192, "plug-in record layout");
 static_assert(sizeof(void*) != 8 || offsetof(AEffect, initialDelay) == 80, "plug-in record layout");
 static_assert(sizeof(void*) != 8 || offsetof(AEffect, uniqueID) == 112, "plug-in record layout");
 

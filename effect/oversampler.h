@@ -1,0 +1,104 @@
+// Doubles one channel's sample rate and halves it again with linear-phase half-band filters, and
+// offers pure delays that stand in for the filters while oversampling is off, so the effect's latency
+// does not depend on whether it oversamples.
+#pragma once
+
+#include <array>
+#include <span>
+
+enum class HalfBandWindow { kBlackman, kHann };
+
+// Fills taps (odd length N) with a windowed half-band low-pass centred on taps[(N - 1) / 2] and
+// scaled by gain. Every tap at an even, non-zero distance from the centre is exactly 0.
+void designHalfBand(std::span<double> taps, HalfBandWindow window, double gain) noexcept;
+
+// The last kSize samples of one signal. Each sample is stored twice, kSize apart, so that any run of
+// ages lies contiguously in memory and filter loops need no wrap-around.
+class SampleHistory {
+ public:
+  static constexpr int kSize = 256;
+
+  void clear() noexcept {
+    samples.fill(0.0);
+    newestIndex = kSize - 1;
+  }
+  void push(double x) noexcept {
+    newestIndex = (newestIndex + 1) & (kSize - 1);
+    samples[newestIndex] = x;
+    samples[newestIndex + kSize] = x;
+  }
+  // newest()[-age] is the sample pushed age pushes ago, for ages 0..kSize - 1.
+  const double* newest() const noexcept { return samples.data() + newestIndex + kSize; }
+  double at(int age) const noexcept { return newest()[-age]; }
+
+ private:
+  std::array<double, 2 * kSize> samples{};
+  int newestIndex = kSize - 1;
+};
+
+class Oversampler {
+ public:
+  // Up-sampler flags; the first present in the order polynomial, 63, 127, 255 taps decides the
+  // latency and the pre-delay. Repetition, when present, overrides them in upsample() alone.
+  static constexpr int kRepeat = 0x1;
+  static constexpr int kFir63 = 0x2;
+  static constexpr int kFir127 = 0x4;
+  static constexpr int kFir255 = 0x8;
+  static constexpr int kPolynomial = 0x10;
+  // Down-sampler flags, checked in the order kDecimate, kFirDecimator, kDecimateDelayed.
+  static constexpr int kDecimateDelayed = 0x100;
+  static constexpr int kFirDecimator = 0x800;
+  static constexpr int kDecimate = 0x1000;
+
+  static constexpr int kMaxUpsampleInput = 512;
+
+  explicit Oversampler(int modeFlags) noexcept;
+
+  int getLatency() const noexcept { return latency; }
+  int modeFlags() const noexcept { return flags; }
+  // The FIR tables the flags chose, stored around their centre taps; empty when no FIR is used.
+  std::span<const double> upsamplerTaps() const noexcept;
+  std::span<const double> decimatorTaps() const noexcept;
+
+  void reset() noexcept;
+
+  // In place: n samples (at most kMaxUpsampleInput; more are cut off) become 2n, so buffer must
+  // hold 2n. Without an up-sampler flag each sample is repeated.
+  void upsample(double* buffer, int n) noexcept;
+  // In place: twoN samples become twoN / 2. Without the FIR flag every other sample is kept.
+  void downsample(double* buffer, int twoN) noexcept;
+  // Stand-ins for the filters while oversampling is off, in place: each delays by the whole host-rate
+  // samples of its filter's delay (64 for the 255-tap filters, 0 where there is no filter).
+  void preDelay(double* buffer, int n) noexcept;
+  void postDelay(double* buffer, int n) noexcept;
+
+ private:
+  enum class UpKind { kNone, kPolynomial, kFir };
+  enum class DownKind { kNone, kDecimate, kFir, kDecimateDelayed };
+
+  void upsampleFir(const double* in, int n, double* out) noexcept;
+  void upsamplePolynomial(const double* in, int n, double* out) noexcept;
+
+  int flags;
+  int latency = 0;
+
+  UpKind upKind = UpKind::kNone;
+  // Samples between the newest input and the one the up-sampler passes through unfiltered; also the
+  // pre-delay and, for the FIRs, the number of symmetric tap pairs.
+  int upAge = 0;
+  int upTapCount = 0;
+  DownKind downKind = DownKind::kNone;
+  int postDelayAge = 0;
+
+  SampleHistory upHistory;
+  SampleHistory downHistory;
+
+  std::array<double, 63> upTable63{};
+  std::array<double, 127> upTable127{};
+  std::array<double, 255> upTable255{};
+  std::array<double, 255> downTable255{};
+
+  std::array<double, 2 * kMaxUpsampleInput> output{};
+  std::array<double, 4> polynomialHistory{};
+  double heldSample = 0.0;
+};

@@ -1,0 +1,107 @@
+#include "platform/vsthost/host_callbacks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace vsthost {
+
+namespace {
+
+// Text handed to the plug-in: the buffers of these requests are 64 bytes by convention.
+void copyToPlugin(void* ptr, std::string_view text) noexcept {
+  if (ptr == nullptr) return;
+  const std::size_t length = std::min(text.size(), kHostTextBytes - 1);
+  auto* destination = static_cast<char*>(ptr);
+  std::memcpy(destination, text.data(), length);
+  destination[length] = 0;
+}
+
+// A capability name from the plug-in; bounded so a missing terminator cannot run away.
+std::string_view capabilityText(const void* ptr) noexcept {
+  if (ptr == nullptr) return {};
+  const auto* text = static_cast<const char*>(ptr);
+  return {text, ::strnlen(text, 256)};
+}
+
+VstIntPtr pinAnswer(const std::vector<VstIntPtr>& pins, VstInt32 index) noexcept {
+  return index >= 0 && static_cast<std::size_t>(index) < pins.size() ? pins[static_cast<std::size_t>(index)] : 0;
+}
+
+}  // namespace
+
+VstIntPtr HostCallbacks::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
+                                bool beforeEntryReturned) {
+  const VstIntPtr result = respond(opcode, index, value, ptr);
+  HostCall call{.opcode = opcode,
+                .index = index,
+                .value = value,
+                .opt = opt,
+                .answer = result,
+                .beforeEntryReturned = beforeEntryReturned,
+                .text = {}};
+  if (opcode == audioMasterCanDo) call.text = capabilityText(ptr);
+  const std::lock_guard guard(logLock);
+  log.push_back(std::move(call));
+  if (opcode == audioMasterAutomate) automationLog.push_back({index, opt});
+  return result;
+}
+
+VstIntPtr HostCallbacks::respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
+  const HostAnswers& a = hostAnswers;
+  switch (opcode) {
+    case audioMasterAutomate: return a.automate;
+    case audioMasterVersion: return a.version;
+    case audioMasterCurrentId: return a.currentId;
+    case audioMasterIdle: return a.idle;
+    case audioMasterPinConnected:
+      // value 0 asks about an input, anything else about an output.
+      return pinAnswer(value == 0 ? a.inputPins : a.outputPins, index);
+    case audioMasterGetTime:
+      if (!a.provideTime) return 0;
+      time.sampleRate = a.sampleRate;
+      return reinterpret_cast<VstIntPtr>(&time);
+    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(a.sampleRate);
+    case audioMasterGetBlockSize: return a.blockSize;
+    case audioMasterGetInputLatency: return a.inputLatency;
+    case audioMasterGetOutputLatency: return a.outputLatency;
+    case audioMasterUpdateDisplay: return a.updateDisplay;
+    case audioMasterBeginEdit: return a.beginEdit;
+    case audioMasterEndEdit: return a.endEdit;
+    case audioMasterIOChanged: return a.ioChanged;
+    case audioMasterSizeWindow: return a.sizeWindow;
+    case audioMasterGetVendorString: copyToPlugin(ptr, a.vendor); return 1;
+    case audioMasterGetProductString: copyToPlugin(ptr, a.product); return 1;
+    case audioMasterGetVendorVersion: return a.vendorVersion;
+    case audioMasterCanDo: {
+      const auto found = a.canDo.find(capabilityText(ptr));
+      return found != a.canDo.end() ? found->second : 0;
+    }
+    case audioMasterGetCurrentProcessLevel: return a.processLevel;
+    default: return 0;
+  }
+}
+
+std::vector<HostCall> HostCallbacks::calls() const {
+  const std::lock_guard guard(logLock);
+  return log;
+}
+
+std::vector<AutomationEvent> HostCallbacks::automations() const {
+  const std::lock_guard guard(logLock);
+  return automationLog;
+}
+
+std::size_t HostCallbacks::count(VstInt32 opcode) const {
+  const std::lock_guard guard(logLock);
+  return static_cast<std::size_t>(
+      std::count_if(log.begin(), log.end(), [opcode](const HostCall& call) { return call.opcode == opcode; }));
+}
+
+void HostCallbacks::clearLog() {
+  const std::lock_guard guard(logLock);
+  log.clear();
+  automationLog.clear();
+}
+
+}  // namespace vsthost

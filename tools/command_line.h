@@ -1,0 +1,61 @@
+// Arguments of one vst-host command, and the locale-independent number conversions the commands
+// use for what they read and print.
+#pragma once
+
+#include <charconv>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+namespace vsthostcli {
+
+class CommandLine {
+ public:
+  // Splits arguments into positionals and "--name value" options. Unknown options and options
+  // without a value are refused with a message in error.
+  static std::optional<CommandLine> parse(std::span<const std::string_view> arguments,
+                                          std::span<const std::string_view> knownOptions, std::string& error);
+
+  const std::vector<std::string_view>& positional() const noexcept { return positionals; }
+  std::optional<std::string_view> option(std::string_view name) const;
+
+ private:
+  struct Option {
+    std::string_view name;
+    std::string_view value;
+  };
+
+  std::vector<std::string_view> positionals;
+  std::vector<Option> options;
+};
+
+// The whole text must be the number.
+template <typename Number>
+std::optional<Number> parseNumber(std::string_view text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+// Shortest text that reads back as the same value.
+template <typename Number>
+std::string formatNumber(Number value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  return std::string(buffer, result.ptr);
+}
+
+template <typename Number>
+requires std::is_integral_v<Number> std::string formatHex(Number value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, 16);
+  return "0x" + std::string(buffer, result.ptr);
+}
+
+}  // namespace vsthostcli

@@ -1,0 +1,33 @@
+// The commands of vst-host. A new command is a function of this shape and one row in the table in
+// vst_host_cli.cpp.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "tools/command_line.h"
+
+namespace vsthostcli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailure = 1,  // the plug-in could not be loaded or did not behave
+  kExitUsage = 2,
+};
+
+using CommandFunction = int (*)(const CommandLine& line, std::ostream& out, std::ostream& err);
+
+struct Command {
+  std::string_view name;
+  std::string_view arguments;  // usage after the command's name
+  std::string_view summary;
+  std::span<const std::string_view> options;  // names without the leading "--"
+  CommandFunction run;
+};
+
+// Loads a plug-in and prints what it tells a host about itself.
+int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kInfoOptions[2];
+
+}  // namespace vsthostcli

@@ -1,0 +1,63 @@
+// vst-host: loads VST 2 plug-ins with our own host, for checking a built library by hand or from
+// tests.
+#include <array>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/command_line.h"
+#include "tools/commands.h"
+
+namespace vsthostcli {
+namespace {
+
+const std::array kCommands{
+    Command{"info", "PLUGIN.so [--rate R] [--block N]",
+            "load the plug-in and print its identity, parameters, programs and chunk size", kInfoOptions, runInfo},
+};
+
+void printUsage(std::ostream& out) {
+  out << "usage:\n";
+  for (const Command& command : kCommands)
+    out << "  vst-host " << command.name << ' ' << command.arguments << "\n      " << command.summary << '\n';
+}
+
+const Command* findCommand(std::string_view name) {
+  for (const Command& command : kCommands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+int run(std::span<const std::string_view> arguments) {
+  if (arguments.empty()) {
+    printUsage(std::cerr);
+    return kExitUsage;
+  }
+  if (arguments.front() == "--help" || arguments.front() == "help") {
+    printUsage(std::cout);
+    return kExitOk;
+  }
+  const Command* command = findCommand(arguments.front());
+  if (command == nullptr) {
+    std::cerr << "vst-host: unknown command " << arguments.front() << '\n';
+    printUsage(std::cerr);
+    return kExitUsage;
+  }
+  std::string error;
+  const auto line = CommandLine::parse(arguments.subspan(1), command->options, error);
+  if (!line) {
+    std::cerr << "vst-host " << command->name << ": " << error << '\n';
+    std::cerr << "usage: vst-host " << command->name << ' ' << command->arguments << '\n';
+    return kExitUsage;
+  }
+  return command->run(*line, std::cout, std::cerr);
+}
+
+}  // namespace
+}  // namespace vsthostcli
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  return vsthostcli::run(arguments);
+}
