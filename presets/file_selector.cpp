@@ -1,0 +1,7 @@
+#include "presets/file_selector.h"
+
+namespace presets {
+
+FileSelector::~FileSelector() = default;
+
+}  // namespace presets
