@@ -4,8 +4,22 @@
 
 namespace vsthostcli {
 
+namespace {
+
+bool contains(std::span<const std::string_view> names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
 std::optional<CommandLine> CommandLine::parse(std::span<const std::string_view> arguments,
                                               std::span<const std::string_view> knownOptions, std::string& error) {
+  return parse(arguments, knownOptions, {}, error);
+}
+
+std::optional<CommandLine> CommandLine::parse(std::span<const std::string_view> arguments,
+                                              std::span<const std::string_view> knownOptions,
+                                              std::span<const std::string_view> knownFlags, std::string& error) {
   CommandLine line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -14,7 +28,11 @@ std::optional<CommandLine> CommandLine::parse(std::span<const std::string_view> 
       continue;
     }
     const std::string_view name = argument.substr(2);
-    if (std::find(knownOptions.begin(), knownOptions.end(), name) == knownOptions.end()) {
+    if (contains(knownFlags, name)) {
+      line.givenFlags.push_back(name);
+      continue;
+    }
+    if (!contains(knownOptions, name)) {
       error = "unknown option " + std::string(argument);
       return std::nullopt;
     }
@@ -22,16 +40,28 @@ std::optional<CommandLine> CommandLine::parse(std::span<const std::string_view> 
       error = "option " + std::string(argument) + " needs a value";
       return std::nullopt;
     }
-    line.options.push_back({name, arguments[++i]});
+    line.givenOptions.push_back({name, arguments[++i]});
   }
   return line;
 }
 
 std::optional<std::string_view> CommandLine::option(std::string_view name) const {
   // The last one given wins, as usual on command lines.
-  const auto found = std::find_if(options.rbegin(), options.rend(), [name](const Option& o) { return o.name == name; });
-  if (found == options.rend()) return std::nullopt;
+  const auto found =
+      std::find_if(givenOptions.rbegin(), givenOptions.rend(), [name](const Option& o) { return o.name == name; });
+  if (found == givenOptions.rend()) return std::nullopt;
   return found->value;
+}
+
+std::vector<std::string_view> CommandLine::options(std::string_view name) const {
+  std::vector<std::string_view> values;
+  for (const Option& o : givenOptions)
+    if (o.name == name) values.push_back(o.value);
+  return values;
+}
+
+bool CommandLine::flag(std::string_view name) const {
+  return contains(givenFlags, name);
 }
 
 }  // namespace vsthostcli

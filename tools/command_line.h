@@ -15,13 +15,19 @@ namespace vsthostcli {
 
 class CommandLine {
  public:
-  // Splits arguments into positionals and "--name value" options. Unknown options and options
-  // without a value are refused with a message in error.
+  // Splits arguments into positionals, "--name value" options and "--name" flags. Unknown options
+  // and options without a value are refused with a message in error.
   static std::optional<CommandLine> parse(std::span<const std::string_view> arguments,
                                           std::span<const std::string_view> knownOptions, std::string& error);
+  static std::optional<CommandLine> parse(std::span<const std::string_view> arguments,
+                                          std::span<const std::string_view> knownOptions,
+                                          std::span<const std::string_view> knownFlags, std::string& error);
 
   const std::vector<std::string_view>& positional() const noexcept { return positionals; }
   std::optional<std::string_view> option(std::string_view name) const;
+  // Every value of an option that may be given more than once, in the order given.
+  std::vector<std::string_view> options(std::string_view name) const;
+  bool flag(std::string_view name) const;
 
  private:
   struct Option {
@@ -30,7 +36,8 @@ class CommandLine {
   };
 
   std::vector<std::string_view> positionals;
-  std::vector<Option> options;
+  std::vector<Option> givenOptions;
+  std::vector<std::string_view> givenFlags;
 };
 
 // The whole text must be the number.

@@ -24,10 +24,20 @@ struct Command {
   std::string_view summary;
   std::span<const std::string_view> options;  // names without the leading "--"
   CommandFunction run;
+  std::span<const std::string_view> flags = {};  // options without a value
 };
 
 // Loads a plug-in and prints what it tells a host about itself.
 int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err);
 extern const std::string_view kInfoOptions[2];
+
+// Runs a sound file through a plug-in into a new one and prints what it measured on the way.
+int runRender(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kRenderOptions[4];
+extern const std::string_view kRenderFlags[1];
+
+// Writes the bundled default input.
+int runMakeTestSignal(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kMakeTestSignalOptions[2];
 
 }  // namespace vsthostcli

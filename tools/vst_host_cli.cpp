@@ -15,6 +15,13 @@ namespace {
 const std::array kCommands{
     Command{"info", "PLUGIN.so [--rate R] [--block N]",
             "load the plug-in and print its identity, parameters, programs and chunk size", kInfoOptions, runInfo},
+    Command{"render",
+            "PLUGIN.so IN.wav OUT.wav [--program N|NAME] [--set INDEX=VALUE ...] [--block N] [--double] [--rate R]",
+            "run a sound file through the plug-in into a 32-bit float stereo WAV file of the same length and rate",
+            kRenderOptions, runRender, kRenderFlags},
+    Command{"make-test-signal", "OUT.wav [--rate 48000] [--seconds 8]",
+            "write the default input: drum-like hits over a 30 Hz to 16 kHz sweep, the same on every run",
+            kMakeTestSignalOptions, runMakeTestSignal},
 };
 
 void printUsage(std::ostream& out) {
@@ -45,7 +52,7 @@ int run(std::span<const std::string_view> arguments) {
     return kExitUsage;
   }
   std::string error;
-  const auto line = CommandLine::parse(arguments.subspan(1), command->options, error);
+  const auto line = CommandLine::parse(arguments.subspan(1), command->options, command->flags, error);
   if (!line) {
     std::cerr << "vst-host " << command->name << ": " << error << '\n';
     std::cerr << "usage: vst-host " << command->name << ' ' << command->arguments << '\n';

@@ -1,0 +1,103 @@
+#include "tools/test_signal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "tests/support/temp_settings.h"
+#include "tests/tools/cli_run.h"
+
+namespace {
+
+using namespace toolstest;
+
+constexpr float kMinusOneDb = 0.8912509f;
+
+float peakOf(const std::vector<float>& channel) {
+  float peak = 0.0f;
+  for (const float x : channel) peak = std::max(peak, std::fabs(x));
+  return peak;
+}
+
+TEST(TestSignal, SameBytesOnEveryRun) {
+  const testsupport::TempDir dir;
+  const auto first = dir.path() / "first.wav";
+  const auto second = dir.path() / "second.wav";
+  const CliRun run = runCli("make-test-signal " + quoted(first));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(runCli("make-test-signal " + quoted(second)).exitCode, 0);
+  EXPECT_EQ(fileBytes(first), fileBytes(second));
+
+  const SoundData sound = readSound(first);
+  EXPECT_EQ(sound.sampleRate, 48000);
+  EXPECT_EQ(sound.channels, 2);
+  EXPECT_EQ(sound.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  EXPECT_EQ(sound.frames(), 8u * 48000u);
+  EXPECT_TRUE(contains(run.output, "test signal L: peak -0.20 dBFS")) << run.output;
+}
+
+TEST(TestSignal, PeaksJustBelowFullScaleAndSidesDiffer) {
+  struct Case {
+    int rate;
+    double seconds;
+  };
+  const Case cases[] = {{48000, 8.0}, {44100, 2.5}, {96000, 1.0}, {22050, 3.0}};
+  for (const Case& c : cases) {
+    const vsthostcli::StereoSignal signal = vsthostcli::makeTestSignal(c.rate, c.seconds);
+    const auto frames = static_cast<std::size_t>(std::llround(c.rate * c.seconds));
+    ASSERT_EQ(signal[0].size(), frames) << c.rate;
+    ASSERT_EQ(signal[1].size(), frames) << c.rate;
+    const float peak = std::max(peakOf(signal[0]), peakOf(signal[1]));
+    EXPECT_LE(peak, 1.0f) << c.rate;
+    EXPECT_GT(peak, kMinusOneDb) << c.rate;
+    EXPECT_GT(peakOf(signal[0]), 0.5f) << c.rate;
+    EXPECT_GT(peakOf(signal[1]), 0.5f) << c.rate;
+    EXPECT_NE(signal[0], signal[1]) << c.rate;
+    EXPECT_TRUE(std::all_of(signal[0].begin(), signal[0].end(), [](float x) { return std::isfinite(x); }));
+    EXPECT_EQ(vsthostcli::makeTestSignal(c.rate, c.seconds), signal) << c.rate;
+  }
+}
+
+TEST(TestSignal, TransientsRiseAboveMinusOneDbMoreThanOnce) {
+  const vsthostcli::StereoSignal signal = vsthostcli::makeTestSignal(48000, 8.0);
+  // Counted per beat, so that one hit counts once.
+  int loudBeats = 0;
+  for (std::size_t start = 0; start < signal[0].size(); start += 24000) {
+    const auto end = std::min(signal[0].size(), start + 24000);
+    float peak = 0.0f;
+    for (const auto& channel : signal)
+      for (std::size_t i = start; i < end; ++i) peak = std::max(peak, std::fabs(channel[i]));
+    if (peak > kMinusOneDb) ++loudBeats;
+  }
+  EXPECT_GE(loudBeats, 2);
+}
+
+TEST(TestSignal, RefusesLengthsAndRatesItCannotMake) {
+  const testsupport::TempDir dir;
+  const std::string out = quoted(dir.path() / "signal.wav");
+  struct Case {
+    std::string arguments;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"", "expected one output file"},
+      {out + " --seconds 0", "--seconds wants a length above 0"},
+      {out + " --seconds -2", "--seconds wants a length above 0"},
+      {out + " --seconds 1,5", "--seconds wants a length above 0"},
+      {out + " --seconds 0.00000001", "shorter than one sample"},
+      {out + " --rate 1000", "--rate wants a whole number of Hz from 8000"},
+      {out + " --rate 44100.5", "--rate wants a whole number"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = runCli("make-test-signal " + c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, c.message)) << c.arguments << "\n" << run.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "signal.wav"));
+  const CliRun unwritable = runCli("make-test-signal " + quoted(dir.path() / "missing" / "signal.wav"));
+  EXPECT_EQ(unwritable.exitCode, 1) << unwritable.output;
+  EXPECT_TRUE(contains(unwritable.output, "cannot write")) << unwritable.output;
+}
+
+}  // namespace

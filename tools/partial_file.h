@@ -1,0 +1,32 @@
+// A file written under a neighbouring name that takes the target's place only once it is complete,
+// so a failed or interrupted write never leaves a half file under the name asked for.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vsthostcli {
+
+class PartialFile {
+ public:
+  explicit PartialFile(std::filesystem::path target);
+  // Removes the partial file unless it was committed.
+  ~PartialFile();
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  const std::filesystem::path& path() const noexcept { return partial; }
+  const std::filesystem::path& target() const noexcept { return finalPath; }
+  // Renames the partial file to the target; false, with the reason in error, when that failed.
+  bool commit(std::string& error);
+
+ private:
+  std::filesystem::path finalPath;
+  std::filesystem::path partial;
+  bool committed = false;
+};
+
+// Whether both names lead to the same existing file (through links, "..", and the like).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace vsthostcli

@@ -1,0 +1,367 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/vsthost/vst_host.h"
+#include "tools/commands.h"
+#include "tools/factory_programs.h"
+#include "tools/levels.h"
+#include "tools/parameter_setting.h"
+#include "tools/partial_file.h"
+#include "tools/progress_line.h"
+#include "tools/sound_file.h"
+
+namespace vsthostcli {
+
+const std::string_view kRenderOptions[4] = {"program", "set", "block", "rate"};
+const std::string_view kRenderFlags[1] = {"double"};
+
+namespace {
+
+constexpr VstInt32 kDefaultBlock = 512;
+// Far beyond any host's block; only there so that a typo does not ask for gigabytes.
+constexpr VstInt32 kMaxBlock = 1 << 20;
+constexpr int kMaxFileChannels = 2;
+constexpr int kOutputChannels = 2;
+
+struct RenderRequest {
+  std::filesystem::path plugin;
+  std::filesystem::path input;
+  std::filesystem::path output;
+  std::optional<std::string_view> program;
+  std::vector<ParameterSetting> settings;
+  VstInt32 block = kDefaultBlock;
+  bool doublePrecision = false;
+  std::optional<double> rate;
+};
+
+std::optional<RenderRequest> readRequest(const CommandLine& line, std::string& error) {
+  if (line.positional().size() != 3) {
+    error = "expected a plug-in library, an input file and an output file";
+    return std::nullopt;
+  }
+  RenderRequest request;
+  request.plugin = line.positional()[0];
+  request.input = line.positional()[1];
+  request.output = line.positional()[2];
+  request.program = line.option("program");
+  request.doublePrecision = line.flag("double");
+  for (const std::string_view text : line.options("set")) {
+    const auto setting = parseParameterSetting(text, error);
+    if (!setting) return std::nullopt;
+    request.settings.push_back(*setting);
+  }
+  if (const auto text = line.option("block")) {
+    const auto block = parseNumber<VstInt32>(*text);
+    if (!block || *block <= 0 || *block > kMaxBlock) {
+      error = "--block wants a whole number from 1 to " + formatNumber(kMaxBlock) + ", not " + std::string(*text);
+      return std::nullopt;
+    }
+    request.block = *block;
+  }
+  if (const auto text = line.option("rate")) {
+    const auto rate = parseNumber<double>(*text);
+    if (!rate || !(*rate > 0.0)) {
+      error = "--rate wants a positive number, not " + std::string(*text);
+      return std::nullopt;
+    }
+    request.rate = *rate;
+  }
+  if (sameFile(request.input, request.output)) {
+    error = request.output.string() + " is the input file; render never overwrites its input";
+    return std::nullopt;
+  }
+  return request;
+}
+
+std::string_view channelLayout(int channels) {
+  return channels == 1 ? "mono" : "stereo";
+}
+
+std::string_view channelLabel(int channels, std::size_t channel) {
+  if (channels == 1) return "mono";
+  return channel == 0 ? "L" : "R";
+}
+
+std::string seconds(std::int64_t frames, double rate) {
+  return formatFixed(static_cast<double>(frames) / rate, 2) + " s";
+}
+
+// The plug-in between open and close; processing runs between resume and suspend.
+class PluginSession {
+ public:
+  explicit PluginSession(vsthost::Host& host) noexcept : host(host) {}
+  ~PluginSession() {
+    suspend();
+    host.close();
+  }
+  PluginSession(const PluginSession&) = delete;
+  PluginSession& operator=(const PluginSession&) = delete;
+
+  void start(float rate, VstInt32 block, bool doublePrecision) {
+    host.open();
+    host.setSampleRate(rate);
+    host.setBlockSize(block);
+    // The precision may only change while the plug-in is suspended.
+    host.setProcessPrecision(doublePrecision ? kVstProcessPrecision64 : kVstProcessPrecision32);
+    resume();
+  }
+
+  // After the settings are in, so that they hold from the first sample, nothing of the set-up is
+  // left in the plug-in's buffers, and the latency it reports is the one for these settings.
+  void restart() {
+    suspend();
+    resume();
+  }
+
+ private:
+  void resume() {
+    host.mainsChanged(true);
+    host.dispatch(effStartProcess);
+    running = true;
+  }
+  void suspend() {
+    if (!running) return;
+    host.dispatch(effStopProcess);
+    host.mainsChanged(false);
+    running = false;
+  }
+
+  vsthost::Host& host;
+  bool running = false;
+};
+
+// Takes blocks of interleaved file frames through the plug-in into interleaved stereo frames.
+// Mono files feed both of the first two inputs and a stereo file feeds a one-input plug-in its
+// mid signal; inputs beyond the second get silence. A one-output plug-in is heard on both sides.
+template <typename Sample>
+class BlockRenderer {
+ public:
+  BlockRenderer(AEffect& record, int fileChannels, std::size_t blockFrames)
+      : record(record),
+        file(static_cast<std::size_t>(fileChannels), std::vector<Sample>(blockFrames)),
+        inputs(static_cast<std::size_t>(record.numInputs), std::vector<Sample>(blockFrames)),
+        outputs(static_cast<std::size_t>(record.numOutputs), std::vector<Sample>(blockFrames)),
+        inputLevels(static_cast<std::size_t>(fileChannels)),
+        outputLevels(kOutputChannels) {
+    for (auto& channel : inputs) inputPointers.push_back(channel.data());
+    for (auto& channel : outputs) outputPointers.push_back(channel.data());
+  }
+
+  void process(std::span<const Sample> fileFrames, std::span<Sample> stereoFrames, std::size_t frames) noexcept {
+    const std::size_t fileChannels = file.size();
+    for (std::size_t c = 0; c < fileChannels; ++c) {
+      for (std::size_t i = 0; i < frames; ++i) file[c][i] = fileFrames[i * fileChannels + c];
+      inputLevels[c].add(std::span<const Sample>(file[c].data(), frames));
+    }
+    routeInputs(frames);
+    for (auto& channel : outputs) std::fill_n(channel.begin(), frames, Sample(0));
+
+    const auto count = static_cast<VstInt32>(frames);
+    if constexpr (std::is_same_v<Sample, double>)
+      record.processDoubleReplacing(&record, inputPointers.data(), outputPointers.data(), count);
+    else
+      record.processReplacing(&record, inputPointers.data(), outputPointers.data(), count);
+
+    for (std::size_t c = 0; c < kOutputChannels; ++c) {
+      const std::vector<Sample>& source = outputs[std::min(c, outputs.size() - 1)];
+      for (std::size_t i = 0; i < frames; ++i) stereoFrames[i * kOutputChannels + c] = source[i];
+      outputLevels[c].add(std::span<const Sample>(source.data(), frames));
+    }
+  }
+
+  const std::vector<LevelMeter>& inputMeters() const noexcept { return inputLevels; }
+  const std::vector<LevelMeter>& outputMeters() const noexcept { return outputLevels; }
+
+ private:
+  void routeInputs(std::size_t frames) noexcept {
+    if (inputs.size() == 1 && file.size() == 2) {
+      for (std::size_t i = 0; i < frames; ++i) inputs[0][i] = (file[0][i] + file[1][i]) * Sample(0.5);
+      return;
+    }
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+      if (c < kMaxFileChannels)
+        std::copy_n(file[std::min(c, file.size() - 1)].begin(), frames, inputs[c].begin());
+      else
+        std::fill_n(inputs[c].begin(), frames, Sample(0));
+    }
+  }
+
+  AEffect& record;
+  vsthost::ChannelBuffers<Sample> file;
+  vsthost::ChannelBuffers<Sample> inputs;
+  vsthost::ChannelBuffers<Sample> outputs;
+  std::vector<Sample*> inputPointers;
+  std::vector<Sample*> outputPointers;
+  std::vector<LevelMeter> inputLevels;
+  std::vector<LevelMeter> outputLevels;
+};
+
+struct RenderResult {
+  std::vector<LevelMeter> input;
+  std::vector<LevelMeter> output;
+  std::int64_t frames = 0;
+};
+
+template <typename Sample>
+std::optional<RenderResult> renderFile(AEffect& record, SoundFileReader& reader, FloatWavWriter& writer,
+                                       std::size_t block, ProgressLine* progress, std::string& error) {
+  const int fileChannels = reader.format().channels;
+  BlockRenderer<Sample> renderer(record, fileChannels, block);
+  std::vector<Sample> fileFrames(block * static_cast<std::size_t>(fileChannels));
+  std::vector<Sample> stereoFrames(block * kOutputChannels);
+  RenderResult result;
+  while (const std::size_t frames = reader.read(std::span<Sample>(fileFrames))) {
+    renderer.process(fileFrames, stereoFrames, frames);
+    if (!writer.write(std::span<const Sample>(stereoFrames.data(), frames * kOutputChannels))) {
+      error = "cannot write the output: " + writer.error();
+      return std::nullopt;
+    }
+    result.frames += static_cast<std::int64_t>(frames);
+    if (progress != nullptr) progress->update(result.frames, ProgressLine::Clock::now());
+  }
+  if (const std::string readError = reader.error(); !readError.empty()) {
+    error = "cannot read the input: " + readError;
+    return std::nullopt;
+  }
+  result.input = renderer.inputMeters();
+  result.output = renderer.outputMeters();
+  return result;
+}
+
+std::string displayName(vsthost::Host& host, const std::filesystem::path& library) {
+  std::string name = host.effectName();
+  if (name.empty()) name = host.productString();
+  return name.empty() ? library.stem().string() : name;
+}
+
+void printLatency(std::ostream& out, VstInt32 latency, double rate) {
+  out << "latency: " << formatNumber(latency) << " samples (" << formatFixed(latency * 1000.0 / rate, 2) << " ms)";
+  if (latency > 0)
+    out << "; the output keeps the input's length, so it lags the input by that much and the input's last "
+        << formatNumber(latency) << " samples stay inside the plug-in\n";
+  else
+    out << "; the output lines up with the input\n";
+}
+
+void printLevels(std::ostream& out, std::string_view side, const std::vector<LevelMeter>& meters) {
+  const int channels = static_cast<int>(meters.size());
+  for (std::size_t c = 0; c < meters.size(); ++c)
+    out << side << ' ' << channelLabel(channels, c) << ": " << describeLevels(meters[c]) << '\n';
+}
+
+bool showsProgress(const std::ostream& out) {
+  return &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+}
+
+int refuse(std::ostream& err, int exitCode, std::string_view message) {
+  err << "vst-host render: " << message << '\n';
+  return exitCode;
+}
+
+}  // namespace
+
+int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const auto request = readRequest(line, error);
+  if (!request) return refuse(err, kExitUsage, error);
+
+  const auto reader = SoundFileReader::open(request->input, error);
+  if (!reader) return refuse(err, kExitFailure, "cannot read " + request->input.string() + ": " + error);
+  const SoundFileFormat& input = reader->format();
+  if (input.channels < 1 || input.channels > kMaxFileChannels)
+    return refuse(err, kExitFailure,
+                  request->input.string() + " has " + formatNumber(input.channels) +
+                      " channels; render takes mono or stereo files");
+  if (request->rate && *request->rate != static_cast<double>(input.sampleRate))
+    return refuse(err, kExitUsage,
+                  "--rate " + formatNumber(*request->rate) + " does not match the " + formatNumber(input.sampleRate) +
+                      " Hz of " + request->input.string() +
+                      "; render does not resample, so --rate can only confirm the file's rate");
+  const double rate = input.sampleRate;
+
+  vsthost::Host host;
+  if (!host.load(request->plugin))
+    return refuse(err, kExitFailure, "cannot load " + request->plugin.string() + ": " + host.error());
+  AEffect& record = *host.effect();
+  if (record.numInputs < 0 || record.numOutputs < 1)
+    return refuse(err, kExitFailure,
+                  "the plug-in declares " + formatNumber(record.numInputs) + " inputs and " +
+                      formatNumber(record.numOutputs) + " outputs; render needs at least one output");
+  if (request->doublePrecision &&
+      ((record.flags & effFlagsCanDoubleReplacing) == 0 || record.processDoubleReplacing == nullptr))
+    return refuse(err, kExitFailure, "the plug-in cannot process 64-bit samples; render without --double");
+  if (!request->doublePrecision && ((record.flags & effFlagsCanReplacing) == 0 || record.processReplacing == nullptr))
+    return refuse(err, kExitFailure, "the plug-in cannot process 32-bit samples in place of its output");
+  for (const ParameterSetting& setting : request->settings)
+    if (setting.index >= record.numParams)
+      return refuse(err, kExitUsage,
+                    "--set " + formatNumber(setting.index) + "=...: the plug-in has parameters 0 to " +
+                        formatNumber(record.numParams - 1));
+
+  PluginSession session(host);
+  session.start(static_cast<float>(rate), request->block, request->doublePrecision);
+
+  std::optional<std::size_t> program;
+  std::string programName;
+  if (request->program) {
+    const auto bank = readFactoryBank(host, error);
+    if (!bank) return refuse(err, kExitFailure, error);
+    program = findProgram(*request->program, bank->names, error);
+    if (!program) return refuse(err, kExitUsage, error);
+    applyProgram(host, bank->programs[*program]);
+    programName = bank->names[*program];
+  }
+  for (const ParameterSetting& setting : request->settings) host.setParameter(setting.index, setting.value);
+  session.restart();
+
+  out << "plug-in: " << displayName(host, request->plugin) << " (" << request->plugin.string() << ")\n";
+  if (program)
+    out << "program: " << formatNumber(*program) << " \"" << programName << "\"\n";
+  else
+    out << "program: none chosen; the plug-in starts as it is (\"" << host.programName() << "\")\n";
+  for (const ParameterSetting& setting : request->settings)
+    out << "set: " << formatNumber(setting.index) << " \"" << host.parameterName(setting.index)
+        << "\" = " << formatNumber(setting.value) << " (shows \"" << host.parameterDisplay(setting.index) << "\" \""
+        << host.parameterLabel(setting.index) << "\")\n";
+  out << "input: " << request->input.string() << ": " << formatNumber(input.sampleRate) << " Hz, "
+      << channelLayout(input.channels) << ", " << encodingName(input.format) << ", " << formatNumber(input.frames)
+      << " frames (" << seconds(input.frames, rate) << ")\n";
+  out << "processing: blocks of " << formatNumber(request->block) << " frames, "
+      << (request->doublePrecision ? "64-bit (processDoubleReplacing)" : "32-bit (processReplacing)") << '\n';
+  printLatency(out, record.initialDelay, rate);
+  out << std::flush;
+
+  PartialFile partial(request->output);
+  const auto writer = FloatWavWriter::create(partial.path(), input.sampleRate, kOutputChannels, error);
+  if (!writer) return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
+
+  std::optional<ProgressLine> progress;
+  if (showsProgress(out)) progress.emplace(out, input.frames, rate, ProgressLine::Clock::now());
+  ProgressLine* const shownProgress = progress ? &*progress : nullptr;
+  const auto block = static_cast<std::size_t>(request->block);
+  const auto result = request->doublePrecision
+                          ? renderFile<double>(record, *reader, *writer, block, shownProgress, error)
+                          : renderFile<float>(record, *reader, *writer, block, shownProgress, error);
+  if (progress) progress->finish();
+  if (!result) return refuse(err, kExitFailure, error);
+  if (!writer->close(error) || !partial.commit(error))
+    return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
+
+  printLevels(out, "input", result->input);
+  printLevels(out, "output", result->output);
+  out << "output: " << request->output.string() << ": " << formatNumber(input.sampleRate)
+      << " Hz, stereo, 32-bit float, " << formatNumber(result->frames) << " frames (" << seconds(result->frames, rate)
+      << "), as long as the input\n";
+  return kExitOk;
+}
+
+}  // namespace vsthostcli

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The main job: builds the plug-ins and renders the bundled default input through contrasting
+# factory programs of each edition, printing a summary of every render.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash tools/setup.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DEMBERLINE_TESTS=OFF
+cmake --build build -j "$(nproc)"
+
+host="build/bin/vst-host"
+for plugin in build/vst/*.so; do
+  "$host" info "$plugin"
+done
+
+# One row per plug-in library in build/vst: its file name, then the factory programs to render,
+# separated by "|".
+renders=(
+  "VOQ Emberline2.so|Default|Mix heavyDriven Tape|MultiBandCompLim Heavy"
+)
+
+out="build/render"
+input="$out/default-input.wav"
+mkdir -p "$out"
+echo
+"$host" make-test-signal "$input"
+
+for row in "${renders[@]}"; do
+  IFS='|' read -r -a fields <<< "$row"
+  library="${fields[0]}"
+  plugin="build/vst/$library"
+  for program in "${fields[@]:1}"; do
+    # Spaces in names would make every later use of the files awkward.
+    name="${library%.so}-$program"
+    echo
+    "$host" render "$plugin" "$input" "$out/${name// /_}.wav" --program "$program"
+  done
+done

@@ -1,0 +1,73 @@
+// Sound files through libsndfile, read and written a block of interleaved frames at a time so that
+// a render of any length needs only one block of memory.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vsthostcli {
+
+struct SoundFileFormat {
+  int sampleRate = 0;
+  int channels = 0;
+  std::int64_t frames = 0;
+  int format = 0;  // libsndfile's major type and encoding
+};
+
+// "16-bit integer", "32-bit float", ... for the encoding part of a libsndfile format.
+std::string_view encodingName(int format);
+
+class SoundFileReader {
+ public:
+  // Nothing, with the reason in error, when the file cannot be opened or is not a sound file.
+  static std::unique_ptr<SoundFileReader> open(const std::filesystem::path& path, std::string& error);
+  ~SoundFileReader();
+  SoundFileReader(const SoundFileReader&) = delete;
+  SoundFileReader& operator=(const SoundFileReader&) = delete;
+
+  const SoundFileFormat& format() const noexcept { return info; }
+
+  // Fills whole frames of interleaved samples, integers scaled to -1..1; answers the frames read,
+  // 0 at the end of the file. A read error also ends the reading and shows in error().
+  std::size_t read(std::span<float> interleaved) noexcept;
+  std::size_t read(std::span<double> interleaved) noexcept;
+  std::string error() const;
+
+ private:
+  SoundFileReader(SNDFILE* file, const SoundFileFormat& format) noexcept : file(file), info(format) {}
+
+  SNDFILE* file;
+  SoundFileFormat info;
+};
+
+// Writes WAV files of 32-bit float samples, which keep whatever a plug-in outputs, overs included.
+class FloatWavWriter {
+ public:
+  static std::unique_ptr<FloatWavWriter> create(const std::filesystem::path& path, int sampleRate, int channels,
+                                                std::string& error);
+  ~FloatWavWriter();
+  FloatWavWriter(const FloatWavWriter&) = delete;
+  FloatWavWriter& operator=(const FloatWavWriter&) = delete;
+
+  // False when not every frame could be written.
+  bool write(std::span<const float> interleaved) noexcept;
+  bool write(std::span<const double> interleaved) noexcept;
+  // Completes the file; false, with the reason in error, when that failed. Safe to call again.
+  bool close(std::string& error);
+  std::string error() const;
+
+ private:
+  FloatWavWriter(SNDFILE* file, int channels) noexcept : file(file), channels(channels) {}
+
+  SNDFILE* file;
+  int channels;
+};
+
+}  // namespace vsthostcli

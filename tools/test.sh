@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
+# builds the fuzzers with clang and runs each for a bounded time. Any failure fails the run.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash tools/setup.sh
+
+jobs="$(nproc)"
+build="build/test-asan"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEMBERLINE_SANITIZE=ON -DEMBERLINE_BENCH=ON
+cmake --build "$build" -j "$jobs"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+fuzz="build/fuzz"
+CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBERLINE_FUZZ=ON \
+  -DEMBERLINE_TESTS=ON
+cmake --build "$fuzz" -j "$jobs" --target fuzzers
+fuzz_seconds="${FUZZ_SECONDS:-60}"
+for fuzzer in "$fuzz"/tests/fuzz/*_fuzzer; do
+  [ -x "$fuzzer" ] || continue
+  name="$(basename "$fuzzer")"
+  corpus="$fuzz/corpus-$name"
+  mkdir -p "$corpus"
+  echo "Fuzzing $name for ${fuzz_seconds}s"
+  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=8192 -print_final_stats=1 "$corpus" tests/fuzz/corpus
+done
+echo "All tests passed."
