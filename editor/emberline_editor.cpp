@@ -1,0 +1,1 @@
+#include "editor/emberline_editor.h"

@@ -1,0 +1,265 @@
+#include "effect/dsp_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace effect {
+
+namespace {
+
+constexpr int kLowPass = 8;
+
+// Side-chain sections in the order of their places: fast and slow Auto smoothers of the first detector
+// (low, mid, high, wide), then those of the right detector of the unlinked kernels.
+constexpr std::array<double, 16> kSectionFrequencies = {50, 200, 1000, 200, 5, 20, 100, 20,
+                                                        200, 200, 200, 200, 20, 20, 20, 20};
+
+std::array<BiquadSection, 16> makeSections() {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<BiquadSection, 16>{BiquadSection(44100.0, kLowPass, kSectionFrequencies[I], 0.5, 0.0)...};
+  }(std::make_index_sequence<16>{});
+}
+
+constexpr double kVuSmootherQ = 0.583;
+
+// One-pole coefficient for a time given in samples, as the detectors use it.
+double detectorCoefficient(double samples) noexcept { return 1.0 - std::pow(0.05, 1.0 / samples); }
+
+}  // namespace
+
+DspEngine::DspEngine(const EffectConfig& config, MeterHandOff& handOff)
+    : cfg(config),
+      handOff(handOff),
+      sections(makeSections()),
+      vuSmoothers{BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0),
+                  BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0)},
+      oversamplers{Oversampler(0x808), Oversampler(0x808)} {}
+
+double DspEngine::workingRate() const noexcept {
+  const double rate = hostRate < 22000.0 || hostRate > 200000.0 ? 44100.0 : hostRate;
+  return (w.weqOn + 1) * rate;
+}
+
+void DspEngine::setWorkingValues(const WorkingValues& values) noexcept { w = values; }
+
+void DspEngine::prepareRingPositions() noexcept {
+  const int length = delayRingLength();
+  const int mask = length - 1;
+  pos.peakWrite = mask;
+  pos.delayWrite = mask;
+  pos.weqIndex = mask;
+  pos.delayRead = w.modeValue > 0.5 ? (tc.attackLength + tc.holdLength + mask + length + 3) & mask
+                                    : (tc.attackLength + mask + length + 2) & mask;
+}
+
+void DspEngine::updateFilters() noexcept {
+  const double rate = workingRate();
+  for (BiquadSection& section : sections) section.setSampleRate(rate);
+  for (BiquadSection& smoother : vuSmoothers) {
+    smoother.setSampleRate(rate);
+    smoother.reset();
+    smoother.design();
+  }
+
+  // Fixed 15 Hz high-pass (Q 0.7071) that keeps DC out of the detectors.
+  {
+    const double omega = 2.0 * std::numbers::pi * 15.0 / rate;
+    const double alpha = std::sin(omega) / 1.4142;
+    const double h = 1.0 / (1.0 + alpha);
+    for (DirectFormOne& f : hp15) {
+      f.b0 = (1.0 + std::cos(omega)) / 2.0 * h;
+      f.b2 = f.b0;
+      f.b1 = -(1.0 + std::cos(omega)) * h;
+      f.a1 = -2.0 * std::cos(omega) * h;
+      f.a2 = (1.0 - alpha) * h;
+    }
+  }
+  // Shelves are built from a low-pass at the high-shelf frequency and a high-pass at the low-shelf
+  // frequency (Q 0.5), whose differences from the signal are scaled by the shelf gains.
+  auto design = [&](DirectFormTwo& f, double frequency, bool highPass) {
+    const double omega = 2.0 * std::numbers::pi * frequency / rate;
+    const double alpha = std::sin(omega);
+    const double h = 1.0 / (1.0 + alpha);
+    const double c = std::cos(omega);
+    if (highPass) {
+      f.b0 = (1.0 + c) / 2.0 * h;
+      f.b1 = -(1.0 + c) * h;
+    } else {
+      f.b0 = (1.0 - c) / 2.0 * h;
+      f.b1 = (1.0 - c) * h;
+    }
+    f.b2 = f.b0;
+    f.a1 = -2.0 * c * h;
+    f.a2 = (1.0 - alpha) * h;
+  };
+  // A shelf above the Nyquist frequency would make its filter unstable (up to 16 kHz at 22.05 kHz without
+  // WEQ); keep it below, as the side-chain sections do.
+  const double highest = 0.499 * rate;
+  for (DirectFormTwo& f : highShelfLp) design(f, std::min(w.highShelfFrequency, highest), false);
+  for (DirectFormTwo& f : lowShelfHp) design(f, std::min(w.lowShelfFrequency, highest), true);
+}
+
+void DspEngine::updateTimeConstants() noexcept {
+  const double rate = workingRate();
+  const double s = w.speed;
+  const double rel = w.releaseMultiplier;
+  const int longOn = w.longOn;
+
+  tc.autoReleaseScale = 0.5 * std::pow(std::pow(16.0, w.releaseValue) * (15.0 * longOn + 1.0), 0.25);
+
+  const int window = peakWindowLength();
+  // The look-ahead must fit the peak window whatever rate the host chose.
+  const int longest = window - 2;
+  tc.attackLength = std::clamp(static_cast<int>(std::pow(16.0, s) * 0.075 * 0.001 * rate), 1, longest);
+  tc.attack = detectorCoefficient(tc.attackLength);
+  tc.holdLength = std::clamp(static_cast<int>((std::pow(14.0, s) * 0.075 + 0.15) * 0.001 * rate), 1, longest);
+  tc.hold = detectorCoefficient(tc.holdLength);
+
+  pos.peakRead = (pos.peakWrite + window - tc.attackLength - 1) & (window - 1);
+  pos.bandRead = (pos.peakWrite + window - tc.holdLength - 1) & (window - 1);
+
+  const double base = std::pow(48.0, s) * rel * (longOn != 0 ? 17.0 : 1.0);
+  tc.release = detectorCoefficient(base * 0.00065 * rate);
+  for (int band = 0; band < 3; ++band)
+    tc.bandRelease[band] = detectorCoefficient(w.bandReleaseMultiplier[band] * base * 0.00065 * rate);
+
+  const double slowExponent = s * (longOn * rel * 0.7139 * s + 1.0) * (longOn + 1.0);
+  tc.slowRelease = detectorCoefficient((std::pow(24.0, slowExponent) * 0.65 + 1.35) * 0.001 * rate);
+
+  const int length = delayRingLength();
+  pos.delayRead = w.modeValue >= 0.5 ? (pos.delayWrite + tc.attackLength + length + tc.holdLength + 3) & (length - 1)
+                                     : (pos.delayWrite + tc.attackLength + length + 2) & (length - 1);
+}
+
+void DspEngine::clearBuffers() noexcept {
+  for (auto& flag : handOff.overFlag) flag.store(0.0f, std::memory_order_relaxed);
+  for (auto& ring : kernelRings) ring.fill(0.0);
+  for (auto& ring : delayRings) ring.fill(0.0);
+  for (auto& ring : weqRings) ring.fill(0.0);
+  for (auto& buffer : workBuffers) buffer.fill(0.0);
+}
+
+void DspEngine::resetFilters() noexcept {
+  envelopes.fill(0.0001);
+  for (DirectFormTwo& f : lowShelfHp) {
+    f.w1 = 1e-8;
+    f.w2 = 0.0;
+  }
+  for (DirectFormTwo& f : highShelfLp) {
+    f.w1 = 1e-8;
+    f.w2 = 0.0;
+  }
+  for (DirectFormOne& f : hp15) f.x1 = f.x2 = f.y1 = f.y2 = 0.0;
+  for (BiquadSection& section : sections) {
+    section.design();
+    section.reset();
+  }
+}
+
+void DspEngine::resetOversamplers() noexcept {
+  for (Oversampler& o : oversamplers) o.reset();
+}
+
+void DspEngine::redesignVuSmoothers() noexcept {
+  for (BiquadSection& smoother : vuSmoothers) {
+    smoother.setFrequency(700.0 / w.vuIntegrationMs);
+    smoother.reset();
+    smoother.design();
+  }
+}
+
+void DspEngine::resetMeterState() noexcept {
+  for (auto& level : handOff.level) level.store(0.0f, std::memory_order_relaxed);
+  overCount = {};
+  ppmState = {};
+}
+
+}  // namespace effect
+
+namespace effect {
+
+namespace {
+
+enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
+
+// A sample that is not a number, or infinite, would stick in every recursive state downstream.
+inline double finiteOrZero(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
+
+}  // namespace
+
+template <typename Sample>
+void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
+  const int weq = w.weqOn;
+  const int brickwall = w.brickwallOn;
+  double* bufInL = workBuffers[kInLeft].data();
+  double* bufInR = workBuffers[kInRight].data();
+  double* bufOutL = workBuffers[kOutLeft].data();
+  double* bufOutR = workBuffers[kOutRight].data();
+
+  for (int i = 0; i < n; ++i) {
+    bufInL[i] = finiteOrZero(static_cast<double>(inL[i]));
+    bufInR[i] = finiteOrZero(static_cast<double>(inR[i]));
+  }
+
+  int count = n;
+  if (weq != 0) {
+    oversamplers[0].upsample(bufInL, n);
+    oversamplers[1].upsample(bufInR, n);
+    count = 2 * n;
+    // Matches the oversampled path's delay to the plain path's, so WEQ never moves the latency.
+    const int mask = delayRingLength() - 1;
+    double* ringL = weqRings[0].data();
+    double* ringR = weqRings[1].data();
+    int index = pos.weqIndex;
+    for (int i = 0; i < count; ++i) {
+      ringL[index] = bufInL[i];
+      ringR[index] = bufInR[i];
+      index = (index + 1) & mask;
+      const int read = (index + 2) & mask;
+      bufInL[i] = ringL[read];
+      bufInR[i] = ringR[read];
+    }
+    pos.weqIndex = index;
+  } else {
+    oversamplers[0].preDelay(bufInL, n);
+    oversamplers[1].preDelay(bufInR, n);
+  }
+
+  runKernel(count);
+
+  if (weq != 0) {
+    oversamplers[0].downsample(bufOutL, count);
+    oversamplers[1].downsample(bufOutR, count);
+    if (brickwall != 0) {
+      // Removes the decimation filter's overshoot.
+      const double limit = w.outputGain;
+      for (int i = 0; i < n; ++i) {
+        bufOutL[i] = std::clamp(bufOutL[i], -limit, limit);
+        bufOutR[i] = std::clamp(bufOutR[i], -limit, limit);
+      }
+    }
+  } else {
+    oversamplers[0].postDelay(bufOutL, n);
+    oversamplers[1].postDelay(bufOutR, n);
+  }
+
+  for (int i = 0; i < n; ++i) {
+    outL[i] = static_cast<Sample>(bufOutL[i]);
+    outR[i] = static_cast<Sample>(bufOutR[i]);
+  }
+}
+
+template void DspEngine::processPiece<float>(const float*, const float*, float*, float*, int) noexcept;
+template void DspEngine::processPiece<double>(const double*, const double*, double*, double*, int) noexcept;
+
+void DspEngine::publishOverFlags() noexcept {
+  for (int channel = 0; channel < 2; ++channel) {
+    if (overCount[channel] >= w.overThreshold) {
+      handOff.overFlag[channel].store(1.0f, std::memory_order_relaxed);
+      overCount[channel] = 0.0f;
+    }
+  }
+}
+
+}  // namespace effect

@@ -1,0 +1,163 @@
+// Everything the audio kernels read and advance: working values, filters, time constants, ring
+// positions, envelopes and rings. Only the audio thread touches it while the effect runs; suspend,
+// resume and construction (which hosts never overlap with processing) prepare it directly.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "effect/biquad_section.h"
+#include "effect/effect_config.h"
+#include "effect/oversampler.h"
+#include "effect/working_values.h"
+
+namespace effect {
+
+constexpr int kKernelRingSize = 1024;
+constexpr int kDelayRingSize = 2048;
+constexpr int kWorkBufferSize = 512;
+constexpr int kMaxPiece = 64;
+
+// A second-order section in direct form I (the fixed 15 Hz high-pass).
+struct DirectFormOne {
+  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
+// A second-order section in direct form II (the shelf filters); w1 is the newest state value.
+struct DirectFormTwo {
+  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  double w1 = 0, w2 = 0;
+};
+
+// Places of the sixteen side-chain sections.
+enum SectionPlace : int {
+  kFastLow = 0, kFastMid = 1, kFastHigh = 2, kFastWide = 3,
+  kSlowLow = 4, kSlowMid = 5, kSlowHigh = 6, kSlowWide = 7,
+  kRightFastLow = 8, kRightFastMid = 9, kRightFastHigh = 10, kRightFastWide = 11,
+  kRightSlowLow = 12, kRightSlowMid = 13, kRightSlowHigh = 14, kRightSlowWide = 15,
+};
+
+// The sixteen kernel rings of kKernelRingSize entries each.
+enum KernelRing : int {
+  kSignalLeft = 0, kSignalRight = 1,  // shelved signal, or the band sum in multi-band mode
+  kPeakLeft = 2, kPeakRight = 3,      // detector peaks (the limiter's in multi-band mode)
+  kBandLowLeft = 4, kBandMidLeft = 5, kBandHighLeft = 6,
+  kBandLowRight = 7, kBandMidRight = 8, kBandHighRight = 9,
+  kBandPeakLowLeft = 10, kBandPeakMidLeft = 11, kBandPeakHighLeft = 12,
+  kBandPeakLowRight = 13, kBandPeakMidRight = 14, kBandPeakHighRight = 15,
+  kKernelRingCount = 16
+};
+
+enum DelayRing : int { kDryLeft = 0, kDryRight = 1, kWetLeft = 2, kWetRight = 3, kDelayRingCount = 4 };
+
+struct TimeConstants {
+  int attackLength = 1;  // Na, samples at the working rate
+  int holdLength = 1;    // Nh
+  double attack = 1.0;
+  double hold = 1.0;
+  double release = 1.0;
+  double slowRelease = 1.0;
+  std::array<double, 3> bandRelease{1.0, 1.0, 1.0};
+  double autoReleaseScale = 1.0;
+};
+
+struct RingPositions {
+  int peakWrite = 0;   // P
+  int peakRead = 0;    // Q
+  int bandRead = 0;    // Q2
+  int delayWrite = 0;  // D
+  int delayRead = 0;   // E
+  int weqIndex = 0;
+};
+
+// Written by the audio side, read (and the over flags cleared) by the editor's idle. Relaxed atomics:
+// a value one sample old is as good as the current one.
+struct MeterHandOff {
+  std::array<std::atomic<float>, 2> level{};
+  std::array<std::atomic<float>, 2> overFlag{};
+  std::atomic<int> editorOpen{0};
+};
+
+class DspEngine {
+ public:
+  DspEngine(const EffectConfig& config, MeterHandOff& handOff);
+
+  const EffectConfig& config() const noexcept { return cfg; }
+
+  // Sample rate clamped by the caller; the rate bands choose ring lengths.
+  void setHostRate(double rate) noexcept { hostRate = rate; }
+  double getHostRate() const noexcept { return hostRate; }
+  // Twice the host rate while WEQ is on; a rate outside 22,000..200,000 Hz counts as 44,100.
+  double workingRate() const noexcept;
+  int delayRingLength() const noexcept { return cfg.delayRingLength.at(hostRate); }
+  int peakWindowLength() const noexcept { return cfg.peakWindowLength.at(hostRate); }
+
+  // Replaces the working values (at construction, resume, or a piece boundary).
+  void setWorkingValues(const WorkingValues& values) noexcept;
+  const WorkingValues& working() const noexcept { return w; }
+
+  // Ring positions as resume prepares them, before the time constants place the read positions.
+  void prepareRingPositions() noexcept;
+  void updateFilters() noexcept;
+  void updateTimeConstants() noexcept;
+  void clearBuffers() noexcept;
+  void resetFilters() noexcept;
+  void resetOversamplers() noexcept;
+  void redesignVuSmoothers() noexcept;  // after a VU integration change or at suspend
+  void resetMeterState() noexcept;
+
+  // One piece of at most kMaxPiece host samples: convert in, oversample or delay, run the kernel the
+  // switches choose, convert back. The switches are read once, at the start of the piece. Output 2 may
+  // be output 1, in which case the right channel is what remains.
+  template <typename Sample>
+  void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
+  // After a block: counters that reached the threshold light the over flags.
+  void publishOverFlags() noexcept;
+
+  // Set-up results, for the kernels and for tests.
+  const TimeConstants& timeConstants() const noexcept { return tc; }
+  const RingPositions& positions() const noexcept { return pos; }
+  const BiquadSection& section(int place) const noexcept { return sections[place]; }
+  const BiquadSection& vuSmoother(int channel) const noexcept { return vuSmoothers[channel]; }
+  const DirectFormOne& highPass15(int channel) const noexcept { return hp15[channel]; }
+  const DirectFormTwo& lowShelfHighPass(int channel) const noexcept { return lowShelfHp[channel]; }
+  const DirectFormTwo& highShelfLowPass(int channel) const noexcept { return highShelfLp[channel]; }
+  const Oversampler& oversampler(int channel) const noexcept { return oversamplers[channel]; }
+  double envelope(int i) const noexcept { return envelopes[i]; }
+
+  // Meter state that only the audio side advances; levels and over flags go to the hand-off.
+  std::array<float, 2> overCount{};
+  std::array<float, 4> ppmState{};
+  MeterHandOff& meters() noexcept { return handOff; }
+
+ private:
+  friend class Kernels;
+
+  // Runs the kernel the switches choose on the work buffers, count samples at the working rate.
+  void runKernel(int count) noexcept;
+
+  const EffectConfig& cfg;
+  MeterHandOff& handOff;
+  double hostRate = 44100.0;
+  WorkingValues w;
+  TimeConstants tc;
+  RingPositions pos;
+  double antiDenormal = 1e-16;
+
+  std::array<BiquadSection, 16> sections;
+  std::array<BiquadSection, 2> vuSmoothers;
+  std::array<Oversampler, 2> oversamplers;
+  std::array<DirectFormOne, 2> hp15{};
+  std::array<DirectFormTwo, 2> lowShelfHp{};
+  std::array<DirectFormTwo, 2> highShelfLp{};
+  std::array<double, 8> envelopes{};
+
+  std::array<std::array<double, kKernelRingSize>, kKernelRingCount> kernelRings{};
+  std::array<std::array<double, kDelayRingSize>, kDelayRingCount> delayRings{};
+  std::array<std::array<double, kDelayRingSize>, 2> weqRings{};
+  std::array<std::array<double, kWorkBufferSize>, 4> workBuffers{};
+};
+
+}  // namespace effect
