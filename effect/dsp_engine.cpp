@@ -203,7 +203,9 @@ void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL,
   }
 
   int count = n;
-  if (weq != 0) {
+  if (!cfg.hasOversampling) {
+    // The kernels' own delay is the whole latency.
+  } else if (weq != 0) {
     oversamplers[0].upsample(bufInL, n);
     oversamplers[1].upsample(bufInR, n);
     count = 2 * n;
@@ -228,7 +230,8 @@ void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL,
 
   runKernel(count);
 
-  if (weq != 0) {
+  if (!cfg.hasOversampling) {
+  } else if (weq != 0) {
     oversamplers[0].downsample(bufOutL, count);
     oversamplers[1].downsample(bufOutR, count);
     if (brickwall != 0) {

@@ -41,8 +41,11 @@ struct EffectConfig {
   // The saturation displays show x * span - span / 2 decibels.
   double bandSaturationDisplaySpanDb;
 
-  // Oversampling (WEQ) exists in this edition.
+  // Oversampling (WEQ) exists in this edition, with its matching delays when it is off. Without it the
+  // kernels run directly on the host's samples.
   bool hasOversampling;
+  // In the mono kernels, the channel passed through unprocessed takes the output gain.
+  bool monoPassThroughScaled;
   // The latency added by the oversampler's delays counts in this edition.
   bool oversamplerLatency;
   RateBands latencyBase;      // samples before the oversampler's share

@@ -88,6 +88,7 @@ const effect::EffectConfig& config() {
       .bandRelease = {256.0, 0.0625},
       .bandSaturationDisplaySpanDb = 24.0,
       .hasOversampling = true,
+      .monoPassThroughScaled = true,
       .oversamplerLatency = true,
       .latencyBase = {{513, 1025, 2049}},
       .delayRingLength = {{512, 1024, 2048}},

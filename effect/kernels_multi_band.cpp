@@ -131,7 +131,7 @@ void Kernels::monoMultiBand(int count) noexcept {
     main.out[i] = out;
 
     const Input passed = takeInput(other.in, i, o);
-    const double otherOut = route.both ? out : passThrough(other.dry, at, passed.x, run.mix.output);
+    const double otherOut = route.both ? out : passThrough(other.dry, at, passed.x, e.w.monoPassThroughGain);
     other.out[i] = otherOut;
 
     if (meters.active()) {

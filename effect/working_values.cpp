@@ -80,6 +80,7 @@ WorkingValues deriveWorkingValues(const KeptValues& kept, const EffectConfig& co
   w.kneeAtCeiling = kneeTransfer(1.0 / w.ceilingGain, w.knee);
   w.makeupGain = makeupGain(w.knee, w.kneeAtCeiling, w.driveGain, w.ceilingCopy);
   w.outputGain = levelGain(x(ParamId::Output), w.fineTune);
+  w.monoPassThroughGain = config.monoPassThroughScaled ? w.outputGain : 1.0;
   w.mix = x(ParamId::Mix);
 
   w.speed = x(ParamId::Speed);

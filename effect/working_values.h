@@ -33,6 +33,7 @@ struct WorkingValues {
   float kneeAtCeiling = 1.0f;
   double makeupGain = 1.0;
   double outputGain = 1.0;
+  double monoPassThroughGain = 1.0;  // the unprocessed channel of the mono kernels
   double mix = 1.0;
 
   double speed = 0.0;
