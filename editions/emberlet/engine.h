@@ -1,0 +1,112 @@
+// Everything the reduced edition's kernels read and advance: working values, the fixed filters, time
+// constants, ring positions, envelopes, rings and the meter state. Only the audio thread touches it
+// while the effect runs; construction, suspend and resume (which hosts never overlap with processing)
+// prepare it directly.
+#pragma once
+
+#include <array>
+
+#include "editions/emberlet/working_values.h"
+#include "effect/biquad_section.h"
+#include "effect/dsp_engine.h"
+#include "effect/kernels_steps.h"
+
+namespace emberlet {
+
+constexpr int kRingSize = 256;  // holds the longest latency, 255, plus one
+constexpr int kMaxPiece = 64;
+
+enum Ring : int {
+  kSignalLeft,  // the shelved input, waiting for the detector
+  kSignalRight,
+  kPeakLeft,  // running maxima of the look-ahead window; the linked and mono kernels use only the left
+  kPeakRight,
+  kDryLeft,  // the bypass kernel's delay
+  kDryRight,
+  kOutputLeft,  // gain-applied samples waiting to be sent
+  kOutputRight,
+  kRingCount
+};
+
+enum class Kernel { Bypass, Mono, StereoLinked, StereoUnlinked };
+
+// stereoInput: the host connected a second input and the speaker arrangement has one.
+Kernel chooseKernel(const WorkingValues& w, bool stereoInput) noexcept;
+
+struct TimeConstants {
+  int attackLength = 1;
+  double attack = 1.0;
+  double release = 1.0;
+};
+
+class Engine {
+ public:
+  explicit Engine(effect::MeterHandOff& handOff) noexcept;
+
+  // The (clamped) sample rate; it chooses the latency and so the ring mask.
+  void setRate(double rate) noexcept;
+  double rate() const noexcept { return sampleRate; }
+  int ringMask() const noexcept { return mask; }
+
+  void setWorkingValues(const WorkingValues& values) noexcept { w = values; }
+  const WorkingValues& working() const noexcept { return w; }
+
+  // The write position at the ring's end; updateTimeConstants places the read position behind it.
+  void placeWritePosition() noexcept;
+  void updateFilters() noexcept;
+  void updateTimeConstants() noexcept;
+  void clearBuffers() noexcept;
+  void resetFilters() noexcept;
+  // After a VU integration change: the smoothers' new frequency.
+  void retuneVuSmoothers() noexcept;
+  void resetVuSmoothers() noexcept;
+  void setVuSmootherRate(double rate) noexcept;
+  // Over counters to 0; the needles at rest: 1 (no reduction) for GainRed, else 0.
+  void resetMeters() noexcept;
+
+  // One piece of at most kMaxPiece samples: convert in, run the kernel, convert back. Output 2 may be
+  // output 1, in which case the right channel is what remains.
+  template <typename Sample>
+  void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n,
+                    bool stereoInput) noexcept;
+  // After a call: counters that reached the threshold light the over flags.
+  void latchOverFlags() noexcept;
+
+  // Set-up results and state, for tests.
+  const TimeConstants& timeConstants() const noexcept { return tc; }
+  int writePosition() const noexcept { return write; }
+  int readPosition() const noexcept { return read; }
+  double envelope(int channel) const noexcept { return envelopes[channel]; }
+  float overCount(int channel) const noexcept { return overCounts[channel]; }
+  const BiquadSection& vuSmoother(int channel) const noexcept { return vuSmoothers[channel]; }
+  const effect::DirectFormOne& highPass15(int channel) const noexcept { return filters[channel].highPass; }
+  const effect::DirectFormTwo& lowShelfHighPass(int channel) const noexcept {
+    return filters[channel].lowShelfHighPass;
+  }
+  const effect::DirectFormTwo& highShelfLowPass(int channel) const noexcept {
+    return filters[channel].highShelfLowPass;
+  }
+
+ private:
+  friend class Kernels;
+
+  effect::MeterHandOff& handOff;
+  double sampleRate = 44100.0;
+  int mask = 63;
+  WorkingValues w;
+  TimeConstants tc;
+  int write = 63;
+  int read = 0;
+  double antiDenormal = 1e-16;
+
+  std::array<effect::steps::ChannelFilters, 2> filters{};
+  std::array<double, 2> envelopes{0.0001, 0.0001};
+  std::array<BiquadSection, 2> vuSmoothers;
+  std::array<float, 2> overCounts{};
+  std::array<float, 4> unusedPpmState{};  // the shared meter run's bypass state; this edition has none
+
+  std::array<std::array<double, kRingSize>, kRingCount> rings{};
+  std::array<std::array<double, kMaxPiece>, 4> workBuffers{};
+};
+
+}  // namespace emberlet
