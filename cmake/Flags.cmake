@@ -9,6 +9,11 @@ if(EMBERLINE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(EMBERLINE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # g++ gives some standard-library statics a "unique" binding that keeps a library loaded forever;
 # hosts expect a closed plug-in to unload. Everything may end up in a plug-in, so it applies everywhere.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
