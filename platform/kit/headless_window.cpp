@@ -1,0 +1,107 @@
+#include "platform/kit/headless_window.h"
+
+#include "platform/kit/frame.h"
+
+namespace kit {
+
+namespace {
+// Only its address matters.
+const char headlessParent = 0;
+}  // namespace
+
+void* headlessParentWindow() noexcept { return const_cast<char*>(&headlessParent); }
+
+std::unique_ptr<PlatformWindow> createPlatformWindow(void* systemWindow, const CRect& size) {
+  // Only the headless window exists so far; a window system back end takes real parents here.
+  return std::make_unique<HeadlessWindow>(size.getWidth(), size.getHeight());
+}
+
+HeadlessWindow* headlessWindowOf(const CFrame* frame) noexcept {
+  return frame ? dynamic_cast<HeadlessWindow*>(frame->getPlatformWindow()) : nullptr;
+}
+
+bool HeadlessWindow::setSize(CCoord width, CCoord height) {
+  size = CPoint(width, height);
+  return true;
+}
+
+void HeadlessWindow::present(const Image&, const std::vector<CRect>& rects) {
+  ++presents;
+  presented = rects;
+}
+
+std::optional<std::int32_t> HeadlessWindow::runPopupMenu(const PopupMenuRequest& request) {
+  menus.push_back(request);
+  if (menuScript.empty()) return std::nullopt;
+  const auto answer = menuScript.front();
+  menuScript.pop_front();
+  return answer;
+}
+
+std::vector<std::string> HeadlessWindow::runFileSelector(const FileSelectorRequest& request) {
+  files.push_back(request);
+  if (fileScript.empty()) return {};
+  auto answer = std::move(fileScript.front());
+  fileScript.pop_front();
+  return answer;
+}
+
+void HeadlessWindow::advance(std::uint64_t ms) {
+  const std::uint64_t target = clock + ms;
+  while (client) {
+    const auto due = client->platformNextTimerDue();
+    if (!due || *due > target) break;
+    if (*due > clock) clock = *due;
+    client->platformFireTimers();
+  }
+  clock = target;
+}
+
+CMouseEventResult HeadlessWindow::mouseDown(CPoint where, CButtonState buttons) {
+  return client ? client->platformOnMouseDown(where, buttons) : kMouseEventNotHandled;
+}
+
+CMouseEventResult HeadlessWindow::mouseMove(CPoint where, CButtonState buttons) {
+  return client ? client->platformOnMouseMoved(where, buttons) : kMouseEventNotHandled;
+}
+
+CMouseEventResult HeadlessWindow::mouseUp(CPoint where, CButtonState buttons) {
+  return client ? client->platformOnMouseUp(where, buttons) : kMouseEventNotHandled;
+}
+
+CMouseEventResult HeadlessWindow::click(CPoint where, CButtonState buttons) {
+  const CMouseEventResult result = mouseDown(where, buttons);
+  mouseUp(where, buttons);
+  return result;
+}
+
+void HeadlessWindow::mouseLeave() {
+  if (client) client->platformOnMouseExited();
+}
+
+bool HeadlessWindow::wheel(CPoint where, float distance, CButtonState buttons, CMouseWheelAxis axis) {
+  return client && client->platformOnMouseWheel(where, axis, distance, buttons);
+}
+
+std::int32_t HeadlessWindow::keyDown(VstKeyCode key) {
+  return client ? client->platformOnKeyDown(key) : kKeyNotHandled;
+}
+
+std::int32_t HeadlessWindow::keyUp(VstKeyCode key) { return client ? client->platformOnKeyUp(key) : kKeyNotHandled; }
+
+std::int32_t HeadlessWindow::pressKey(VstVirtualKey key, std::uint8_t modifiers) {
+  const VstKeyCode code{0, key, modifiers};
+  const std::int32_t result = keyDown(code);
+  keyUp(code);
+  return result;
+}
+
+void HeadlessWindow::typeText(std::string_view text) {
+  for (char c : text) {
+    const VstKeyCode code{static_cast<unsigned char>(c), 0, 0};
+    keyDown(code);
+    keyUp(code);
+  }
+}
+
+}  // namespace kit

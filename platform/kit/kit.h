@@ -1,0 +1,23 @@
+// Everything an editor needs from the GUI kit.
+#pragma once
+
+#include "platform/kit/base_object.h"
+#include "platform/kit/bitmap.h"
+#include "platform/kit/buttons.h"
+#include "platform/kit/control.h"
+#include "platform/kit/draw_context.h"
+#include "platform/kit/events.h"
+#include "platform/kit/file_selector.h"
+#include "platform/kit/font.h"
+#include "platform/kit/frame.h"
+#include "platform/kit/geometry.h"
+#include "platform/kit/gui_editor.h"
+#include "platform/kit/knob.h"
+#include "platform/kit/knob_mode.h"
+#include "platform/kit/option_menu.h"
+#include "platform/kit/param_display.h"
+#include "platform/kit/resources.h"
+#include "platform/kit/text_edit.h"
+#include "platform/kit/timer.h"
+#include "platform/kit/view.h"
+#include "platform/kit/view_container.h"
