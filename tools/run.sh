@@ -18,6 +18,7 @@ done
 # separated by "|".
 renders=(
   "VOQ Emberline2.so|Default|Mix heavyDriven Tape|MultiBandCompLim Heavy"
+  "VOQ Emberline.so|Default|Mix Finalize 2|Guitar Track"
 )
 
 out="build/render"
