@@ -9,7 +9,7 @@
 
 namespace emberlet {
 
-constexpr int kNumParams = 22;    // host parameters, and values in one program
+constexpr int kNumParams = 22;  // host parameters, and values in one program
 constexpr int kNumPrograms = 13;
 
 // Indices the effect answers to. 1, 7, 8, 10 and 17 to 21 carry no name; 7, 8, 10 and 18 to 21 live
@@ -58,7 +58,8 @@ extern const std::array<FactoryProgramValues, kNumPrograms> kFactoryPrograms;
 // The full edition's programs whose names these carry, in order.
 constexpr std::array<int, kNumPrograms> kFullEditionProgramOf{0, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 
-const presets::PresetConfig& presetConfig();
+// Named apart from CPresetSystemEffect::presetConfig, which answers the copy an effect holds.
+const presets::PresetConfig& editionPresets();
 
 // Meter preferences live under the full edition's word in every edition. Index 28 is read but this
 // edition never writes it.

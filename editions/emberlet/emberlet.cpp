@@ -61,7 +61,7 @@ constexpr std::array<Arrangement, 3> kArrangements{{{1, 1, false, false}, {1, 2,
 }  // namespace
 
 Emberlet::Emberlet(audioMasterCallback audioMaster, const EditorFactory& makeEditor)
-    : CPresetSystemEffect(audioMaster, presetConfig()) {
+    : CPresetSystemEffect(audioMaster, editionPresets()) {
   const KeptValues neutral = neutralKeptValues();
   for (int i = 0; i < kParamSlots; ++i) kept[i].store(neutral[i], std::memory_order_relaxed);
   engine.setWorkingValues(deriveWorkingValues(neutral));
@@ -72,7 +72,7 @@ Emberlet::Emberlet(audioMasterCallback audioMaster, const EditorFactory& makeEdi
   setNumOutputs(2);
   canProcessReplacing();
   canDoubleReplacing();
-  setUniqueID(presetConfig().uniqueId);
+  setUniqueID(editionPresets().uniqueId);
   setInitialDelay(static_cast<VstInt32>(latencyInSamples()));
 
   readHostSettings(false);
@@ -165,9 +165,13 @@ void Emberlet::resume() {
   suspended = false;
 }
 
-float Emberlet::latencyInSamples() { return static_cast<float>(latencyForRate(sampleRate)); }
+float Emberlet::latencyInSamples() {
+  return static_cast<float>(latencyForRate(sampleRate));
+}
 
-float Emberlet::latencyInMs() { return static_cast<float>(latencyMs(latencyForRate(sampleRate), sampleRate)); }
+float Emberlet::latencyInMs() {
+  return static_cast<float>(latencyMs(latencyForRate(sampleRate), sampleRate));
+}
 
 // ---- parameters ----
 
@@ -209,9 +213,13 @@ float Emberlet::getParameter(VstInt32 index) {
   return hasSlot(index) ? keptValue(index) : 0.0f;
 }
 
-void Emberlet::getParameterName(VstInt32 index, char* text) { copyHostText(text, parameterName(index)); }
+void Emberlet::getParameterName(VstInt32 index, char* text) {
+  copyHostText(text, parameterName(index));
+}
 
-void Emberlet::getParameterLabel(VstInt32 index, char* label) { copyHostText(label, parameterLabel(index)); }
+void Emberlet::getParameterLabel(VstInt32 index, char* label) {
+  copyHostText(label, parameterLabel(index));
+}
 
 void Emberlet::getParameterDisplay(VstInt32 index, char* text) {
   const KeptValues values = snapshot();
@@ -231,7 +239,9 @@ float Emberlet::kneeTransfer(float level) {
   return effect::kneeTransfer(level, effect::kneeLaw(keptValue(kKnee)));
 }
 
-float Emberlet::makeupGain() { return static_cast<float>(currentWorkingValues().makeupValue); }
+float Emberlet::makeupGain() {
+  return static_cast<float>(currentWorkingValues().makeupValue);
+}
 
 bool Emberlet::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) {
   Arrangement chosen{0, 0, true, true};

@@ -13,10 +13,14 @@ namespace {
 constexpr double kVuSmootherQ = 0.583;
 
 // A rate outside what the filters are designed for counts as 44,100.
-double filterRate(double rate) noexcept { return rate > 200000.0 || rate < 22000.0 ? 44100.0 : rate; }
+double filterRate(double rate) noexcept {
+  return rate > 200000.0 || rate < 22000.0 ? 44100.0 : rate;
+}
 
 // A sample that is not a number, or infinite, would stick in every recursive state downstream.
-double finiteOrZero(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
+double finiteOrZero(double x) noexcept {
+  return std::isfinite(x) ? x : 0.0;
+}
 
 // Second-order sections at Q 0.5 whose differences from the signal form the shelves.
 void designShelfFilter(effect::DirectFormTwo& f, double hz, double rate, bool highPass) noexcept {
@@ -63,7 +67,9 @@ void Engine::setRate(double rate) noexcept {
   read &= mask;
 }
 
-void Engine::placeWritePosition() noexcept { write = mask; }
+void Engine::placeWritePosition() noexcept {
+  write = mask;
+}
 
 void Engine::updateFilters() noexcept {
   const double rate = filterRate(sampleRate);

@@ -67,8 +67,7 @@ class Engine {
   // One piece of at most kMaxPiece samples: convert in, run the kernel, convert back. Output 2 may be
   // output 1, in which case the right channel is what remains.
   template <typename Sample>
-  void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n,
-                    bool stereoInput) noexcept;
+  void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n, bool stereoInput) noexcept;
   // After a call: counters that reached the threshold light the over flags.
   void latchOverFlags() noexcept;
 

@@ -1,6 +1,12 @@
 // Every compressing kernel shapes the input with the 15 Hz high-pass and the two shelves, lets the
 // detector look ahead attackLength + 1 samples in the signal ring, clamps the gain-applied sample to
 // full scale and parks it in the output ring until L samples have passed since its input arrived.
+//
+// A piece runs in three stages, each a loop of its own: the front end of every channel, the detector,
+// then the gains and the rings. The detector's backward fill takes a data-dependent number of steps;
+// kept apart, its mispredicted exits no longer throw away the filters' and the divisions' work. Each
+// value still takes the same operations in the same order as sample by sample, and each ring sees its
+// reads and writes in the same order.
 #include "editions/emberlet/kernels.h"
 
 #include <algorithm>
@@ -28,19 +34,62 @@ struct RingCursor {
   }
 };
 
+// The 15 Hz high-pass, then the shelves; the detector listens to what comes out.
+[[gnu::always_inline]] inline double frontEnd(ChannelFilters& f, double x, const ShelfGains& shelves,
+                                              double o) noexcept {
+  return shelve(f, highPass15(f.highPass, x, o), shelves, o);
+}
+
+// A look-ahead peak detector: the envelope for the sample leaving the window now.
+struct Detector {
+  double* peaks;
+  double env;
+
+  [[gnu::always_inline]] double track(double level, const RingCursor& at, const FollowLaw& law, double o) noexcept {
+    fillPeaks(peaks, at.write, at.read, at.mask, level);
+    const double m = peaks[at.read] + kPeakFloor + o;
+    peaks[at.read] = 0.0;
+    env = follow(env, m, 0.0, 0.0, law);
+    return env;
+  }
+};
+
+}  // namespace
+
 // What every compressing kernel derives once per piece.
-struct RunSetup {
+struct Kernels::RunSetup {
   ShelfGains shelves;
   FollowLaw envelope;
   GainCurve curve;
   double outputGain;
 };
 
-RunSetup runSetup(const WorkingValues& w, const TimeConstants& tc) noexcept {
+// One piece between the stages.
+struct Kernels::Stage {
+  explicit Stage(int count) noexcept : count(count) {}
+
+  // Flips the offset once per sample; answers the last one, which the next piece starts from.
+  double flipOffsets(double o) noexcept {
+    for (int i = 0; i < count; ++i) {
+      o = -o;
+      offset[i] = o;
+    }
+    return o;
+  }
+
+  const int count;
+  std::array<double, kMaxPiece> offset;  // the alternating offset as each sample sees it
+  std::array<std::array<Input, kMaxPiece>, 2> in;
+  std::array<std::array<double, kMaxPiece>, 2> shaped;
+  std::array<std::array<double, kMaxPiece>, 2> envelope;
+};
+
+Kernels::RunSetup Kernels::setup() const noexcept {
+  const WorkingValues& w = e.w;
   RunSetup run;
   run.shelves = {w.lowGain, w.highGain};
-  run.envelope.rise = tc.attack;
-  run.envelope.fall = tc.release;
+  run.envelope.rise = e.tc.attack;
+  run.envelope.fall = e.tc.release;
   run.curve.kneeMode = w.knee.mode;
   run.curve.knee = w.knee.amount;
   run.curve.u = kneeBend(w.knee.amount);
@@ -48,35 +97,6 @@ RunSetup runSetup(const WorkingValues& w, const TimeConstants& tc) noexcept {
   run.outputGain = w.outputGain;
   return run;
 }
-
-// The 15 Hz high-pass, then the shelves; the detector listens to what comes out.
-double frontEnd(ChannelFilters& f, double x, const RunSetup& run, double o) noexcept {
-  return shelve(f, highPass15(f.highPass, x, o), run.shelves, o);
-}
-
-// A look-ahead peak detector with its envelope: the gain for the sample leaving the window now.
-struct Detector {
-  double* peaks;
-  double env;
-
-  double gain(double level, const RingCursor& at, const RunSetup& run, double o) noexcept {
-    fillPeaks(peaks, at.write, at.read, at.mask, level);
-    const double m = peaks[at.read] + kPeakFloor + o;
-    peaks[at.read] = 0.0;
-    env = follow(env, m, 0.0, 0.0, run.envelope);
-    return curveGain(env, run.curve);
-  }
-};
-
-// One channel's rings and work buffers.
-struct Channel {
-  const double* in;
-  double* out;
-  double* signal;
-  double* output;
-};
-
-}  // namespace
 
 void Kernels::run(Kernel kernel, int count) noexcept {
   switch (kernel) {
@@ -124,127 +144,130 @@ void Kernels::bypass(int count) noexcept {
 // One chain on the left states. With a stereo input the two channels are averaged; the raw second
 // input also goes into the right output ring, so a switch to a stereo kernel finds delayed input there.
 void Kernels::mono(int count) noexcept {
-  const RunSetup run = runSetup(e.w, e.tc);
-  RingCursor at{e.write, e.read, e.mask};
-  ChannelFilters filters = e.filters[0];
-  Detector detector{e.rings[kPeakLeft].data(), e.envelopes[0]};
+  const RunSetup run = setup();
+  Stage st(count);
+  e.antiDenormal = st.flipOffsets(e.antiDenormal);
+
   const double* inL = e.workBuffers[kInLeft].data();
   const double* inR = e.workBuffers[kInRight].data();
+  std::array<double, kMaxPiece> right;
+  ChannelFilters filters = e.filters[0];
+  for (int i = 0; i < count; ++i) {
+    const double o = st.offset[i];
+    const Input left = takeInput(inL, i, o);
+    right[i] = limitInput(inR[i]);
+    st.in[0][i] = stereoInput ? Input{(left.raw + right[i]) * 0.5, (left.x + right[i]) * 0.5} : left;
+    st.shaped[0][i] = frontEnd(filters, st.in[0][i].x, run.shelves, o);
+  }
+  e.filters[0] = filters;
+
+  Detector detector{e.rings[kPeakLeft].data(), e.envelopes[0]};
+  RingCursor at{e.write, e.read, e.mask};
+  for (int i = 0; i < count; ++i) {
+    st.envelope[0][i] = detector.track(std::abs(st.shaped[0][i] * kPeakMargin), at, run.envelope, st.offset[i]);
+    at.advance();
+  }
+  e.envelopes[0] = detector.env;
+
   double* outL = e.workBuffers[kOutLeft].data();
   double* outR = e.workBuffers[kOutRight].data();
   double* signal = e.rings[kSignalLeft].data();
   double* output = e.rings[kOutputLeft].data();
   double* passed = e.rings[kOutputRight].data();
-  const bool average = stereoInput;
   effect::MeterRun meters = meterRun();
-  double o = e.antiDenormal;
-
+  at = {e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    const Input left = takeInput(inL, i, o);
-    const double right = limitInput(inR[i]);
-    const double x = average ? (left.x + right) * 0.5 : left.x;
-    const double s = frontEnd(filters, x, run, o);
-    signal[at.write] = s;
-    const double g = detector.gain(std::abs(s * kPeakMargin), at, run, o);
+    const double g = curveGain(st.envelope[0][i], run.curve);
+    signal[at.write] = st.shaped[0][i];
     output[at.read] = clipToFullScale(signal[at.read] * g);
-    passed[at.write] = right;
+    passed[at.write] = right[i];
     at.advance();
     const double y = output[at.write] * run.outputGain;
     outL[i] = y;
     outR[i] = y;
     if (meters.active()) {
-      const effect::MeterTap tap{average ? (left.raw + right) * 0.5 : left.raw, x, g, y};
-      meters.sample(tap, tap, o);
+      const effect::MeterTap tap{st.in[0][i].raw, st.in[0][i].x, g, y};
+      meters.sample(tap, tap, st.offset[i]);
     }
   }
-
-  e.antiDenormal = o;
   e.write = at.write;
   e.read = at.read;
-  e.filters[0] = filters;
-  e.envelopes[0] = detector.env;
+}
+
+void Kernels::shapeStereo(Stage& st, const RunSetup& run) noexcept {
+  std::array<ChannelFilters, 2> filters = e.filters;
+  const std::array<const double*, 2> in{e.workBuffers[kInLeft].data(), e.workBuffers[kInRight].data()};
+  for (int i = 0; i < st.count; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      st.in[c][i] = takeInput(in[c], i, st.offset[i]);
+      st.shaped[c][i] = frontEnd(filters[c], st.in[c][i].x, run.shelves, st.offset[i]);
+    }
+  }
+  e.filters = filters;
+}
+
+void Kernels::applyStereo(const Stage& st, const RunSetup& run, bool linked) noexcept {
+  const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
+  const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
+  const std::array<double*, 2> output{e.rings[kOutputLeft].data(), e.rings[kOutputRight].data()};
+  effect::MeterRun meters = meterRun();
+  RingCursor at{e.write, e.read, e.mask};
+  for (int i = 0; i < st.count; ++i) {
+    std::array<double, 2> g;
+    g[0] = curveGain(st.envelope[0][i], run.curve);
+    g[1] = linked ? g[0] : curveGain(st.envelope[1][i], run.curve);
+    for (int c = 0; c < 2; ++c) {
+      signal[c][at.write] = st.shaped[c][i];
+      output[c][at.read] = clipToFullScale(signal[c][at.read] * g[c]);
+    }
+    at.advance();
+    for (int c = 0; c < 2; ++c) out[c][i] = output[c][at.write] * run.outputGain;
+    if (meters.active())
+      meters.sample({st.in[0][i].raw, st.in[0][i].x, g[0], out[0][i]},
+                    {st.in[1][i].raw, st.in[1][i].x, g[1], out[1][i]}, st.offset[i]);
+  }
+  e.write = at.write;
+  e.read = at.read;
 }
 
 // One detector on the louder channel; its gain multiplies both.
 void Kernels::stereoLinked(int count) noexcept {
-  const RunSetup run = runSetup(e.w, e.tc);
-  RingCursor at{e.write, e.read, e.mask};
-  std::array<ChannelFilters, 2> filters = e.filters;
+  const RunSetup run = setup();
+  Stage st(count);
+  e.antiDenormal = st.flipOffsets(e.antiDenormal);
+  shapeStereo(st, run);
+
   Detector detector{e.rings[kPeakLeft].data(), e.envelopes[0]};
-  const std::array<Channel, 2> ch{{
-      {e.workBuffers[kInLeft].data(), e.workBuffers[kOutLeft].data(), e.rings[kSignalLeft].data(),
-       e.rings[kOutputLeft].data()},
-      {e.workBuffers[kInRight].data(), e.workBuffers[kOutRight].data(), e.rings[kSignalRight].data(),
-       e.rings[kOutputRight].data()},
-  }};
-  effect::MeterRun meters = meterRun();
-  double o = e.antiDenormal;
-
+  RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<Input, 2> x;
-    std::array<double, 2> s;
-    for (int c = 0; c < 2; ++c) {
-      x[c] = takeInput(ch[c].in, i, o);
-      s[c] = frontEnd(filters[c], x[c].x, run, o);
-      ch[c].signal[at.write] = s[c];
-    }
-    const double level = std::max(std::abs(s[0] * kPeakMargin), std::abs(s[1] * kPeakMargin));
-    const double g = detector.gain(level, at, run, o);
-    for (int c = 0; c < 2; ++c) ch[c].output[at.read] = clipToFullScale(ch[c].signal[at.read] * g);
+    const double level = std::max(std::abs(st.shaped[0][i] * kPeakMargin), std::abs(st.shaped[1][i] * kPeakMargin));
+    st.envelope[0][i] = detector.track(level, at, run.envelope, st.offset[i]);
     at.advance();
-    for (int c = 0; c < 2; ++c) ch[c].out[i] = ch[c].output[at.write] * run.outputGain;
-    if (meters.active())
-      meters.sample({x[0].raw, x[0].x, g, ch[0].out[i]}, {x[1].raw, x[1].x, g, ch[1].out[i]}, o);
   }
-
-  e.antiDenormal = o;
-  e.write = at.write;
-  e.read = at.read;
-  e.filters = filters;
   e.envelopes[0] = detector.env;
+
+  applyStereo(st, run, true);
 }
 
 // A detector per channel, each with its own peak ring and envelope.
 void Kernels::stereoUnlinked(int count) noexcept {
-  const RunSetup run = runSetup(e.w, e.tc);
+  const RunSetup run = setup();
+  Stage st(count);
+  e.antiDenormal = st.flipOffsets(e.antiDenormal);
+  shapeStereo(st, run);
+
+  std::array<Detector, 2> detectors{
+      {{e.rings[kPeakLeft].data(), e.envelopes[0]}, {e.rings[kPeakRight].data(), e.envelopes[1]}}};
   RingCursor at{e.write, e.read, e.mask};
-  std::array<ChannelFilters, 2> filters = e.filters;
-  std::array<Detector, 2> detectors{{{e.rings[kPeakLeft].data(), e.envelopes[0]},
-                                      {e.rings[kPeakRight].data(), e.envelopes[1]}}};
-  const std::array<Channel, 2> ch{{
-      {e.workBuffers[kInLeft].data(), e.workBuffers[kOutLeft].data(), e.rings[kSignalLeft].data(),
-       e.rings[kOutputLeft].data()},
-      {e.workBuffers[kInRight].data(), e.workBuffers[kOutRight].data(), e.rings[kSignalRight].data(),
-       e.rings[kOutputRight].data()},
-  }};
-  effect::MeterRun meters = meterRun();
-  double o = e.antiDenormal;
-
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<Input, 2> x;
-    std::array<double, 2> g;
-    for (int c = 0; c < 2; ++c) {
-      x[c] = takeInput(ch[c].in, i, o);
-      const double s = frontEnd(filters[c], x[c].x, run, o);
-      ch[c].signal[at.write] = s;
-      g[c] = detectors[c].gain(std::abs(s * kPeakMargin), at, run, o);
-      ch[c].output[at.read] = clipToFullScale(ch[c].signal[at.read] * g[c]);
-    }
+    for (int c = 0; c < 2; ++c)
+      st.envelope[c][i] = detectors[c].track(std::abs(st.shaped[c][i] * kPeakMargin), at, run.envelope, st.offset[i]);
     at.advance();
-    for (int c = 0; c < 2; ++c) ch[c].out[i] = ch[c].output[at.write] * run.outputGain;
-    if (meters.active())
-      meters.sample({x[0].raw, x[0].x, g[0], ch[0].out[i]}, {x[1].raw, x[1].x, g[1], ch[1].out[i]}, o);
   }
-
-  e.antiDenormal = o;
-  e.write = at.write;
-  e.read = at.read;
-  e.filters = filters;
   e.envelopes[0] = detectors[0].env;
   e.envelopes[1] = detectors[1].env;
+
+  applyStereo(st, run, false);
 }
 
 }  // namespace emberlet

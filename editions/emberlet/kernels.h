@@ -20,6 +20,12 @@ class Kernels {
   void stereoLinked(int count) noexcept;
   void stereoUnlinked(int count) noexcept;
 
+  struct RunSetup;
+  struct Stage;
+  RunSetup setup() const noexcept;
+  // The front end of both channels, and the gains and rings of both, for a whole piece.
+  void shapeStereo(Stage& st, const RunSetup& run) noexcept;
+  void applyStereo(const Stage& st, const RunSetup& run, bool linked) noexcept;
   effect::MeterRun meterRun() noexcept;
 
   Engine& e;

@@ -21,7 +21,9 @@ int attackLength(double speed, double rate, int ringMask) noexcept {
   return std::max(1, static_cast<int>(samples));
 }
 
-double detectorCoefficient(double samples) noexcept { return 1.0 - std::pow(0.05, 1.0 / samples); }
+double detectorCoefficient(double samples) noexcept {
+  return 1.0 - std::pow(0.05, 1.0 / samples);
+}
 
 double releaseCoefficient(double speed, double releaseMul, double rate) noexcept {
   return detectorCoefficient(std::pow(48.0, speed) * releaseMul * 0.65 * 0.001 * rate);

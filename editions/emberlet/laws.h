@@ -8,7 +8,9 @@
 namespace emberlet {
 
 // The latency in samples, one less than a power of two: it is also the mask of the kernels' rings.
-constexpr int latencyForRate(double rate) noexcept { return rate < 50000.0 ? 63 : rate < 100000.0 ? 127 : 255; }
+constexpr int latencyForRate(double rate) noexcept {
+  return rate < 50000.0 ? 63 : rate < 100000.0 ? 127 : 255;
+}
 
 // A rate outside 20,000..200,000 Hz counts as 44,100.
 double latencyMs(int latencySamples, double rate) noexcept;

@@ -81,8 +81,12 @@ constexpr float kNoMeterDelay = -1.0f;
 
 }  // namespace
 
-const char* parameterName(int index) noexcept { return info(index).name; }
-const char* parameterLabel(int index) noexcept { return info(index).label; }
+const char* parameterName(int index) noexcept {
+  return info(index).name;
+}
+const char* parameterLabel(int index) noexcept {
+  return info(index).label;
+}
 
 void formatParameterDisplay(int index, const KeptValues& kept, const WorkingValues& w, char* text) noexcept {
   *text = 0;
@@ -94,8 +98,7 @@ void formatParameterDisplay(int index, const KeptValues& kept, const WorkingValu
     case Shown::Percent: return floatToStringDecimals(static_cast<float>(x * 100.0), 1, text);
     case Shown::ReleaseMul: return floatToStringDecimals(static_cast<float>(w.releaseMul), 2, text);
     case Shown::Decibels: return formatDecibels(static_cast<float>(shownGain(index, w)), 2, text);
-    case Shown::MeterSource:
-      return copyHostText(text, x < 0.3333333 ? "Pre" : x < 0.6666667 ? "GainRed" : "Post");
+    case Shown::MeterSource: return copyHostText(text, x < 0.3333333 ? "Pre" : x < 0.6666667 ? "GainRed" : "Post");
     case Shown::VuIntegration: return floatToStringDecimals(static_cast<float>(w.vuIntegrationMs), 1, text);
     case Shown::VuReference: return formatDecibels(static_cast<float>(w.vuReference), 1, text);
     case Shown::PpmIntegration: return floatToStringDecimals(static_cast<float>(w.ppmIntegrationMs), 3, text);
