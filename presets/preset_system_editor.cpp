@@ -5,8 +5,10 @@
 #include <system_error>
 
 #include "platform/files/atomic_file.h"
+#include "presets/kit_file_selector.h"
 #include "presets/preset_blobs.h"
 #include "presets/preset_system_effect.h"
+#include "presets/strip_controls.h"
 
 namespace {
 
@@ -62,6 +64,35 @@ std::string storedText(const settings::SettingsStore& store, std::string_view na
   return text;
 }
 
+constexpr CColor kNameFieldBackColor = MakeCColor(209, 227, 238, 255);
+constexpr CColor kNameFieldInk = MakeCColor(36, 36, 32, 255);
+constexpr std::int32_t kProgramMenuStyle = kPopupStyle | kCheckStyle | kNoTextStyle | kNoDrawStyle;
+// A default button pressed plainly stores; with Control (a value of 0.5) it deletes.
+constexpr float kStoreThreshold = 0.75f;
+constexpr float kReversedLoadValue = 0.5f;
+
+// Program names are typed for hosts that show plain ASCII: anything else is dropped, then the text
+// is cut to what a program name holds.
+presets::ProgramNameText typedProgramName(std::string_view typed) {
+  presets::ProgramNameText name{};
+  std::size_t length = 0;
+  for (const char c : typed) {
+    if (length == presets::kProgramNameBytes) break;
+    if (c >= ' ' && c <= '~') name[length++] = c;
+  }
+  return name;
+}
+
+// Frames are stacked in the bitmap; a height that does not divide evenly leaves the rest unused.
+CCoord frameHeight(const CBitmap& bitmap, std::int32_t frames) {
+  if (frames <= 0) return 0;
+  return static_cast<CCoord>(static_cast<std::int64_t>(bitmap.getHeight()) / frames);
+}
+
+SharedPointer<CBitmap> loadBitmap(std::int32_t id) {
+  return owned(new CBitmap(CResourceDescription(id)));
+}
+
 std::string joinPath(const std::string& directory, const std::string& fileName) {
   if (directory.empty()) return fileName;
   return directory.back() == kSeparator ? directory + fileName : directory + kSeparator + fileName;
@@ -69,16 +100,229 @@ std::string joinPath(const std::string& directory, const std::string& fileName) 
 
 }  // namespace
 
-CPresetSystemEditor::CPresetSystemEditor(CPresetSystemEffect* effect)
-    : AEffEditor(effect),
+// A close asked for while a file dialog runs must not tear the frame down under the dialog's modal
+// loop (nor under the button whose click opened it); it is finished once the operation is over.
+class CPresetSystemEditor::ModalScope {
+ public:
+  explicit ModalScope(CPresetSystemEditor& editor) noexcept : editor(editor) { ++editor.modalDepth; }
+  ~ModalScope() {
+    if (--editor.modalDepth == 0 && editor.closePending) editor.close();
+  }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  CPresetSystemEditor& editor;
+};
+
+CPresetSystemEditor::CPresetSystemEditor(CPresetSystemEffect* effect, const presets::StripLayout& layout)
+    : AEffGUIEditor(effect),
       CurrDir(workingDirectory()),
       owner(effect),
+      layout(layout),
+      hostParameterCount(effect != nullptr ? effect->getAeffect()->numParams : 0),
       settingsStore(effect != nullptr && effect->presetConfig().registryKey != nullptr
                         ? effect->presetConfig().registryKey
                         : "") {}
 
 CPresetSystemEditor::~CPresetSystemEditor() {
+  stopIdleTimer();
+  forgetStrip();
+  // Closed here rather than in the kit's destructor, so that a name field still being typed into
+  // ends its edit while this editor still keeps the strip's tags from the host.
+  if (frame) {
+    const SharedPointer<CFrame> closing = std::move(frame);
+    closing->close();
+  }
   saveFileLocations();
+}
+
+CMyPresetSystemEditor::~CMyPresetSystemEditor() = default;
+
+bool CPresetSystemEditor::open(void* parentWindow) {
+  if (!frame || owner == nullptr) return false;
+  AEffEditor::open(parentWindow);
+  closePending = false;
+  buildStrip();
+  startIdleTimer();
+  return true;
+}
+
+void CPresetSystemEditor::close() {
+  if (modalDepth > 0) {
+    closePending = true;
+    return;
+  }
+  closePending = false;
+  stopIdleTimer();
+  forgetStrip();
+  AEffGUIEditor::close();
+}
+
+void CPresetSystemEditor::idle() {
+  AEffGUIEditor::idle();
+}
+
+void CPresetSystemEditor::buildStrip() {
+  const SharedPointer<CBitmap> background = loadBitmap(layout.backgroundId);
+  for (std::size_t i = 0; i < presets::kStripRows.size(); ++i) {
+    SharedPointer<CControl> control = makeControl(presets::kStripRows[i], background.get());
+    controls[i] = control.get();
+    // The frame takes over the creation reference.
+    control->remember();
+    frame->addView(control.get());
+  }
+}
+
+SharedPointer<CControl> CPresetSystemEditor::makeControl(const presets::StripRow& row, CBitmap* background) {
+  const CRect rect = presets::stripRowRect(layout, row, kNormalFontSmall->getSize());
+  const std::int32_t tag = layout.tagBase + row.tag;
+  if (row.widget == presets::StripWidget::NameField) {
+    const presets::ProgramNameText name = owner->programName(owner->getCurrentProgramIndex());
+    auto field = owned(new CTextEdit(rect, this, tag, name.data(), background, 0));
+    field->setBackOffset(rect.getTopLeft());
+    field->setBackColor(kNameFieldBackColor);
+    field->setFont(kNormalFontSmall);
+    field->setFontColor(kNameFieldInk);
+    field->setFrameColor(kNameFieldInk);
+    field->setHoriAlign(kCenterText);
+    nameEdit = field.get();
+    return field;
+  }
+  if (row.widget == presets::StripWidget::ProgramMenu) {
+    auto programs = owned(new COptionMenu(rect, this, tag, background, nullptr, 0));
+    programs->setBackOffset(rect.getTopLeft());
+    programs->setNbItemsPerColumn(layout.menuEntriesPerColumn);
+    programs->setStyle(kProgramMenuStyle);
+    for (int k = 0; k < owner->presetConfig().numPrograms; ++k) programs->addEntry(owner->programName(k).data());
+    programs->setCurrent(owner->getCurrentProgramIndex());
+    menu = programs.get();
+    return programs;
+  }
+  const SharedPointer<CBitmap> bitmap = loadBitmap(row.bitmapId);
+  const CCoord height = frameHeight(*bitmap, row.frames);
+  switch (row.widget) {
+    case presets::StripWidget::Rocker:
+      return owned<CControl>(new CPresetRockerSwitch(rect, this, tag, height, bitmap.get()));
+    case presets::StripWidget::SaveLoad:
+      return owned<CControl>(new CSaveLoadButton(rect, this, tag, height, bitmap.get()));
+    case presets::StripWidget::DoubleClickKick:
+      return owned<CControl>(new CPresetKickButton(rect, this, tag, height, bitmap.get(), CPoint(0, 0), true));
+    default: return owned<CControl>(new CPresetKickButton(rect, this, tag, height, bitmap.get()));
+  }
+}
+
+void CPresetSystemEditor::startIdleTimer() {
+  stopIdleTimer();
+  // The edition's idle (meters, displays) runs from here, 20 times a second.
+  idleTimer = owned(new CVSTGUITimer(
+      frame.get(), [this](CVSTGUITimer*) { idle(); }, kIdlePeriodMs));
+}
+
+void CPresetSystemEditor::stopIdleTimer() noexcept {
+  if (idleTimer) idleTimer->stop();
+  idleTimer = nullptr;
+}
+
+void CPresetSystemEditor::forgetStrip() noexcept {
+  controls.fill(nullptr);
+  nameEdit = nullptr;
+  menu = nullptr;
+}
+
+CControl* CPresetSystemEditor::stripControl(presets::StripTag tag) const noexcept {
+  for (std::size_t i = 0; i < presets::kStripRows.size(); ++i)
+    if (presets::kStripRows[i].tag == tag) return controls[i];
+  return nullptr;
+}
+
+void CPresetSystemEditor::beginEdit(std::int32_t index) {
+  if (index >= 0 && index < hostParameterCount) AEffGUIEditor::beginEdit(index);
+}
+
+void CPresetSystemEditor::endEdit(std::int32_t index) {
+  if (index >= 0 && index < hostParameterCount) AEffGUIEditor::endEdit(index);
+}
+
+void CPresetSystemEditor::valueChanged(CControl* control) {
+  if (owner == nullptr || control == nullptr) return;
+  const float value = control->getValue();
+  // The control is used rather than the strip's pointers: a close may already have cleared those.
+  switch (control->getTag() - layout.tagBase) {
+    case presets::kNameFieldTag:
+      if (const auto* field = dynamic_cast<const CTextEdit*>(control)) renameFromField(*field);
+      break;
+    case presets::kRockerTag: stepProgram(value); break;
+    case presets::kLoadBankTag: loadBankFile(value == kReversedLoadValue); break;
+    case presets::kSaveBankTag: saveBankFile(); break;
+    case presets::kLoadPresetTag: loadPresetFile(value == kReversedLoadValue); break;
+    case presets::kSavePresetTag: savePresetFile(); break;
+    case presets::kProgramMenuTag:
+      if (auto* programs = dynamic_cast<COptionMenu*>(control)) pickProgram(*programs);
+      break;
+    case presets::kDefaultBankTag:
+      if (value >= kStoreThreshold)
+        storeDefaultBank();
+      else
+        deleteDefaultBank();
+      break;
+    case presets::kDefaultPresetTag:
+      if (value >= kStoreThreshold)
+        storeDefaultPreset();
+      else
+        deleteDefaultPreset();
+      break;
+    case presets::kStoreMemoATag: storeMemoA(); break;
+    case presets::kStoreMemoBTag: storeMemoB(); break;
+    case presets::kRecallMemoATag: recallMemoA(); break;
+    case presets::kRecallMemoBTag: recallMemoB(); break;
+    default: break;
+  }
+}
+
+void CPresetSystemEditor::renameFromField(const CTextEdit& field) {
+  renameCurrentProgram(typedProgramName(field.getText()).data());
+}
+
+void CPresetSystemEditor::stepProgram(float direction) {
+  if (direction == 0.0f) return;
+  const VstInt32 last = owner->presetConfig().numPrograms - 1;
+  const VstInt32 current = owner->getCurrentProgramIndex();
+  // No wrap-around: next on the last program applies it again.
+  const VstInt32 program = direction > 0.0f ? std::min(current + 1, last) : std::max(current - 1, 0);
+  const presets::ProgramNameText name = owner->programName(program);
+  setCurrentMenuEntry(program);
+  showNameInField(name.data());
+  owner->selectProgram(program);
+  owner->setCurrentProgramName(name.data());
+}
+
+void CPresetSystemEditor::pickProgram(COptionMenu& programs) {
+  const auto program = static_cast<std::int32_t>(programs.getValue() + 0.5f);
+  programs.setCurrent(program);
+  const CMenuItem* entry = programs.getCurrent();
+  if (entry == nullptr) return;
+  const std::string title = entry->getTitle();
+  owner->selectProgram(program);
+  owner->setCurrentProgramName(title.c_str());
+  showNameInField(title.c_str());
+}
+
+void CPresetSystemEditor::showNameInField(const char* name) {
+  if (nameEdit != nullptr) nameEdit->setText(name);
+}
+
+void CPresetSystemEditor::setMenuEntryTitle(int entry, const char* title) {
+  if (menu == nullptr) return;
+  if (CMenuItem* item = menu->getEntry(entry)) item->setTitle(title);
+}
+
+void CPresetSystemEditor::setCurrentMenuEntry(int entry) {
+  if (menu != nullptr) menu->setCurrent(entry);
+}
+
+void CPresetSystemEditor::redraw() {
+  if (frame) frame->invalid();
 }
 
 void CPresetSystemEditor::showProgramName(const char* name) {
@@ -154,8 +398,11 @@ void CPresetSystemEditor::decodeExtraParameters(std::span<const std::uint8_t> bl
 
 std::optional<std::string> CPresetSystemEditor::chooseFile(const presets::FileSelectorRequest& request,
                                                            std::string& fileName) {
-  if (fileSelector == nullptr) return std::nullopt;
-  const auto chosen = fileSelector->choose(request);
+  std::optional<std::string> chosen;
+  if (fileSelector != nullptr)
+    chosen = fileSelector->choose(request);
+  else if (frame)
+    chosen = presets::KitFileSelector(frame.get()).choose(request);
   if (!chosen || chosen->empty()) return std::nullopt;
   const std::size_t separator = chosen->rfind(kSeparator);
   // A bare name is a file in the folder the selector was showing.
@@ -170,6 +417,7 @@ std::optional<std::string> CPresetSystemEditor::chooseFile(const presets::FileSe
 }
 
 void CPresetSystemEditor::loadBankFile(bool reversed) {
+  const ModalScope modal(*this);
   if (owner == nullptr) return;
   const auto path = chooseFile(loadRequest(kBankFiles, reversed, CurrDir), CurrBank);
   if (!path) return;
@@ -180,12 +428,14 @@ void CPresetSystemEditor::loadBankFile(bool reversed) {
 }
 
 void CPresetSystemEditor::saveBankFile() {
+  const ModalScope modal(*this);
   if (owner == nullptr) return;
   const auto path = chooseFile(saveRequest(kBankFiles, CurrDir, CurrBank), CurrBank);
   if (path) files::writeFileAtomically(*path, encodeBank());
 }
 
 void CPresetSystemEditor::loadPresetFile(bool reversed) {
+  const ModalScope modal(*this);
   if (owner == nullptr) return;
   const auto path = chooseFile(loadRequest(kPresetFiles, reversed, CurrDir), CurrPreset);
   if (!path) return;
@@ -195,6 +445,7 @@ void CPresetSystemEditor::loadPresetFile(bool reversed) {
 }
 
 void CPresetSystemEditor::savePresetFile() {
+  const ModalScope modal(*this);
   if (owner == nullptr) return;
   const auto path = chooseFile(saveRequest(kPresetFiles, CurrDir, CurrPreset), CurrPreset);
   if (path) files::writeFileAtomically(*path, encodePreset());

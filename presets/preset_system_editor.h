@@ -1,32 +1,65 @@
-// The editor side of the preset system: moving programs through preset and bank files, the stored
-// default bank and preset, the two memo slots and the remembered file locations. The strip's
-// controls live in a derived editor; they are reached through the protected hooks, which do nothing
-// here.
+// The editor side of the preset system and the preset strip along the bottom of every edition's
+// editor: the program's name and menu, the previous/next rocker, preset and bank files, the stored
+// default bank and preset, the two memo slots and the remembered file locations. The edition's
+// editor builds its frame and its own controls, then calls open here, and hands every control event
+// to valueChanged first. A 50 ms timer on the frame drives the editor's idle while the strip is open.
 //
 // Runs on the editor's (user-interface) thread; the file selector is modal on that thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/kit/kit.h"
 #include "platform/settings/settings_store.h"
-#include "platform/vst2/aeffeditor.h"
 #include "presets/file_selector.h"
+#include "presets/strip_layout.h"
 
 class CPresetSystemEffect;
 
-class CPresetSystemEditor : public AEffEditor {
+class CPresetSystemEditor : public AEffGUIEditor, public CControlListener {
  public:
-  explicit CPresetSystemEditor(CPresetSystemEffect* effect);
-  // Remembers the file locations for the next instance.
+  static constexpr std::uint32_t kIdlePeriodMs = 50;
+
+  explicit CPresetSystemEditor(CPresetSystemEffect* effect,
+                               const presets::StripLayout& layout = presets::kEmberline2Strip);
+  // Stops the timer, closes a frame still open and remembers the file locations for the next
+  // instance.
   ~CPresetSystemEditor() override;
 
-  // Without a selector the file operations do nothing.
+  // Builds the strip into the frame the edition's editor made, then starts the idle timer. False,
+  // building nothing, without a frame or an effect.
+  bool open(void* parentWindow) override;
+  // Stops the timer, forgets the strip's controls and closes the frame. Asked for while a file
+  // dialog is up, it waits until the file operation is over and then runs close() again, so an
+  // edition's close override must bear being called twice.
+  void close() override;
+  void idle() override;
+
+  // The strip's controls; events of other tags are ignored.
+  void valueChanged(CControl* control) override;
+
+  // Only the host's own parameters: the strip's tags and an editor's private controls never reach
+  // the host as edit gestures.
+  void beginEdit(std::int32_t index) override;
+  void endEdit(std::int32_t index) override;
+
+  // Replaces the file dialog; by default the kit's dialog in the frame's window runs, and without a
+  // frame the file operations do nothing.
   void setFileSelector(std::shared_ptr<presets::FileSelector> selector) { fileSelector = std::move(selector); }
+
+  const presets::StripLayout& stripLayout() const noexcept { return layout; }
+  // The strip's controls while it is open, else null.
+  CTextEdit* nameField() const noexcept { return nameEdit; }
+  COptionMenu* programMenu() const noexcept { return menu; }
+  CControl* stripControl(presets::StripTag tag) const noexcept;
+  bool isIdleTimerRunning() const noexcept { return idleTimer && idleTimer->isRunning(); }
 
   // The host renamed the current program.
   virtual void showProgramName(const char* name);
@@ -71,10 +104,11 @@ class CPresetSystemEditor : public AEffEditor {
   const std::string& currentPresetFile() const noexcept { return CurrPreset; }
 
  protected:
-  virtual void showNameInField(const char* name) {}
-  virtual void setMenuEntryTitle(int entry, const char* title) {}
-  virtual void setCurrentMenuEntry(int entry) {}
-  virtual void redraw() {}
+  // The strip's parts, each left alone while the strip is not open.
+  virtual void showNameInField(const char* name);
+  virtual void setMenuEntryTitle(int entry, const char* title);
+  virtual void setCurrentMenuEntry(int entry);
+  virtual void redraw();
 
   CPresetSystemEffect* presetEffect() const noexcept { return owner; }
 
@@ -84,6 +118,18 @@ class CPresetSystemEditor : public AEffEditor {
   std::string CurrPreset;
 
  private:
+  class ModalScope;
+
+  void buildStrip();
+  SharedPointer<CControl> makeControl(const presets::StripRow& row, CBitmap* background);
+  void startIdleTimer();
+  void stopIdleTimer() noexcept;
+  void forgetStrip() noexcept;
+
+  void renameFromField(const CTextEdit& field);
+  void stepProgram(float direction);
+  void pickProgram(COptionMenu& programs);
+
   // Brings the strip in line with the store: every menu title, the current entry and the name field.
   void showStoredPrograms();
   void storePresetValue(std::string_view name);
@@ -92,7 +138,30 @@ class CPresetSystemEditor : public AEffEditor {
   std::optional<std::string> chooseFile(const presets::FileSelectorRequest& request, std::string& fileName);
 
   CPresetSystemEffect* owner;
-  // Copied at construction: the destructor runs after the effect's own parts are gone.
+  const presets::StripLayout layout;
+  // Both copied at construction: the destructor runs after the effect's own parts are gone.
+  const std::int32_t hostParameterCount;
   settings::SettingsStore settingsStore;
   std::shared_ptr<presets::FileSelector> fileSelector;
+
+  // Not owned: the frame holds the views. In the order of presets::kStripRows.
+  std::array<CControl*, presets::kStripRows.size()> controls{};
+  CTextEdit* nameEdit = nullptr;
+  COptionMenu* menu = nullptr;
+  SharedPointer<CVSTGUITimer> idleTimer;
+  int modalDepth = 0;
+  bool closePending = false;
+};
+
+// The base of every edition's editor: the strip, and the typed value entry that the knobs and the
+// entry field ask the edition for.
+class CMyPresetSystemEditor : public CPresetSystemEditor {
+ public:
+  using CPresetSystemEditor::CPresetSystemEditor;
+  ~CMyPresetSystemEditor() override;
+
+  // Opens the numeric entry for the parameter with this tag (a knob's double click).
+  virtual void openValueEdit(std::int32_t tag) = 0;
+  // Parses the typed text and sets the parameter (the entry field lost the focus).
+  virtual void applyValueEdit(std::int32_t tag, const char* text) = 0;
 };
