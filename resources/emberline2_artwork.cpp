@@ -1,0 +1,38 @@
+#include "resources/emberline2_artwork.h"
+
+#include "editor/emberline2_layout.h"
+#include "platform/kit/resources.h"
+#include "resources/background_art.h"
+#include "resources/knob_art.h"
+#include "resources/meter_art.h"
+#include "resources/readout_art.h"
+#include "resources/switch_art.h"
+
+namespace {
+
+namespace b = emberline2::layout::bitmap;
+namespace art = emberline2::artwork;
+using emberline2::layout::BitmapSpec;
+
+kit::Image paint(const BitmapSpec& bitmap) {
+  switch (bitmap.id) {
+    case b::kMainBackground: return art::paintMainBackground(bitmap);
+    case b::kSettingsBackground: return art::paintSettingsBackground(bitmap);
+    case b::kMeterFace: return art::paintMeterFace(bitmap, false);
+    case b::kMeterFaceWide: return art::paintMeterFace(bitmap, true);
+    case b::kReadoutGlyphs: return art::paintReadoutGlyphs(bitmap);
+    default: break;
+  }
+  if (art::knobStyle(bitmap.id)) return art::paintKnobBitmap(bitmap);
+  if (art::isSwitchArt(bitmap.id)) return art::paintSwitchArt(bitmap);
+  return kit::Image(bitmap.width, bitmap.height);
+}
+
+}  // namespace
+
+void registerEmberline2Artwork() {
+  auto& registry = kit::ResourceRegistry::instance();
+  // An id that is taken keeps what it has: pixels painted for an earlier editor stay valid.
+  for (const BitmapSpec& bitmap : emberline2::layout::bitmaps())
+    if (!registry.contains(bitmap.id)) registry.registerPainter(bitmap.id, [&bitmap] { return paint(bitmap); });
+}

@@ -1,0 +1,79 @@
+// The page backgrounds carry every label of the layout table where the table puts it, and leave
+// the windows of the dark-text displays light.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "editor/emberline2_layout.h"
+#include "resources/background_art.h"
+#include "tests/artwork/probe.h"
+
+namespace {
+
+namespace layout = emberline2::layout;
+using artworktest::luminance;
+using artworktest::painted;
+using layout::ControlSpec;
+
+// Print stands out from what lies around it: pixels far from the area's median brightness.
+int printedPixels(const kit::Image& image, const CRect& area) {
+  std::vector<double> levels;
+  for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom); ++y)
+    for (int x = static_cast<int>(area.left); x < static_cast<int>(area.right); ++x)
+      if (image.contains(x, y)) levels.push_back(luminance(image.pixel(x, y)));
+  if (levels.empty()) return 0;
+  std::vector<double> sorted = levels;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  return static_cast<int>(
+      std::count_if(levels.begin(), levels.end(), [median](double l) { return std::abs(l - median) > 50; }));
+}
+
+void expectLabelsPrinted(std::int32_t backgroundId, std::span<const ControlSpec> controls) {
+  const auto image = painted(backgroundId);
+  ASSERT_NE(image, nullptr);
+  for (const ControlSpec& control : controls)
+    for (const layout::Label& label : control.labels) {
+      const CRect area = emberline2::artwork::labelArea(control, label);
+      const int glyphs = static_cast<int>(label.text.size());
+      EXPECT_GE(printedPixels(*image, area), 4 * glyphs) << control.field << " '" << label.text << "'";
+    }
+}
+
+TEST(MainBackground, PrintsTheLabelsOfEveryMainPageAndPresetStripControl) {
+  expectLabelsPrinted(layout::bitmap::kMainBackground, layout::mainPageControls());
+  expectLabelsPrinted(layout::bitmap::kMainBackground, layout::presetStripControls());
+}
+
+TEST(SettingsBackground, PrintsTheLabelsOfEverySettingsControl) {
+  expectLabelsPrinted(layout::bitmap::kSettingsBackground, layout::settingsPageControls());
+}
+
+// Controls that show the background under themselves and print on it need it to contrast with their
+// font colour; the version label prints black.
+void expectContrastUnderText(std::int32_t backgroundId, std::span<const ControlSpec> controls) {
+  const auto image = painted(backgroundId);
+  ASSERT_NE(image, nullptr);
+  for (const ControlSpec& control : controls) {
+    const bool printsOnBackground = control.kind == layout::ControlClass::BackDisplay ||
+                                    control.kind == layout::ControlClass::TextEdit ||
+                                    control.kind == layout::ControlClass::Label2;
+    if (!printsOnBackground) continue;
+    const CPoint centre = control.rect.getCenter();
+    const double under = luminance(image->pixel(static_cast<int>(centre.x), static_cast<int>(centre.y)));
+    EXPECT_GT(std::abs(under - luminance(control.text.fontColor)), 90) << control.field;
+  }
+}
+
+TEST(MainBackground, DisplaysAndTheNameFieldPrintOnContrastingWindows) {
+  expectContrastUnderText(layout::bitmap::kMainBackground, layout::mainPageControls());
+  expectContrastUnderText(layout::bitmap::kMainBackground, layout::presetStripControls());
+}
+
+TEST(SettingsBackground, DisplaysAndTheVersionPrintOnContrastingWindows) {
+  expectContrastUnderText(layout::bitmap::kSettingsBackground, layout::settingsPageControls());
+}
+
+}  // namespace

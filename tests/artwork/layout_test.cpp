@@ -1,0 +1,231 @@
+// The layout tables: bitmaps of the sizes the editor expects, controls that match their bitmaps
+// and lie on their pages, and printed labels that neither collide nor hide under controls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/emberline2_layout.h"
+#include "platform/kit/font.h"
+#include "resources/background_art.h"
+
+namespace {
+
+namespace layout = emberline2::layout;
+using layout::BitmapSpec;
+using layout::ControlClass;
+using layout::ControlSpec;
+using layout::FrameLayout;
+
+struct ExpectedBitmap {
+  std::int32_t id;
+  int width, height, frames, frameWidth, frameHeight;
+};
+
+// Sizes and frame layouts as the editor's bitmaps are given; the preset strip's follow from its
+// rectangles (width = rectangle width, height = frames x rectangle height).
+constexpr ExpectedBitmap kExpected[] = {
+    {19000, 450, 460, 1, 0, 0},       {19002, 450, 443, 1, 0, 0},       {19003, 136, 7070, 101, 136, 70},
+    {19004, 136, 7070, 101, 136, 70}, {19005, 40, 150, 3, 40, 50},      {19006, 40, 100, 2, 40, 50},
+    {19008, 60, 5050, 101, 60, 50},   {19009, 1243, 930, 101, 113, 93}, {19010, 60, 5656, 101, 60, 56},
+    {19012, 60, 5656, 101, 60, 56},   {19013, 60, 5050, 101, 60, 50},   {19014, 36, 80, 2, 36, 40},
+    {19015, 36, 80, 2, 36, 40},       {19016, 51, 192, 4, 51, 48},      {19017, 38, 80, 2, 38, 40},
+    {19021, 9, 306, 18, 9, 17},       {19024, 60, 5656, 101, 60, 56},   {19026, 21, 126, 6, 21, 21},
+    {19032, 30, 1530, 51, 30, 30},    {19033, 15, 58, 2, 15, 29},       {19034, 38, 80, 2, 38, 40},
+    {19035, 25, 50, 2, 25, 25},       {19036, 25, 50, 2, 25, 25},       {19037, 25, 50, 2, 25, 25},
+    {19990, 37, 30, 3, 37, 10},       {19899, 47, 30, 3, 47, 10},       {19991, 12, 42, 3, 12, 14},
+    {19992, 12, 42, 3, 12, 14},       {19993, 12, 42, 3, 12, 14},       {19994, 12, 42, 3, 12, 14},
+    {19995, 12, 42, 3, 12, 14},       {19996, 12, 42, 3, 12, 14},       {19997, 31, 70, 5, 31, 14},
+    {19998, 12, 42, 3, 12, 14},       {19999, 12, 42, 3, 12, 14},
+};
+
+std::vector<const ControlSpec*> allControls() {
+  std::vector<const ControlSpec*> result;
+  for (const auto table : {layout::mainPageControls(), layout::settingsPageControls(), layout::presetStripControls()})
+    for (const ControlSpec& control : table) result.push_back(&control);
+  result.push_back(&layout::valueEntryField());
+  return result;
+}
+
+bool isBackground(std::int32_t id) {
+  return id == layout::bitmap::kMainBackground || id == layout::bitmap::kSettingsBackground;
+}
+
+TEST(BitmapTable, HoldsExactlyTheEditorsBitmapsWithTheirSizesAndFrames) {
+  ASSERT_EQ(layout::bitmaps().size(), std::size(kExpected));
+  for (const ExpectedBitmap& expected : kExpected) {
+    SCOPED_TRACE(expected.id);
+    const BitmapSpec* spec = layout::findBitmap(expected.id);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->width, expected.width);
+    EXPECT_EQ(spec->height, expected.height);
+    EXPECT_EQ(spec->frames, expected.frames);
+    if (expected.frames > 1) {
+      EXPECT_EQ(spec->frameWidth, expected.frameWidth);
+      EXPECT_EQ(spec->frameHeight, expected.frameHeight);
+    }
+  }
+  EXPECT_EQ(layout::findBitmap(19001), nullptr);
+}
+
+TEST(BitmapTable, GridKnobHoldsTenFramesPerColumnFromTheLeft) {
+  const BitmapSpec* grid = layout::findBitmap(layout::bitmap::kDriveKnob);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->layout, FrameLayout::Columns);
+  EXPECT_EQ(grid->rowsPerColumn, grid->height / grid->frameHeight);
+  EXPECT_EQ(grid->rowsPerColumn, 10);
+  const int columns = (grid->frames + grid->rowsPerColumn - 1) / grid->rowsPerColumn;
+  EXPECT_EQ(columns * grid->frameWidth, grid->width);
+}
+
+TEST(ControlTable, EveryControlMatchesTheFramesOfItsBitmap) {
+  for (const ControlSpec* control : allControls()) {
+    if (control->bitmap == layout::kNoBitmap || isBackground(control->bitmap)) continue;
+    SCOPED_TRACE(std::string(control->field));
+    const BitmapSpec* spec = layout::findBitmap(control->bitmap);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(control->frames, spec->frames);
+    EXPECT_EQ(control->frameHeight, spec->frameHeight);
+    if (control->kind == ControlClass::Counter) {
+      // Six glyph cells side by side from the readout's corner.
+      EXPECT_EQ(control->frameWidth, spec->width);
+      EXPECT_GE(control->rect.getWidth(), 6 * spec->width);
+      continue;
+    }
+    EXPECT_EQ(control->rect.getWidth(), spec->frameWidth);
+    EXPECT_EQ(control->rect.getHeight(), spec->frameHeight);
+    if (control->secondBitmap != layout::kNoBitmap) {
+      const BitmapSpec* second = layout::findBitmap(control->secondBitmap);
+      ASSERT_NE(second, nullptr);
+      EXPECT_EQ(second->width, spec->width);
+      EXPECT_EQ(second->height, spec->height);
+    }
+  }
+}
+
+TEST(ControlTable, ControlsLieOnTheirPagesAndTheStripBelowThem) {
+  const auto inside = [](const CRect& outer, const CRect& inner) { return outer.contains(inner); };
+  for (const ControlSpec& control : layout::mainPageControls())
+    EXPECT_TRUE(inside(layout::kMainPageRect, control.rect)) << control.field;
+  for (const ControlSpec& control : layout::settingsPageControls())
+    EXPECT_TRUE(inside(layout::kSettingsPageRect, control.rect)) << control.field;
+  for (const ControlSpec& control : layout::presetStripControls()) {
+    EXPECT_TRUE(inside(layout::kPresetStripBand, control.rect)) << control.field;
+    EXPECT_GE(control.rect.top, layout::kMainPageRect.bottom - 0.5) << control.field;
+  }
+  EXPECT_TRUE(inside(layout::kEditorRect, layout::kMainPageRect));
+  EXPECT_TRUE(inside(layout::kEditorRect, layout::kSettingsPageRect));
+}
+
+TEST(ControlTable, TagsAreDistinctExceptForTheTwoMeters) {
+  std::multiset<std::int32_t> tags;
+  for (const ControlSpec* control : allControls())
+    if (control->tag != layout::kNoTag) tags.insert(control->tag);
+  for (const std::int32_t tag : tags) EXPECT_EQ(tags.count(tag), tag == 25 ? 2u : 1u) << tag;
+  for (const ControlSpec& control : layout::presetStripControls()) {
+    const std::int32_t offset = control.tag - layout::kPresetTagBase;
+    EXPECT_TRUE(offset >= 0 && offset <= 18 && (offset < 6 || offset > 11)) << control.field;
+  }
+}
+
+TEST(ControlTable, ValuesAndDefaultsLieInTheirRanges) {
+  for (const ControlSpec* control : allControls()) {
+    SCOPED_TRACE(std::string(control->field));
+    if (control->defaultValue) {
+      EXPECT_GE(*control->defaultValue, control->minimum);
+      EXPECT_LE(*control->defaultValue, control->maximum);
+    }
+    if (control->wheelIncrement) {
+      EXPECT_GT(*control->wheelIncrement, 0.0f);
+    }
+    if (control->kind == ControlClass::BackDisplay) {
+      EXPECT_NE(control->converter, layout::Converter::None);
+    }
+    const bool knob = control->kind == ControlClass::AnimKnob || control->kind == ControlClass::AnimKnob2 ||
+                      control->kind == ControlClass::AnimKnob3;
+    if (knob) {
+      EXPECT_TRUE(control->defaultValue.has_value());
+      EXPECT_EQ(control->parameter, control->tag);
+    }
+  }
+}
+
+TEST(ControlTable, FindsControlsByFieldName) {
+  const ControlSpec* drive = layout::findControl("driveKnob");
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(drive->kind, ControlClass::AnimKnob3);
+  EXPECT_EQ(layout::findControl("valueEntry"), &layout::valueEntryField());
+  EXPECT_EQ(layout::findControl("noSuchControl"), nullptr);
+  // The entry field opens over the readout.
+  const ControlSpec* readout = layout::findControl("readout");
+  ASSERT_NE(readout, nullptr);
+  EXPECT_TRUE(layout::valueEntryField().rect.contains(readout->rect));
+}
+
+// Where the pixels of a printed label can land: its line box, as the kit places text.
+CRect printedBox(const ControlSpec& control, const layout::Label& label) {
+  const double size = emberline2::artwork::labelFontSize(label.style);
+  const kit::PixelFont& font = kit::PixelFont::forSize(size);
+  const CRect area = emberline2::artwork::labelArea(control, label);
+  const int width = font.textWidth(label.text);
+  int left = kit::toPixel(area.left);
+  if (label.align == layout::Align::Center)
+    left = kit::toPixel(area.left + (area.getWidth() - width) / 2);
+  else if (label.align == layout::Align::Right)
+    left = kit::toPixel(area.right) - width;
+  const int top = kit::toPixel(area.top + (area.getHeight() - font.lineHeight()) / 2);
+  return CRect(left, top, left + width, top + font.ascent() + 1);
+}
+
+struct Printed {
+  std::string name;
+  CRect box;
+};
+
+std::vector<Printed> printedLabels(std::span<const ControlSpec> controls) {
+  std::vector<Printed> result;
+  for (const ControlSpec& control : controls)
+    for (const layout::Label& label : control.labels)
+      result.push_back({std::string(control.field) + " '" + std::string(label.text) + "'", printedBox(control, label)});
+  return result;
+}
+
+// Controls whose frames cover their whole rectangle; knobs leave their corners to the background.
+bool coversItsRectangle(const ControlSpec& control) {
+  switch (control.kind) {
+    case ControlClass::AnimKnob:
+    case ControlClass::AnimKnob2:
+    case ControlClass::AnimKnob3:
+    case ControlClass::ClickRect:
+    case ControlClass::ViewContainerSwitch: return false;
+    default: return true;
+  }
+}
+
+void expectLabelsReadable(std::span<const ControlSpec> page, std::span<const ControlSpec> strip, const CRect& bounds) {
+  std::vector<Printed> labels = printedLabels(page);
+  const std::vector<Printed> stripLabels = printedLabels(strip);
+  labels.insert(labels.end(), stripLabels.begin(), stripLabels.end());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(bounds.contains(labels[i].box)) << labels[i].name;
+    for (std::size_t j = i + 1; j < labels.size(); ++j)
+      EXPECT_FALSE(labels[i].box.rectOverlap(labels[j].box)) << labels[i].name << " collides with " << labels[j].name;
+    for (const auto table : {page, strip})
+      for (const ControlSpec& control : table)
+        if (coversItsRectangle(control)) {
+          EXPECT_FALSE(labels[i].box.rectOverlap(control.rect)) << labels[i].name << " hides under " << control.field;
+        }
+  }
+}
+
+TEST(Labels, MainPageLabelsNeitherCollideNorHideUnderControls) {
+  expectLabelsReadable(layout::mainPageControls(), layout::presetStripControls(), layout::kEditorRect);
+}
+
+TEST(Labels, SettingsPageLabelsNeitherCollideNorHideUnderControls) {
+  expectLabelsReadable(layout::settingsPageControls(), {}, layout::kSettingsPageRect);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// render-artwork: paints every bitmap of an edition and writes each to OUTDIR/<id>.png, so that the
+// artwork can be looked at (and compared between builds) without a host.
+//
+//   render-artwork [--edition emberline2] [--sheets] OUTDIR
+//
+// --sheets also writes OUTDIR/<id>-sheet.png for every film strip: its frames side by side in rows,
+// which is easier on the eye than a strip thousands of pixels high.
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/emberline2_layout.h"
+#include "platform/kit/image.h"
+#include "platform/kit/resources.h"
+#include "resources/emberline2_artwork.h"
+
+namespace {
+
+using emberline2::layout::BitmapSpec;
+using emberline2::layout::FrameLayout;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+bool writePng(const std::filesystem::path& path, const kit::Image& image) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<png_byte> row(static_cast<std::size_t>(image.width()) * 4);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const CColor c = image.pixel(x, y);
+      const std::size_t i = static_cast<std::size_t>(x) * 4;
+      row[i] = c.red;
+      row[i + 1] = c.green;
+      row[i + 2] = c.blue;
+      row[i + 3] = c.alpha;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// The frames of a film strip laid out in rows on a neutral grey, with a gap between them.
+kit::Image contactSheet(const kit::Image& strip, const BitmapSpec& spec) {
+  constexpr int kGap = 4;
+  const int columns = spec.frames > 30 ? 11 : spec.frames;
+  const int rows = (spec.frames + columns - 1) / columns;
+  kit::Image sheet(kGap + columns * (spec.frameWidth + kGap), kGap + rows * (spec.frameHeight + kGap),
+                   CColor{96, 96, 96, 255});
+  const int perColumn = spec.layout == FrameLayout::Columns ? spec.rowsPerColumn : spec.frames;
+  for (int k = 0; k < spec.frames; ++k) {
+    const int sx = (k / perColumn) * spec.frameWidth;
+    const int sy = (k % perColumn) * spec.frameHeight;
+    const int dx = kGap + (k % columns) * (spec.frameWidth + kGap);
+    const int dy = kGap + (k / columns) * (spec.frameHeight + kGap);
+    for (int y = 0; y < spec.frameHeight; ++y)
+      for (int x = 0; x < spec.frameWidth; ++x) sheet.blendPixel(dx + x, dy + y, strip.pixel(sx + x, sy + y), 1.0f);
+  }
+  return sheet;
+}
+
+int usage() {
+  std::cerr << "usage: render-artwork [--edition emberline2] [--sheets] OUTDIR\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string edition = "emberline2";
+  bool sheets = false;
+  std::filesystem::path outDir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--edition" && i + 1 < argc)
+      edition = argv[++i];
+    else if (arg == "--sheets")
+      sheets = true;
+    else if (!arg.empty() && arg.front() != '-' && outDir.empty())
+      outDir = arg;
+    else
+      return usage();
+  }
+  if (outDir.empty()) return usage();
+  if (edition != "emberline2") {
+    std::cerr << "render-artwork: no artwork for edition '" << edition << "'\n";
+    return 2;
+  }
+  registerEmberline2Artwork();
+
+  std::error_code error;
+  std::filesystem::create_directories(outDir, error);
+  auto& registry = kit::ResourceRegistry::instance();
+  int written = 0;
+  for (std::int32_t id = kit::kFirstResourceId; id <= kit::kLastResourceId; ++id) {
+    if (!registry.contains(id)) continue;
+    const auto image = registry.find(id);
+    const std::filesystem::path path = outDir / (std::to_string(id) + ".png");
+    if (!image || !writePng(path, *image)) {
+      std::cerr << "render-artwork: cannot write " << path << "\n";
+      return 1;
+    }
+    ++written;
+    const BitmapSpec* spec = emberline2::layout::findBitmap(id);
+    if (sheets && spec && spec->frames > 1) {
+      const std::filesystem::path sheetPath = outDir / (std::to_string(id) + "-sheet.png");
+      if (!writePng(sheetPath, contactSheet(*image, *spec))) {
+        std::cerr << "render-artwork: cannot write " << sheetPath << "\n";
+        return 1;
+      }
+    }
+  }
+  std::cout << "wrote " << written << " bitmaps to " << outDir.string() << "\n";
+  return 0;
+}
