@@ -12,7 +12,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEMBERLINE_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
 # Parameters set from other threads while audio runs: race-free under ThreadSanitizer.
 tsan="build/test-tsan"

@@ -1,6 +1,9 @@
 #include "platform/kit/headless_window.h"
 
 #include "platform/kit/frame.h"
+#ifdef EMBERLINE_KIT_X11
+#include "platform/kit/x11_window.h"
+#endif
 
 namespace kit {
 
@@ -12,7 +15,13 @@ const char headlessParent = 0;
 void* headlessParentWindow() noexcept { return const_cast<char*>(&headlessParent); }
 
 std::unique_ptr<PlatformWindow> createPlatformWindow(void* systemWindow, const CRect& size) {
-  // Only the headless window exists so far; a window system back end takes real parents here.
+#ifdef EMBERLINE_KIT_X11
+  // A host's parent is an X11 window id. When no display can be opened (no $DISPLAY, or the server
+  // refuses us) or the parent is no window there, the editor still opens and works, invisibly, on a
+  // headless window rather than failing the host's open.
+  if (systemWindow && systemWindow != headlessParentWindow())
+    if (auto window = X11Window::open(systemWindow, size)) return window;
+#endif
   return std::make_unique<HeadlessWindow>(size.getWidth(), size.getHeight());
 }
 

@@ -83,6 +83,7 @@ bool COptionMenu::popup() {
   request.current = getCurrentIndex();
   request.itemsPerColumn = itemsPerColumn;
   request.anchor = getViewSizeInFrame();
+  request.font = font;
   for (std::int32_t i = 0; i < getNbEntries(); ++i) {
     const CMenuItem& item = *items[static_cast<std::size_t>(i)];
     request.entries.push_back({item.getTitle(), item.isEnabled(),

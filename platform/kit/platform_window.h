@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kit/events.h"
+#include "platform/kit/font.h"
 #include "platform/kit/geometry.h"
 #include "platform/kit/image.h"
 
@@ -34,6 +35,7 @@ struct PopupMenuRequest {
   std::int32_t current = -1;         // the entry the list opens on
   std::int32_t itemsPerColumn = -1;  // -1: one column
   CRect anchor;                      // the menu control, in frame coordinates
+  CFontDesc font;                    // the menu control's, so that the list matches it
 };
 
 struct FileSelectorRequest {
