@@ -1,0 +1,237 @@
+// editor-snapshots: opens the full edition's editor headless on a fresh effect, works it the way a
+// user would, and writes what the window shows at each step to OUTDIR as PNG files, so that the
+// editor can be looked at without a host or a display.
+//
+//   editor-snapshots OUTDIR
+//
+// The effect runs on a settings folder of its own, removed again at the end: the pictures show the
+// defaults, not whatever the user last chose, and the user's settings stay untouched.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <unistd.h>
+
+#include "editor/emberline2_layout.h"
+#include "editor/emberline_editor.h"
+#include "effect/emberline2.h"
+#include "platform/kit/headless_window.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/popup_menu_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+bool writePng(const fs::path& path, const kit::Image& image) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<png_byte> row(static_cast<std::size_t>(image.width()) * 4);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const CColor c = image.pixel(x, y);
+      const std::size_t i = static_cast<std::size_t>(x) * 4;
+      row[i] = c.red;
+      row[i + 1] = c.green;
+      row[i + 2] = c.blue;
+      row[i + 3] = c.alpha;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// A settings folder for the run, set as the effect's settings root and removed with the object.
+class PrivateSettings {
+ public:
+  PrivateSettings() {
+    std::string pattern = (fs::temp_directory_path() / "editor-snapshots-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    root = pattern;
+    ::setenv("VOQ_SETTINGS_ROOT", root.c_str(), 1);
+  }
+  ~PrivateSettings() {
+    std::error_code error;
+    if (!root.empty()) fs::remove_all(root, error);
+  }
+  PrivateSettings(const PrivateSettings&) = delete;
+  PrivateSettings& operator=(const PrivateSettings&) = delete;
+
+  bool ok() const noexcept { return !root.empty(); }
+
+ private:
+  fs::path root;
+};
+
+CPoint centreOf(std::string_view field) {
+  const auto* spec = emberline2::layout::findControl(field);
+  return spec ? spec->rect.getCenter() : CPoint();
+}
+
+// The pop-up the program menu asked for, drawn over the editor where a window system would put it:
+// below the menu when it fits, else above it, kept inside the picture.
+kit::Image withPopup(const kit::Image& editor, const kit::PopupMenuRequest& request) {
+  kit::Image picture = editor;
+  const auto list = makeOwned<kit::PopupMenuView>(request);
+  const CCoord width = list->getWidth();
+  const CCoord height = list->getHeight();
+  const CCoord left = std::clamp(request.anchor.left, 0.0, std::max(0.0, picture.width() - width));
+  CCoord top = request.anchor.bottom;
+  if (top + height > picture.height() && request.anchor.top - height >= 0) top = request.anchor.top - height;
+  top = std::clamp(top, 0.0, std::max(0.0, picture.height() - height));
+  CDrawContext context(picture);
+  context.setOffset(CPoint(left, top));
+  context.setClipRect(CRect(0, 0, width, height));
+  list->draw(&context);
+  return picture;
+}
+
+class SnapshotSession {
+ public:
+  explicit SnapshotSession(fs::path folder)
+      : folder(std::move(folder)), plugin(nullptr, [](effect::EmberlineEffect& e) {
+          return std::make_unique<emberline2::EmberlineEditor>(&e);
+        }) {}
+
+  bool open() {
+    editor = dynamic_cast<emberline2::EmberlineEditor*>(plugin.getEditor());
+    if (editor == nullptr || !editor->open(kit::headlessParentWindow())) return false;
+    window = kit::headlessWindowOf(editor->getFrame());
+    return window != nullptr;
+  }
+
+  void close() {
+    if (editor) editor->close();
+  }
+
+  bool write(const std::string& name, const kit::Image& picture) {
+    const fs::path path = folder / (name + ".png");
+    if (!writePng(path, picture)) {
+      std::cerr << "editor-snapshots: cannot write " << path << "\n";
+      return false;
+    }
+    std::cout << path.string() << "\n";
+    return true;
+  }
+  bool snapshot(const std::string& name) {
+    settle();
+    return write(name, editor->getFrame()->getBackBuffer());
+  }
+
+  // Two idle calls: the first feeds the meters after drawing, the second draws what it fed.
+  void settle() {
+    editor->idle();
+    editor->idle();
+  }
+
+  bool atRest() { return snapshot("main-at-rest"); }
+
+  bool metersAndLeds() {
+    effect::MeterHandOff& handOff = plugin.meters();
+    handOff.level[0].store(0.62f);
+    handOff.level[1].store(1.18f);
+    handOff.overFlag[0].store(1.0f);
+    handOff.overFlag[1].store(1.0f);
+    editor->idle();
+    return snapshot("main-meters-and-leds");
+  }
+
+  bool hoverReadout() {
+    window->mouseMove(centreOf("highFreqKnob"));
+    for (int i = 0; i < emberline2::HoverReadout::kIdleCallsPerLook; ++i) editor->idle();
+    return snapshot("main-hover-readout");
+  }
+
+  bool valueEntry() {
+    window->mouseDown(centreOf("driveKnob"), CButtonState(kLButton | kDoubleClick));
+    window->mouseUp(centreOf("driveKnob"));
+    const bool written = snapshot("main-value-entry");
+    window->pressKey(VKEY_ESCAPE);
+    return written;
+  }
+
+  bool programMenu() {
+    window->click(centreOf("programMenu"));
+    settle();
+    if (window->menuRequests().empty()) {
+      std::cerr << "editor-snapshots: the program menu asked for no pop-up\n";
+      return false;
+    }
+    return write("main-program-menu", withPopup(editor->getFrame()->getBackBuffer(), window->menuRequests().back()));
+  }
+
+  bool settingsPage() {
+    window->mouseLeave();
+    window->click(centreOf("mainPageSwitch"));
+    return snapshot("settings-page");
+  }
+
+ private:
+  fs::path folder;
+  emberline2::Emberline plugin;
+  emberline2::EmberlineEditor* editor = nullptr;
+  kit::HeadlessWindow* window = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: editor-snapshots OUTDIR\n";
+    return 2;
+  }
+  const fs::path folder = argv[1];
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) {
+    std::cerr << "editor-snapshots: cannot create " << folder << ": " << error.message() << "\n";
+    return 1;
+  }
+  const PrivateSettings settings;
+  if (!settings.ok()) {
+    std::cerr << "editor-snapshots: cannot make a settings folder\n";
+    return 1;
+  }
+
+  SnapshotSession session(folder);
+  if (!session.open()) {
+    std::cerr << "editor-snapshots: the editor did not open\n";
+    return 1;
+  }
+  const std::vector<std::function<bool()>> steps{
+      [&] { return session.atRest(); },       [&] { return session.metersAndLeds(); },
+      [&] { return session.hoverReadout(); }, [&] { return session.valueEntry(); },
+      [&] { return session.programMenu(); },  [&] { return session.settingsPage(); },
+  };
+  bool ok = true;
+  for (const auto& step : steps) ok = step() && ok;
+  session.close();
+  return ok ? 0 : 1;
+}
