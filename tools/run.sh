@@ -19,6 +19,7 @@ done
 renders=(
   "VOQ Emberline2.so|Default|Mix heavyDriven Tape|MultiBandCompLim Heavy"
   "VOQ Emberline.so|Default|Mix Finalize 2|Guitar Track"
+  "VOQ Emberlet.so|Default|Bass Line Track|Snare Drum Track"
 )
 
 out="build/render"
