@@ -94,30 +94,7 @@ void paintCreamWindow(Canvas& canvas, const RoundRect& window) {
       [](double, double) { return p::kShadow; });
 }
 
-void paintMeterBezel(Canvas& canvas, const CRect& rect) {
-  const RoundRect outer{boundsOf(grown(rect, 6, 6)), 7};
-  canvas.glow(RoundRect{{outer.box.left, outer.box.top + 2, outer.box.right, outer.box.bottom + 2}, 7},
-              withAlpha(p::kShadow, 0.55), 4);
-  canvas.fill(outer, [&](double, double y) {
-    const double t = (y - outer.box.top) / (outer.box.bottom - outer.box.top);
-    return mix(CColor{88, 91, 96, 255}, CColor{34, 35, 38, 255}, t);
-  });
-  canvas.fill(Outline{outer, 1.0}, [&](double, double y) {
-    return y < (outer.box.top + outer.box.bottom) / 2 ? withAlpha(p::kHighlight, 0.22) : withAlpha(p::kShadow, 0.5);
-  });
-  paintWindow(canvas, RoundRect{boundsOf(grown(rect, 1.5, 1.5)), 2.5}, p::kRecess);
-}
 
-void paintScrew(Canvas& canvas, Point at, double slot) {
-  canvas.glow(Circle{{at.x, at.y + 1}, 4.4}, withAlpha(p::kShadow, 0.6), 1.5);
-  canvas.fill(Circle{at, 4.4}, [&](double x, double y) {
-    const double t = ((y - at.y) + (x - at.x) * 0.5) / 8.8 + 0.5;
-    return mix(CColor{160, 162, 166, 255}, CColor{62, 64, 68, 255}, t);
-  });
-  const Point a = polar(at, 3.2, slot);
-  const Point b = polar(at, -3.2, slot);
-  canvas.fill(Stroke{a, b, 1.3}, CColor{30, 31, 33, 255});
-}
 
 void paintDisplayWindow(Canvas& canvas, const ControlSpec& control) {
   // Neighbouring displays overlap; their windows keep apart, wide enough for the longest texts.
@@ -148,12 +125,12 @@ void paintMenuButton(Canvas& canvas, const CRect& rect) {
   canvas.fill(Triangle{{c.x - 3.2, c.y - 1.6}, {c.x + 3.2, c.y - 1.6}, {c.x, c.y + 2.2}}, p::kInkSoft);
 }
 
-void paintDecoration(Canvas& canvas, const ControlSpec& control) {
+void paintDecoration(Canvas& canvas, const ControlSpec& control, KnobStyleLookup knobStyles) {
   switch (control.kind) {
     case ControlClass::AnimKnob:
     case ControlClass::AnimKnob2:
     case ControlClass::AnimKnob3:
-      if (const KnobStyle* style = knobStyle(control.bitmap))
+      if (const KnobStyle* style = knobStyles(control.bitmap))
         paintKnobScale(canvas, *style,
                        {(control.rect.left + control.rect.right) / 2, (control.rect.top + control.rect.bottom) / 2});
       break;
@@ -167,14 +144,6 @@ void paintDecoration(Canvas& canvas, const ControlSpec& control) {
   }
 }
 
-void paintStripBand(Canvas& canvas) {
-  const CRect band = layout::kPresetStripBand;
-  canvas.shade(
-      boundsOf(band), [&](double, double y) { return y >= band.top ? 1.0 : 0.0; },
-      [&](double, double y) { return withAlpha(p::kShadow, 0.38 + 0.1 * (y - band.top) / band.getHeight()); });
-  canvas.fill(Stroke{{band.left, band.top + 0.5}, {band.right, band.top + 0.5}, 1.0}, withAlpha(p::kShadow, 0.7));
-  canvas.fill(Stroke{{band.left, band.top - 0.5}, {band.right, band.top - 0.5}, 1.0}, withAlpha(p::kHighlight, 0.10));
-}
 
 }  // namespace
 
@@ -206,28 +175,66 @@ void paintPanel(Canvas& canvas) {
 }
 
 void paintControlsOnPanel(Canvas& canvas, std::span<const ControlSpec> controls) {
-  for (const ControlSpec& control : controls) paintDecoration(canvas, control);
+  paintControlsOnPanel(canvas, controls, knobStyle);
+}
+
+void paintControlsOnPanel(Canvas& canvas, std::span<const ControlSpec> controls, KnobStyleLookup knobStyles) {
+  for (const ControlSpec& control : controls) paintDecoration(canvas, control, knobStyles);
   for (const ControlSpec& control : controls)
     for (const Label& label : control.labels) paintLabel(canvas, control, label);
 }
 
-kit::Image paintMainBackground(const layout::BitmapSpec& bitmap) {
+void paintScrew(Canvas& canvas, Point at, double slot) {
+  canvas.glow(Circle{{at.x, at.y + 1}, 4.4}, withAlpha(p::kShadow, 0.6), 1.5);
+  canvas.fill(Circle{at, 4.4}, [&](double x, double y) {
+    const double t = ((y - at.y) + (x - at.x) * 0.5) / 8.8 + 0.5;
+    return mix(CColor{160, 162, 166, 255}, CColor{62, 64, 68, 255}, t);
+  });
+  const Point a = polar(at, 3.2, slot);
+  const Point b = polar(at, -3.2, slot);
+  canvas.fill(Stroke{a, b, 1.3}, CColor{30, 31, 33, 255});
+}
+
+void paintStripBand(Canvas& canvas, const CRect& band) {
+  canvas.shade(
+      boundsOf(band), [&](double, double y) { return y >= band.top ? 1.0 : 0.0; },
+      [&](double, double y) { return withAlpha(p::kShadow, 0.38 + 0.1 * (y - band.top) / band.getHeight()); });
+  canvas.fill(Stroke{{band.left, band.top + 0.5}, {band.right, band.top + 0.5}, 1.0}, withAlpha(p::kShadow, 0.7));
+  canvas.fill(Stroke{{band.left, band.top - 0.5}, {band.right, band.top - 0.5}, 1.0}, withAlpha(p::kHighlight, 0.10));
+}
+
+void paintMeterBezel(Canvas& canvas, const CRect& rect) {
+  const RoundRect outer{boundsOf(grown(rect, 6, 6)), 7};
+  canvas.glow(RoundRect{{outer.box.left, outer.box.top + 2, outer.box.right, outer.box.bottom + 2}, 7},
+              withAlpha(p::kShadow, 0.55), 4);
+  canvas.fill(outer, [&](double, double y) {
+    const double t = (y - outer.box.top) / (outer.box.bottom - outer.box.top);
+    return mix(CColor{88, 91, 96, 255}, CColor{34, 35, 38, 255}, t);
+  });
+  canvas.fill(Outline{outer, 1.0}, [&](double, double y) {
+    return y < (outer.box.top + outer.box.bottom) / 2 ? withAlpha(p::kHighlight, 0.22) : withAlpha(p::kShadow, 0.5);
+  });
+  paintWindow(canvas, RoundRect{boundsOf(grown(rect, 1.5, 1.5)), 2.5}, p::kRecess);
+}
+
+kit::Image paintMainBackground(const layout::BitmapSpec& bitmap, const MainPageArt& art) {
   kit::Image image(bitmap.width, bitmap.height);
   Canvas canvas(image);
   paintPanel(canvas);
   const double w = canvas.width();
-  const double bottom = layout::kPresetStripBand.top;
+  const double bottom = art.stripBand.top;
   paintScrew(canvas, {9, 9}, 0.4);
   paintScrew(canvas, {w - 9, 9}, 1.9);
   paintScrew(canvas, {9, bottom - 9}, 2.6);
   paintScrew(canvas, {w - 9, bottom - 9}, 0.9);
-  paintStripBand(canvas);
-  paintControlsOnPanel(canvas, layout::mainPageControls());
-  paintControlsOnPanel(canvas, layout::presetStripControls());
+  paintStripBand(canvas, art.stripBand);
+  paintControlsOnPanel(canvas, art.page, art.knobStyles);
+  paintControlsOnPanel(canvas, art.strip, art.knobStyles);
   return image;
 }
 
-kit::Image paintSettingsBackground(const layout::BitmapSpec& bitmap) {
+kit::Image paintSettingsBackground(const layout::BitmapSpec& bitmap, std::span<const ControlSpec> page,
+                                   KnobStyleLookup knobStyles) {
   kit::Image image(bitmap.width, bitmap.height);
   Canvas canvas(image);
   paintPanel(canvas);
@@ -237,8 +244,17 @@ kit::Image paintSettingsBackground(const layout::BitmapSpec& bitmap) {
   paintScrew(canvas, {w - 9, 9}, 0.2);
   paintScrew(canvas, {9, h - 9}, 2.1);
   paintScrew(canvas, {w - 9, h - 9}, 1.6);
-  paintControlsOnPanel(canvas, layout::settingsPageControls());
+  paintControlsOnPanel(canvas, page, knobStyles);
   return image;
+}
+
+kit::Image paintMainBackground(const layout::BitmapSpec& bitmap) {
+  return paintMainBackground(bitmap, {layout::mainPageControls(), layout::presetStripControls(),
+                                      layout::kPresetStripBand, knobStyle});
+}
+
+kit::Image paintSettingsBackground(const layout::BitmapSpec& bitmap) {
+  return paintSettingsBackground(bitmap, layout::settingsPageControls(), knobStyle);
 }
 
 }  // namespace emberline2::artwork

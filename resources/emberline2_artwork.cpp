@@ -1,7 +1,7 @@
 #include "resources/emberline2_artwork.h"
 
 #include "editor/emberline2_layout.h"
-#include "platform/kit/resources.h"
+#include "resources/artwork_sets.h"
 #include "resources/background_art.h"
 #include "resources/knob_art.h"
 #include "resources/meter_art.h"
@@ -14,7 +14,9 @@ namespace b = emberline2::layout::bitmap;
 namespace art = emberline2::artwork;
 using emberline2::layout::BitmapSpec;
 
-kit::Image paint(const BitmapSpec& bitmap) {
+}  // namespace
+
+kit::Image paintEmberline2Bitmap(const BitmapSpec& bitmap) {
   switch (bitmap.id) {
     case b::kMainBackground: return art::paintMainBackground(bitmap);
     case b::kSettingsBackground: return art::paintSettingsBackground(bitmap);
@@ -28,11 +30,7 @@ kit::Image paint(const BitmapSpec& bitmap) {
   return kit::Image(bitmap.width, bitmap.height);
 }
 
-}  // namespace
-
 void registerEmberline2Artwork() {
-  auto& registry = kit::ResourceRegistry::instance();
-  // An id that is taken keeps what it has: pixels painted for an earlier editor stay valid.
-  for (const BitmapSpec& bitmap : emberline2::layout::bitmaps())
-    if (!registry.contains(bitmap.id)) registry.registerPainter(bitmap.id, [&bitmap] { return paint(bitmap); });
+  // An id this set holds keeps what it has: pixels painted for an earlier editor stay valid.
+  art::registerArtworkSet(art::ArtworkSet::Emberline2, emberline2::layout::bitmaps(), paintEmberline2Bitmap);
 }

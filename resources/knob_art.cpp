@@ -141,15 +141,19 @@ void paintKnob(Canvas& canvas, const KnobStyle& style, double value) {
 }
 
 kit::Image paintKnobBitmap(const layout::BitmapSpec& bitmap) {
-  kit::Image image(bitmap.width, bitmap.height);
   const KnobStyle* style = knobStyle(bitmap.id);
-  if (!style) return image;
-  const KnobLayers layers = paintLayers(*style, bitmap.frameWidth, bitmap.frameHeight);
+  if (!style) return kit::Image(bitmap.width, bitmap.height);
+  return paintKnobBitmap(bitmap, *style);
+}
+
+kit::Image paintKnobBitmap(const layout::BitmapSpec& bitmap, const KnobStyle& style) {
+  kit::Image image(bitmap.width, bitmap.height);
+  const KnobLayers layers = paintLayers(style, bitmap.frameWidth, bitmap.frameHeight);
   const int rows = bitmap.layout == layout::FrameLayout::Columns ? bitmap.rowsPerColumn : bitmap.frames;
   for (int k = 0; k < bitmap.frames; ++k) {
     Canvas frame(image, (k / rows) * bitmap.frameWidth, (k % rows) * bitmap.frameHeight, bitmap.frameWidth,
                  bitmap.frameHeight);
-    paintKnob(frame, *style, layers, bitmap.frames > 1 ? static_cast<double>(k) / (bitmap.frames - 1) : 0.0);
+    paintKnob(frame, style, layers, bitmap.frames > 1 ? static_cast<double>(k) / (bitmap.frames - 1) : 0.0);
   }
   return image;
 }

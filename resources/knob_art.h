@@ -36,9 +36,13 @@ struct KnobStyle {
 // The style of a knob bitmap; null for an id that is no knob.
 const KnobStyle* knobStyle(std::int32_t bitmapId) noexcept;
 
+// An edition's styles by bitmap id; the editions number their knob bitmaps differently.
+using KnobStyleLookup = const KnobStyle* (*)(std::int32_t bitmapId) noexcept;
+
 void paintKnob(Canvas& canvas, const KnobStyle& style, double value);
 // Every frame of a knob bitmap, stacked or in columns as the bitmap says.
 kit::Image paintKnobBitmap(const layout::BitmapSpec& bitmap);
+kit::Image paintKnobBitmap(const layout::BitmapSpec& bitmap, const KnobStyle& style);
 // The scale dots for a knob whose centre lies at `centre` on a page background.
 void paintKnobScale(Canvas& background, const KnobStyle& style, Point centre);
 

@@ -18,8 +18,6 @@ using layout::Align;
 
 constexpr double kPi = std::numbers::pi;
 
-enum class Icon : std::uint8_t { None, Power, Link, Wave, SaveFile, LoadFile, StoreMemo, RecallMemo };
-
 // A button's look in one state: normal, lit (on), hovered or pressed.
 struct State {
   bool lit = false;
@@ -112,25 +110,20 @@ void paintIcon(Canvas& canvas, Icon icon, Point c, const State& state) {
   }
 }
 
-// Two-state buttons.
-struct ButtonArt {
+struct ButtonEntry {
   std::int32_t id;
-  bool round;
-  Icon icon;
-  std::string_view offLegend;
-  std::string_view onLegend;
-  bool legendOnly;  // both frames are states of equal rank: no light
+  ButtonArt art;
 };
 
-constexpr ButtonArt kButtons[] = {
-    {b::kProcessButton, false, Icon::Power, "", "", false},
-    {b::kModeButton, false, Icon::None, "SINGLE", "MULTI", false},
-    {b::kLinkButton, false, Icon::Link, "", "", false},
-    {b::kWeqButton, false, Icon::Wave, "", "", false},
-    {b::kMeterTypeButton, false, Icon::None, "VU", "PPM", true},
-    {b::kLongButton, true, Icon::None, "", "", false},
-    {b::kAutoButton, true, Icon::None, "", "", false},
-    {b::kBrickwallButton, true, Icon::None, "", "", false},
+constexpr ButtonEntry kButtons[] = {
+    {b::kProcessButton, {false, Icon::Power, "", "", false}},
+    {b::kModeButton, {false, Icon::None, "SINGLE", "MULTI", false}},
+    {b::kLinkButton, {false, Icon::Link, "", "", false}},
+    {b::kWeqButton, {false, Icon::Wave, "", "", false}},
+    {b::kMeterTypeButton, {false, Icon::None, "VU", "PPM", true}},
+    {b::kLongButton, {true, Icon::None, "", "", false}},
+    {b::kAutoButton, {true, Icon::None, "", "", false}},
+    {b::kBrickwallButton, {true, Icon::None, "", "", false}},
 };
 
 void paintRectButton(Canvas& canvas, const ButtonArt& art, bool on) {
@@ -344,15 +337,22 @@ bool isSwitchArt(std::int32_t id) noexcept {
          id == b::kChannelSelector || id == b::kOverLed || id == b::kProgramRocker;
 }
 
+kit::Image paintButtonBitmap(const layout::BitmapSpec& bitmap, const ButtonArt& art) {
+  return paintStackedFrames(bitmap, [&art](Canvas& canvas, int k) {
+    if (art.round)
+      paintRoundButton(canvas, k == 1);
+    else
+      paintRectButton(canvas, art, k == 1);
+  });
+}
+
+kit::Image paintMetersSwitchBitmap(const layout::BitmapSpec& bitmap) {
+  return paintStackedFrames(bitmap, [](Canvas& canvas, int k) { paintMetersSwitch(canvas, k); });
+}
+
 kit::Image paintSwitchArt(const layout::BitmapSpec& bitmap) {
   const std::int32_t id = bitmap.id;
-  if (const ButtonArt* art = findArt(kButtons, id))
-    return paintStackedFrames(bitmap, [art](Canvas& canvas, int k) {
-      if (art->round)
-        paintRoundButton(canvas, k == 1);
-      else
-        paintRectButton(canvas, *art, k == 1);
-    });
+  if (const ButtonEntry* entry = findArt(kButtons, id)) return paintButtonBitmap(bitmap, entry->art);
   if (const StripArt* art = findArt(kStripButtons, id))
     return paintStackedFrames(bitmap, [art](Canvas& canvas, int k) {
       if (art->legend.empty())
@@ -361,8 +361,7 @@ kit::Image paintSwitchArt(const layout::BitmapSpec& bitmap) {
         paintTextButton(canvas, art->legend, k);
     });
   switch (id) {
-    case b::kMetersSwitch:
-      return paintStackedFrames(bitmap, [](Canvas& canvas, int k) { paintMetersSwitch(canvas, k); });
+    case b::kMetersSwitch: return paintMetersSwitchBitmap(bitmap);
     case b::kKnobModeSwitch:
       return paintStackedFrames(bitmap, [](Canvas& canvas, int k) { paintToggle(canvas, k == 1); });
     case b::kChannelSelector:

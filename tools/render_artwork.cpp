@@ -1,7 +1,7 @@
 // render-artwork: paints every bitmap of an edition and writes each to OUTDIR/<id>.png, so that the
 // artwork can be looked at (and compared between builds) without a host.
 //
-//   render-artwork [--edition emberline2] [--sheets] OUTDIR
+//   render-artwork [--edition emberline2|emberline|emberlet] [--sheets] OUTDIR
 //
 // --sheets also writes OUTDIR/<id>-sheet.png for every film strip: its frames side by side in rows,
 // which is easier on the eye than a strip thousands of pixels high.
@@ -11,19 +11,42 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/emberlet_layout.h"
+#include "editor/emberline1_layout.h"
 #include "editor/emberline2_layout.h"
 #include "platform/kit/image.h"
 #include "platform/kit/resources.h"
+#include "resources/emberlet_artwork.h"
+#include "resources/emberline1_artwork.h"
 #include "resources/emberline2_artwork.h"
 
 namespace {
 
 using emberline2::layout::BitmapSpec;
 using emberline2::layout::FrameLayout;
+
+struct Edition {
+  std::string_view name;
+  void (*registerArtwork)();
+  std::span<const BitmapSpec> (*bitmaps)() noexcept;
+};
+
+constexpr Edition kEditions[] = {
+    {"emberline2", registerEmberline2Artwork, emberline2::layout::bitmaps},
+    {"emberline", registerEmberline1Artwork, emberline::layout::bitmaps},
+    {"emberlet", registerEmberletArtwork, emberlet::layout::bitmaps},
+};
+
+const Edition* findEdition(std::string_view name) {
+  for (const Edition& edition : kEditions)
+    if (edition.name == name) return &edition;
+  return nullptr;
+}
 
 struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -83,7 +106,7 @@ kit::Image contactSheet(const kit::Image& strip, const BitmapSpec& spec) {
 }
 
 int usage() {
-  std::cerr << "usage: render-artwork [--edition emberline2] [--sheets] OUTDIR\n";
+  std::cerr << "usage: render-artwork [--edition emberline2|emberline|emberlet] [--sheets] OUTDIR\n";
   return 2;
 }
 
@@ -105,29 +128,28 @@ int main(int argc, char** argv) {
       return usage();
   }
   if (outDir.empty()) return usage();
-  if (edition != "emberline2") {
+  const Edition* chosen = findEdition(edition);
+  if (!chosen) {
     std::cerr << "render-artwork: no artwork for edition '" << edition << "'\n";
     return 2;
   }
-  registerEmberline2Artwork();
+  chosen->registerArtwork();
 
   std::error_code error;
   std::filesystem::create_directories(outDir, error);
   auto& registry = kit::ResourceRegistry::instance();
   int written = 0;
-  for (std::int32_t id = kit::kFirstResourceId; id <= kit::kLastResourceId; ++id) {
-    if (!registry.contains(id)) continue;
-    const auto image = registry.find(id);
-    const std::filesystem::path path = outDir / (std::to_string(id) + ".png");
+  for (const BitmapSpec& spec : chosen->bitmaps()) {
+    const auto image = registry.find(spec.id);
+    const std::filesystem::path path = outDir / (std::to_string(spec.id) + ".png");
     if (!image || !writePng(path, *image)) {
       std::cerr << "render-artwork: cannot write " << path << "\n";
       return 1;
     }
     ++written;
-    const BitmapSpec* spec = emberline2::layout::findBitmap(id);
-    if (sheets && spec && spec->frames > 1) {
-      const std::filesystem::path sheetPath = outDir / (std::to_string(id) + "-sheet.png");
-      if (!writePng(sheetPath, contactSheet(*image, *spec))) {
+    if (sheets && spec.frames > 1) {
+      const std::filesystem::path sheetPath = outDir / (std::to_string(spec.id) + "-sheet.png");
+      if (!writePng(sheetPath, contactSheet(*image, spec))) {
         std::cerr << "render-artwork: cannot write " << sheetPath << "\n";
         return 1;
       }

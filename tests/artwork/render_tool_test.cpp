@@ -66,7 +66,7 @@ TEST(RenderArtwork, SheetsLayFilmStripsOutInRows) {
 
 TEST(RenderArtwork, RefusesUnknownEditionsAndMissingArguments) {
   testsupport::TempDir dir;
-  EXPECT_EQ(run("--edition emberlet " + dir.path().string()), 2);
+  EXPECT_EQ(run("--edition emberline3 " + dir.path().string()), 2);
   EXPECT_EQ(run(""), 2);
   EXPECT_EQ(run("--bogus " + dir.path().string()), 2);
 }
