@@ -43,6 +43,53 @@ class BiquadSection {
     y1 = y0 + offset;
     return y0;
   }
+  // n samples (in may be out): the same as process() on each in turn, with the state in registers.
+  void process(const double* in, double* out, int n) noexcept {
+    if (!isFilter(filterType)) {
+      for (int i = 0; i < n; ++i) out[i] = in[i];
+      return;
+    }
+    Run run(*this);
+    for (int i = 0; i < n; ++i) out[i] = run.step(in[i]);
+    run.storeInto(*this);
+  }
+  // The coefficients and state of process() as locals, for loops that run several sections side by
+  // side; storeInto hands the advanced state back. Only meaningful when filters() holds.
+  struct Run {
+    explicit Run(const BiquadSection& s) noexcept
+        : b0(s.b0Coef),
+          b1(s.b1Coef),
+          b2(s.b2Coef),
+          a1(s.a1Coef),
+          a2(s.a2Coef),
+          offset(s.offset),
+          x0(s.x0),
+          x1(s.x1),
+          x2(s.x2),
+          y0(s.y0),
+          y1(s.y1),
+          y2(s.y2) {}
+    double step(double x) noexcept {
+      offset = -offset;
+      x0 = x + offset;
+      y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = x0;
+      y2 = y1;
+      y1 = y0 + offset;
+      return y0;
+    }
+    void storeInto(BiquadSection& s) const noexcept {
+      s.offset = offset;
+      s.x0 = x0, s.x1 = x1, s.x2 = x2;
+      s.y0 = y0, s.y1 = y1, s.y2 = y2;
+    }
+    const double b0, b1, b2, a1, a2;
+    double offset, x0, x1, x2, y0, y1, y2;
+  };
+
+  // Whether process() filters at all; other types pass the signal through.
+  bool filters() const noexcept { return isFilter(filterType); }
 
   double sampleRate() const noexcept { return rateHz; }
   int type() const noexcept { return filterType; }

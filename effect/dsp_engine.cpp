@@ -188,6 +188,23 @@ inline double finiteOrZero(double x) noexcept { return std::isfinite(x) ? x : 0.
 
 }  // namespace
 
+// The WEQ delay: sample i enters the ring at index + i and leaves it from index + i + 3, the entry
+// written L - 3 samples ago. While a run is shorter than that, no entry it reads was written by the
+// run itself, so all can be read first and all written after.
+void DspEngine::delayWeq(double* buffer, double* ring, int index, int mask, int count) noexcept {
+  if (count + 3 > mask + 1) {
+    for (int i = 0; i < count; ++i) {
+      ring[(index + i) & mask] = buffer[i];
+      buffer[i] = ring[(index + i + 3) & mask];
+    }
+    return;
+  }
+  std::array<double, kWorkBufferSize> leaving;
+  for (int i = 0; i < count; ++i) leaving[i] = ring[(index + 3 + i) & mask];
+  for (int i = 0; i < count; ++i) ring[(index + i) & mask] = buffer[i];
+  std::copy_n(leaving.data(), count, buffer);
+}
+
 template <typename Sample>
 void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
   const int weq = w.weqOn;
@@ -211,18 +228,9 @@ void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL,
     count = 2 * n;
     // Matches the oversampled path's delay to the plain path's, so WEQ never moves the latency.
     const int mask = delayRingLength() - 1;
-    double* ringL = weqRings[0].data();
-    double* ringR = weqRings[1].data();
-    int index = pos.weqIndex;
-    for (int i = 0; i < count; ++i) {
-      ringL[index] = bufInL[i];
-      ringR[index] = bufInR[i];
-      index = (index + 1) & mask;
-      const int read = (index + 2) & mask;
-      bufInL[i] = ringL[read];
-      bufInR[i] = ringR[read];
-    }
-    pos.weqIndex = index;
+    delayWeq(bufInL, weqRings[0].data(), pos.weqIndex, mask, count);
+    delayWeq(bufInR, weqRings[1].data(), pos.weqIndex, mask, count);
+    pos.weqIndex = (pos.weqIndex + count) & mask;
   } else {
     oversamplers[0].preDelay(bufInL, n);
     oversamplers[1].preDelay(bufInR, n);
@@ -255,6 +263,75 @@ void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL,
 
 template void DspEngine::processPiece<float>(const float*, const float*, float*, float*, int) noexcept;
 template void DspEngine::processPiece<double>(const double*, const double*, double*, double*, int) noexcept;
+
+template <typename Sample>
+void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
+  const int weq = w.weqOn;
+  const int brickwall = w.brickwallOn;
+  double* bufInL = workBuffers[kInLeft].data();
+  double* bufInR = workBuffers[kInRight].data();
+  double* bufOutL = workBuffers[kOutLeft].data();
+  double* bufOutR = workBuffers[kOutRight].data();
+
+  for (int i = 0; i < n; ++i) {
+    bufInL[i] = finiteOrZero(static_cast<double>(inL[i]));
+    bufInR[i] = finiteOrZero(static_cast<double>(inR[i]));
+  }
+
+  int count = n;
+  if (!cfg.hasOversampling) {
+    // The kernels' own delay is the whole latency.
+  } else if (weq != 0) {
+    oversamplers[0].upsampleReference(bufInL, n);
+    oversamplers[1].upsampleReference(bufInR, n);
+    count = 2 * n;
+    // Matches the oversampled path's delay to the plain path's, so WEQ never moves the latency.
+    const int mask = delayRingLength() - 1;
+    double* ringL = weqRings[0].data();
+    double* ringR = weqRings[1].data();
+    int index = pos.weqIndex;
+    for (int i = 0; i < count; ++i) {
+      ringL[index] = bufInL[i];
+      ringR[index] = bufInR[i];
+      index = (index + 1) & mask;
+      const int read = (index + 2) & mask;
+      bufInL[i] = ringL[read];
+      bufInR[i] = ringR[read];
+    }
+    pos.weqIndex = index;
+  } else {
+    oversamplers[0].preDelayReference(bufInL, n);
+    oversamplers[1].preDelayReference(bufInR, n);
+  }
+
+  runKernelReference(count);
+
+  if (!cfg.hasOversampling) {
+  } else if (weq != 0) {
+    oversamplers[0].downsampleReference(bufOutL, count);
+    oversamplers[1].downsampleReference(bufOutR, count);
+    if (brickwall != 0) {
+      // Removes the decimation filter's overshoot.
+      const double limit = w.outputGain;
+      for (int i = 0; i < n; ++i) {
+        bufOutL[i] = std::clamp(bufOutL[i], -limit, limit);
+        bufOutR[i] = std::clamp(bufOutR[i], -limit, limit);
+      }
+    }
+  } else {
+    oversamplers[0].postDelayReference(bufOutL, n);
+    oversamplers[1].postDelayReference(bufOutR, n);
+  }
+
+  for (int i = 0; i < n; ++i) {
+    outL[i] = static_cast<Sample>(bufOutL[i]);
+    outR[i] = static_cast<Sample>(bufOutR[i]);
+  }
+}
+
+template void DspEngine::processPieceReference<float>(const float*, const float*, float*, float*, int) noexcept;
+template void DspEngine::processPieceReference<double>(const double*, const double*, double*, double*,
+                                                        int) noexcept;
 
 void DspEngine::publishOverFlags() noexcept {
   for (int channel = 0; channel < 2; ++channel) {

@@ -113,6 +113,10 @@ class DspEngine {
   // be output 1, in which case the right channel is what remains.
   template <typename Sample>
   void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
+  // The same piece through the plain forms of the kernels and the oversampler, one sample after the
+  // other as they are written down; processPiece must give the same bits, and leave the same state.
+  template <typename Sample>
+  void processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
   // After a block: counters that reached the threshold light the over flags.
   void publishOverFlags() noexcept;
 
@@ -137,6 +141,8 @@ class DspEngine {
 
   // Runs the kernel the switches choose on the work buffers, count samples at the working rate.
   void runKernel(int count) noexcept;
+  void runKernelReference(int count) noexcept;
+  static void delayWeq(double* buffer, double* ring, int index, int mask, int count) noexcept;
 
   const EffectConfig& cfg;
   MeterHandOff& handOff;

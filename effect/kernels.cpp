@@ -1,5 +1,7 @@
 #include "effect/kernels.h"
 
+#include <algorithm>
+
 namespace effect {
 
 namespace {
@@ -29,35 +31,68 @@ void DspEngine::runKernel(int count) noexcept {
 void Kernels::run(int count) noexcept {
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
-  if (w.processOn == 0) return bypass(count);
-  if (w.monoStereo <= 0.5) return multiBand ? monoMultiBand(count) : monoSingleBand(count);
-  if (w.linked != 0) return multiBand ? linkedMultiBand(count) : linkedSingleBand(count);
-  return multiBand ? unlinkedMultiBand(count) : unlinkedSingleBand(count);
+  void (Kernels::*kernel)(int, int) noexcept = nullptr;
+  if (w.processOn == 0)
+    kernel = &Kernels::bypass;
+  else if (w.monoStereo <= 0.5)
+    kernel = multiBand ? &Kernels::monoMultiBand : &Kernels::monoSingleBand;
+  else if (w.linked != 0)
+    kernel = multiBand ? &Kernels::linkedMultiBand : &Kernels::linkedSingleBand;
+  else
+    kernel = multiBand ? &Kernels::unlinkedMultiBand : &Kernels::unlinkedSingleBand;
+  for (int from = 0; from < count; from += fast::kRunLength)
+    (this->*kernel)(from, std::min(fast::kRunLength, count - from));
 }
 
 // The input delayed by L - 1 samples with no gain at all, so the latency stays that of the kernels.
-void Kernels::bypass(int count) noexcept {
-  steps::Positions at = loadPositions();
-  const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
+void Kernels::bypass(int from, int count) noexcept {
+  const steps::Positions at = loadPositions();
+  const fast::LaneRings r = lanes(rings(0), rings(1));
   MeterRun meters = meterRun();
-  double o = e.antiDenormal;
-
+  const fast::Offsets o(e.antiDenormal, count);
+  const fast::Pair lo = fast::both(-steps::kInputLimit);
+  const fast::Pair hi = fast::both(steps::kInputLimit);
+  const fast::Pair unity = fast::both(1.0);
+  std::array<fast::Pair, fast::kRunLength> raw;
+  std::array<fast::Pair, fast::kRunLength> x;
+  std::array<fast::Pair, fast::kRunLength> out;
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<MeterTap, 2> taps;
-    for (int c = 0; c < 2; ++c) {
-      const double raw = steps::limitInput(ch[c].in[i]);
-      const double x = raw + o;
-      const double out = steps::passThrough(ch[c].dry, at, x, 1.0);
-      ch[c].out[i] = out;
-      taps[c] = {raw, x, 1.0, out};
-    }
-    if (meters.active()) meters.bypassSample(taps[0], taps[1], o);
-    at.advance();
+    raw[i] = fast::clampOf(fast::Pair{r.in[0][from + i], r.in[1][from + i]}, lo, hi);
+    x[i] = raw[i] + fast::both(o.at[i]);
+    const int write = (at.delayWrite + i) & at.delayMask;
+    fast::put(r.dry, write, x[i]);
+    out[i] = unity * fast::get(r.dry, (write + 1) & at.delayMask);
+    r.out[0][from + i] = out[i][0];
+    r.out[1][from + i] = out[i][1];
   }
+  if (meters.active())
+    for (int i = 0; i < count; ++i)
+      meters.bypassSample({raw[i][0], x[i][0], 1.0, out[i][0]}, {raw[i][1], x[i][1], 1.0, out[i][1]}, o.at[i]);
 
-  e.antiDenormal = o;
-  store(at);
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
+}
+
+fast::LaneRings Kernels::lanes(const ChannelRings& a, const ChannelRings& b) noexcept {
+  return {{a.in, b.in}, {a.out, b.out}, {a.dry, b.dry}, {a.wet, b.wet}, {a.signal, b.signal}, {a.bands, b.bands}};
+}
+
+void Kernels::monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,
+                        const fast::Pair* processed, fast::Front& front, double* out, int from, int count) noexcept {
+  const double gain = e.w.monoPassThroughGain;
+  for (int i = 0; i < count; ++i) {
+    const steps::Input passed = steps::takeInput(other.in, from + i, o.at[i]);
+    front.raw[i][1] = passed.raw;
+    front.x[i][1] = passed.x;
+    if (both) {
+      out[i] = processed[i][0];
+    } else {
+      const int write = (at.delayWrite + i) & at.delayMask;
+      other.dry[write] = passed.x;
+      out[i] = gain * other.dry[(write + 1) & at.delayMask];
+    }
+    other.out[from + i] = out[i];
+  }
 }
 
 Kernels::ChannelRings Kernels::rings(int channel) noexcept {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "effect/dsp_engine.h"
+#include "effect/kernels_fast.h"
 #include "effect/kernels_steps.h"
 #include "effect/metering.h"
 
@@ -17,6 +18,8 @@ class Kernels {
 
   // count samples at the working rate, from the input work buffers to the output work buffers.
   void run(int count) noexcept;
+  // The plain forms the kernels above must match bit for bit.
+  void runReference(int count) noexcept;
 
  private:
   // The buffers and rings one channel reads and writes.
@@ -29,13 +32,27 @@ class Kernels {
     std::array<double*, steps::kBandCount> bands;
   };
 
-  void bypass(int count) noexcept;
-  void linkedSingleBand(int count) noexcept;
-  void unlinkedSingleBand(int count) noexcept;
-  void monoSingleBand(int count) noexcept;
-  void linkedMultiBand(int count) noexcept;
-  void unlinkedMultiBand(int count) noexcept;
-  void monoMultiBand(int count) noexcept;
+  // Runs of at most fast::kRunLength samples, starting at from in the work buffers.
+  void bypass(int from, int count) noexcept;
+  void linkedSingleBand(int from, int count) noexcept;
+  void unlinkedSingleBand(int from, int count) noexcept;
+  void monoSingleBand(int from, int count) noexcept;
+  void linkedMultiBand(int from, int count) noexcept;
+  void unlinkedMultiBand(int from, int count) noexcept;
+  void monoMultiBand(int from, int count) noexcept;
+  // The mono kernels' other channel: its input delayed, or the processed output when both carry it.
+  void monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,
+                 const fast::Pair* processed, fast::Front& front, double* out, int from, int count) noexcept;
+
+  void bypassReference(int count) noexcept;
+  void linkedSingleBandReference(int count) noexcept;
+  void unlinkedSingleBandReference(int count) noexcept;
+  void monoSingleBandReference(int count) noexcept;
+  void linkedMultiBandReference(int count) noexcept;
+  void unlinkedMultiBandReference(int count) noexcept;
+  void monoMultiBandReference(int count) noexcept;
+
+  static fast::LaneRings lanes(const ChannelRings& a, const ChannelRings& b) noexcept;
 
   // Each run works on local copies of the state it advances and hands them back at its end.
   ChannelRings rings(int channel) noexcept;

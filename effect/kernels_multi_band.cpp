@@ -8,96 +8,196 @@
 namespace effect {
 
 using namespace steps;
+using fast::Pair;
 
-void Kernels::linkedMultiBand(int count) noexcept {
+namespace {
+
+using Run = std::array<double, fast::kRunLength>;
+using PairRun = std::array<Pair, fast::kRunLength>;
+
+// Gains of the three bands of a shared set of detectors (linked, mono): low and mid side by side, high
+// alone; m[b] is what enters band b's peak ring. Each band's gain reaches both channels.
+void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<Run, kBandCount>& m, const Positions& at,
+                     const fast::Offsets& o, const RunSetup& run, std::array<PairRun, kBandCount>& gains,
+                     int count) noexcept {
+  std::array<fast::DetectorLanes, 2> lanes{
+      fast::lanesOf(bands[0], bands[1], run.bands[0], run.bands[1], run.bandCurves[0], run.bandCurves[1]),
+      fast::lanesOf(bands[2], bands[2], run.bands[2], run.bands[2], run.bandCurves[2], run.bandCurves[2])};
+  std::array<PairRun, 2> p{};
+  lanes[0].peaks({m[0].data(), m[1].data()}, at, at.read, o, p[0], count);
+  lanes[1].peaks({m[2].data(), m[2].data()}, at, at.read, o, p[1], count);
+  std::array<PairRun, 2> g;
+  fast::detectorGains<2, fast::GainShape::Curve>({&lanes[0], &lanes[1]}, p, g, count);
+  for (int i = 0; i < count; ++i) {
+    gains[0][i] = fast::both(g[0][i][0]);
+    gains[1][i] = fast::both(g[0][i][1]);
+    gains[2][i] = fast::both(g[1][i][0]);
+  }
+}
+
+// Gains of the three bands of each channel's own detectors (unlinked), left and right side by side.
+void channelBandGains(std::array<std::array<Detector, kBandCount>, 2>& bands,
+                      const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
+                      const RunSetup& run, std::array<PairRun, kBandCount>& gains, int count) noexcept {
+  std::array<fast::DetectorLanes, kBandCount> lanes;
+  std::array<PairRun, kBandCount> p;
+  for (int b = 0; b < kBandCount; ++b) {
+    lanes[b] =
+        fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
+    lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count);
+  }
+  fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count);
+}
+
+// What leaves the band chain of each lane: the band sums through the sum rings and, with Brickwall
+// on, the limiter; meterGain is the smallest band gain times the limiter's gain.
+struct Chain {
+  PairRun y;
+  PairRun meterGain;
+};
+
+// The band sums enter the sum rings and, as peaks (limiterInput forms them from the sums as the kernel
+// does), the limiter's rings; what leaves at the hold window goes through the limiter.
+template <typename LimiterInput>
+void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Front& front,
+           const std::array<PairRun, kBandCount>& gains, const Positions& at, const fast::Offsets& o,
+           const RunSetup& run, LimiterInput limiterInput, Chain& chain, int count) noexcept {
+  std::array<Run, 2> m{};
+  for (int i = 0; i < count; ++i) {
+    const Pair sum =
+        front.bandOut[0][i] * gains[0][i] + front.bandOut[1][i] * gains[1][i] + front.bandOut[2][i] * gains[2][i];
+    fast::put(r.signal, (at.write + i) & at.peakMask, sum);
+    chain.y[i] = fast::get(r.signal, (at.bandRead + i) & at.peakMask);
+    const Pair input = limiterInput(sum);
+    m[0][i] = input[0];
+    m[1][i] = input[1];
+    chain.meterGain[i] = fast::minOf(fast::minOf(gains[0][i], gains[1][i]), gains[2][i]);
+  }
+  std::array<Run, 2> q;
+  if (limiter.lanes() == 1 ||
+      !fast::slidingPeaks<2>({limiter.detector[0]->peaks, limiter.detector[1]->peaks}, {m[0].data(), m[1].data()},
+                             at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count))
+    for (int lane = 0; lane < limiter.lanes(); ++lane)
+      fast::takePeaks(limiter.detector[lane]->peaks, m[lane].data(), at.write, at.bandRead, at.peakMask, q[lane].data(),
+                      count);
+  if (!run.brickwall) return;
+
+  std::array<PairRun, 1> p{};
+  const int other = limiter.lanes() - 1;
+  for (int i = 0; i < count; ++i) p[0][i] = Pair{q[0][i], q[other][i]} + fast::both(kPeakFloor) + fast::both(o.at[i]);
+  std::array<PairRun, 1> gain;
+  fast::detectorGains<1, fast::GainShape::Limiter>({&limiter}, p, gain, count);
+  for (int i = 0; i < count; ++i) {
+    chain.y[i] = fast::clampOf(chain.y[i] * gain[0][i], fast::both(-1.0), fast::both(1.0));
+    chain.meterGain[i] = chain.meterGain[i] * gain[0][i];
+  }
+}
+
+void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& front, const Chain& chain,
+            const RunSetup& run, PairRun& out, int count) noexcept {
+  const fast::MixLanes mix(run.mix);
+  for (int i = 0; i < count; ++i)
+    out[i] = fast::delayAndMix(r, (at.delayWrite + i) & at.delayMask, (at.delayRead + i) & at.delayMask,
+                               front.dryOut[i], chain.y[i], mix);
+}
+
+}  // namespace
+
+void Kernels::linkedMultiBand(int from, int count) noexcept {
   const RunSetup run = setup(Wiring::Linked);
-  Positions at = loadPositions();
+  const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, kBandCount> bands = loadBands(kBands);
   Detector limiter = loadDetector(kWide);
-  const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
+  const fast::LaneRings r = lanes(rings(0), rings(1));
   MeterRun meters = meterRun();
-  double o = e.antiDenormal;
+  const fast::Offsets o(e.antiDenormal, count);
 
+  fast::Front front;
+  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
+  f.store(filters[0], filters[1]);
+
+  // The channels share each band's detector: it sees the larger of the two band signals.
+  std::array<Run, kBandCount> m;
+  for (int b = 0; b < kBandCount; ++b)
+    for (int i = 0; i < count; ++i) {
+      const Pair v = fast::absOf(front.split[b][i]);
+      m[b][i] = std::max(v[0], v[1]);
+    }
+  std::array<PairRun, kBandCount> gains;
+  sharedBandGains(bands, m, at, o, run, gains, count);
+
+  Chain chain;
+  const Pair margin = fast::both(kPeakMargin);
+  const auto louder = [&](Pair sum) {
+    const Pair v = fast::absOf(sum * margin);
+    return fast::both(std::max(v[0], v[1]));
+  };
+  limit(fast::lanesOf(limiter, limiter, run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains, at, o,
+        run, louder, chain, count);
+  PairRun out;
+  mixOut(r, at, front, chain, run, out, count);
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<Input, 2> in;
-    std::array<BandValues, 2> split;
-    for (int c = 0; c < 2; ++c) {
-      in[c] = takeInput(ch[c].in, i, o);
-      ch[c].dry[at.delayWrite] = in[c].x;
-      split[c] = splitBands(filters[c], highPass15(filters[c].highPass, in[c].x, o), run.shelves, o);
-      writeBands(ch[c].bands, at.write, split[c]);
-    }
-    BandValues gains;
-    for (int b = 0; b < kBandCount; ++b) {
-      const double m = std::max(std::abs(split[0][b]), std::abs(split[1][b]));
-      gains[b] = detectorGain(bands[b], m, at, run.bands[b], run.bandCurves[b], o);
-    }
-    std::array<double, 2> sum;
-    for (int c = 0; c < 2; ++c) {
-      sum[c] = bandSum(ch[c].bands, at.read, gains);
-      ch[c].signal[at.write] = sum[c];
-    }
-    const double m = std::max(std::abs(sum[0] * kPeakMargin), std::abs(sum[1] * kPeakMargin));
-    const double q = limiter.take(m, at.write, at.bandRead, at.peakMask);
-    std::array<double, 2> y{ch[0].signal[at.bandRead], ch[1].signal[at.bandRead]};
-    double meterGain = smallest(gains);
-    if (run.brickwall) {
-      const double gain = limiterGain(limiter, q, run.limiter, o);
-      for (double& v : y) v = clipToFullScale(v * gain);
-      meterGain *= gain;
-    }
-    std::array<double, 2> out;
-    for (int c = 0; c < 2; ++c) {
-      out[c] = delayAndMix(ch[c].dry, ch[c].wet, at, y[c], run.mix);
-      ch[c].out[i] = out[c];
-    }
-    if (meters.active())
-      meters.sample({in[0].raw, in[0].x, meterGain, out[0]}, {in[1].raw, in[1].x, meterGain, out[1]}, o);
-    at.advance();
+    r.out[0][from + i] = out[i][0];
+    r.out[1][from + i] = out[i][1];
   }
+  if (meters.active())
+    for (int i = 0; i < count; ++i)
+      meters.sample({front.raw[i][0], front.x[i][0], chain.meterGain[i][0], out[i][0]},
+                    {front.raw[i][1], front.x[i][1], chain.meterGain[i][0], out[i][1]}, o.at[i]);
 
-  e.antiDenormal = o;
-  store(at);
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   store(0, filters[0]);
   store(1, filters[1]);
   store(bands);
   store(limiter);
 }
 
-void Kernels::unlinkedMultiBand(int count) noexcept {
+void Kernels::unlinkedMultiBand(int from, int count) noexcept {
   const RunSetup run = setup(Wiring::Unlinked);
-  Positions at = loadPositions();
+  const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<std::array<Detector, kBandCount>, 2> bands{loadBands(kBands), loadBands(kRightBands)};
   std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
-  const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
+  const fast::LaneRings r = lanes(rings(0), rings(1));
   MeterRun meters = meterRun();
-  double o = e.antiDenormal;
+  const fast::Offsets o(e.antiDenormal, count);
 
-  for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<Input, 2> in;
-    std::array<ChainResult, 2> chain;
-    std::array<double, 2> out;
-    for (int c = 0; c < 2; ++c) {
-      in[c] = takeInput(ch[c].in, i, o);
-      ch[c].dry[at.delayWrite] = in[c].x;
-      const BandValues split = splitBands(filters[c], highPass15(filters[c].highPass, in[c].x, o), run.shelves, o);
-      writeBands(ch[c].bands, at.write, split);
-      chain[c] = bandChain(bands[c], limiters[c], ch[c].bands, ch[c].signal, split, at, run, o);
-      out[c] = delayAndMix(ch[c].dry, ch[c].wet, at, chain[c].y, run.mix);
-      ch[c].out[i] = out[c];
+  fast::Front front;
+  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
+  f.store(filters[0], filters[1]);
+
+  std::array<std::array<Run, 2>, kBandCount> m;
+  for (int b = 0; b < kBandCount; ++b)
+    for (int i = 0; i < count; ++i) {
+      const Pair v = fast::absOf(front.split[b][i]);
+      m[b][0][i] = v[0];
+      m[b][1][i] = v[1];
     }
-    if (meters.active())
-      meters.sample({in[0].raw, in[0].x, chain[0].meterGain, out[0]}, {in[1].raw, in[1].x, chain[1].meterGain, out[1]},
-                    o);
-    at.advance();
-  }
+  std::array<PairRun, kBandCount> gains;
+  channelBandGains(bands, m, at, o, run, gains, count);
 
-  e.antiDenormal = o;
-  store(at);
+  Chain chain;
+  const Pair margin = fast::both(kPeakMargin);
+  limit(
+      fast::lanesOf(limiters[0], limiters[1], run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains,
+      at, o, run, [&](Pair sum) { return fast::absOf(sum * margin); }, chain, count);
+  PairRun out;
+  mixOut(r, at, front, chain, run, out, count);
+  for (int i = 0; i < count; ++i) {
+    r.out[0][from + i] = out[i][0];
+    r.out[1][from + i] = out[i][1];
+  }
+  if (meters.active())
+    for (int i = 0; i < count; ++i)
+      meters.sample({front.raw[i][0], front.x[i][0], chain.meterGain[i][0], out[i][0]},
+                    {front.raw[i][1], front.x[i][1], chain.meterGain[i][1], out[i][1]}, o.at[i]);
+
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   store(0, filters[0]);
   store(1, filters[1]);
   store(bands[0]);
@@ -106,47 +206,59 @@ void Kernels::unlinkedMultiBand(int count) noexcept {
   store(limiters[1]);
 }
 
-// Unlike the mono single band, the processed channel keeps its raw input as the dry signal.
-void Kernels::monoMultiBand(int count) noexcept {
+// Unlike the mono single band, the processed channel keeps its raw input as the dry signal. It runs in
+// both lanes.
+void Kernels::monoMultiBand(int from, int count) noexcept {
   const RunSetup run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
-  Positions at = loadPositions();
+  const Positions at = loadPositions();
   ChannelFilters filters = loadFilters(route.processed);
   std::array<Detector, kBandCount> bands = loadBands(kBands);
   Detector limiter = loadDetector(kWide);
   const ChannelRings main = rings(route.processed);
   const ChannelRings other = rings(route.other);
+  const fast::LaneRings r = lanes(main, main);
   MeterRun meters = meterRun();
-  double o = e.antiDenormal;
+  const fast::Offsets o(e.antiDenormal, count);
 
-  for (int i = 0; i < count; ++i) {
-    o = -o;
-    const Input in = takeInput(main.in, i, o);
-    main.dry[at.delayWrite] = in.x;
-    const BandValues split = splitBands(filters, highPass15(filters.highPass, in.x, o), run.shelves, o);
-    writeBands(main.bands, at.write, split);
-    const ChainResult chain = bandChain(bands, limiter, main.bands, main.signal, split, at, run, o);
-    const double out = delayAndMix(main.dry, main.wet, at, chain.y, run.mix);
-    main.out[i] = out;
+  fast::Front front;
+  fast::FilterLanes f = fast::FilterLanes::load(filters, filters);
+  fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
+  ChannelFilters unused;
+  f.store(filters, unused);
 
-    const Input passed = takeInput(other.in, i, o);
-    const double otherOut = route.both ? out : passThrough(other.dry, at, passed.x, e.w.monoPassThroughGain);
-    other.out[i] = otherOut;
+  std::array<Run, kBandCount> m;
+  for (int b = 0; b < kBandCount; ++b)
+    for (int i = 0; i < count; ++i) m[b][i] = fast::absOf(front.split[b][i])[0];
+  std::array<PairRun, kBandCount> gains;
+  sharedBandGains(bands, m, at, o, run, gains, count);
 
-    if (meters.active()) {
-      const MeterTap mainTap{in.raw, in.x, chain.meterGain, out};
-      const MeterTap otherTap{passed.raw, passed.x, route.both ? chain.meterGain : passedGain, otherOut};
+  Chain chain;
+  const Pair margin = fast::both(kPeakMargin);
+  limit(
+      fast::lanesOf(limiter, limiter, run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains, at, o,
+      run, [&](Pair sum) { return fast::absOf(sum * margin); }, chain, count);
+  PairRun out;
+  mixOut(r, at, front, chain, run, out, count);
+  for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];
+  Run otherOut;
+  monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
+
+  if (meters.active()) {
+    for (int i = 0; i < count; ++i) {
+      const MeterTap mainTap{front.raw[i][0], front.x[i][0], chain.meterGain[i][0], out[i][0]};
+      const MeterTap otherTap{front.raw[i][1], front.x[i][1], route.both ? chain.meterGain[i][0] : passedGain,
+                              otherOut[i]};
       if (route.processed == 0)
-        meters.sample(mainTap, otherTap, o);
+        meters.sample(mainTap, otherTap, o.at[i]);
       else
-        meters.sample(otherTap, mainTap, o);
+        meters.sample(otherTap, mainTap, o.at[i]);
     }
-    at.advance();
   }
 
-  e.antiDenormal = o;
-  store(at);
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   store(route.processed, filters);
   store(bands);
   store(limiter);

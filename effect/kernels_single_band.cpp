@@ -7,123 +7,168 @@
 namespace effect {
 
 using namespace steps;
+using fast::Pair;
 
-void Kernels::linkedSingleBand(int count) noexcept {
+namespace {
+
+using Run = std::array<double, fast::kRunLength>;
+using PairRun = std::array<Pair, fast::kRunLength>;
+
+// The detector gains g[i] (one per lane) for the values m entering the detectors' peak rings.
+void wideGains(fast::DetectorLanes detectors, const std::array<const double*, 2>& m, const Positions& at,
+               const fast::Offsets& o, PairRun& g, int count) noexcept {
+  std::array<PairRun, 1> p;
+  detectors.peaks(m, at, at.read, o, p[0], count);
+  std::array<PairRun, 1> gains;
+  fast::detectorGains<1, fast::GainShape::Curve>({&detectors}, p, gains, count);
+  g = gains[0];
+}
+
+// The compressed signal leaving the window, clipped with Brickwall, through the delay and the mix.
+void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& front, const PairRun& g,
+            const RunSetup& run, PairRun& out, int count) noexcept {
+  const fast::MixLanes mix(run.mix);
+  const Pair lo = fast::both(-1.0);
+  const Pair hi = fast::both(1.0);
+  for (int i = 0; i < count; ++i) {
+    Pair y = front.leaving[i] * g[i];
+    if (run.brickwall) y = fast::clampOf(y, lo, hi);
+    out[i] = fast::delayAndMix(r, (at.delayWrite + i) & at.delayMask, (at.delayRead + i) & at.delayMask,
+                               front.dryOut[i], y, mix);
+  }
+}
+
+}  // namespace
+
+void Kernels::linkedSingleBand(int from, int count) noexcept {
   const RunSetup run = setup(Wiring::Linked);
-  Positions at = loadPositions();
+  const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   Detector detector = loadDetector(kWide);
-  const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
+  const fast::LaneRings r = lanes(rings(0), rings(1));
   MeterRun meters = meterRun();
-  double o = e.antiDenormal;
+  const fast::Offsets o(e.antiDenormal, count);
 
+  fast::Front front;
+  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::front<fast::Shaping::Shelve, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
+  f.store(filters[0], filters[1]);
+
+  Run m;
+  const Pair margin = fast::both(kPeakMargin);
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<Input, 2> in;
-    std::array<double, 2> shelved;
-    for (int c = 0; c < 2; ++c) {
-      in[c] = takeInput(ch[c].in, i, o);
-      ch[c].dry[at.delayWrite] = in[c].x;
-      shelved[c] = shelve(filters[c], highPass15(filters[c].highPass, in[c].x, o), run.shelves, o);
-      ch[c].signal[at.write] = shelved[c];
-    }
-    const double m = std::max(std::abs(shelved[0] * kPeakMargin), std::abs(shelved[1] * kPeakMargin));
-    const double g = detectorGain(detector, m, at, run.wide, run.wideCurve, o);
-    std::array<double, 2> out;
-    for (int c = 0; c < 2; ++c) {
-      const double y = ch[c].signal[at.read] * g;
-      out[c] = delayAndMix(ch[c].dry, ch[c].wet, at, run.brickwall ? clipToFullScale(y) : y, run.mix);
-      ch[c].out[i] = out[c];
-    }
-    if (meters.active()) meters.sample({in[0].raw, in[0].x, g, out[0]}, {in[1].raw, in[1].x, g, out[1]}, o);
-    at.advance();
+    const Pair peak = fast::absOf(front.shaped[i] * margin);
+    m[i] = std::max(peak[0], peak[1]);
   }
+  PairRun g;
+  wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve), {m.data(), m.data()},
+            at, o, g, count);
+  PairRun out;
+  mixOut(r, at, front, g, run, out, count);
+  for (int i = 0; i < count; ++i) {
+    r.out[0][from + i] = out[i][0];
+    r.out[1][from + i] = out[i][1];
+  }
+  if (meters.active())
+    for (int i = 0; i < count; ++i)
+      meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
+                    {front.raw[i][1], front.x[i][1], g[i][0], out[i][1]}, o.at[i]);
 
-  e.antiDenormal = o;
-  store(at);
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   store(0, filters[0]);
   store(1, filters[1]);
   store(detector);
 }
 
-void Kernels::unlinkedSingleBand(int count) noexcept {
+void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   const RunSetup run = setup(Wiring::Unlinked);
-  Positions at = loadPositions();
+  const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, 2> detectors{loadDetector(kWide), loadDetector(kRightWide)};
-  const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
+  const fast::LaneRings r = lanes(rings(0), rings(1));
   MeterRun meters = meterRun();
-  double o = e.antiDenormal;
+  const fast::Offsets o(e.antiDenormal, count);
 
+  fast::Front front;
+  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::front<fast::Shaping::Shelve, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
+  f.store(filters[0], filters[1]);
+
+  std::array<Run, 2> m;
+  const Pair margin = fast::both(kPeakMargin);
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<Input, 2> in;
-    std::array<double, 2> g;
-    std::array<double, 2> out;
-    for (int c = 0; c < 2; ++c) {
-      in[c] = takeInput(ch[c].in, i, o);
-      ch[c].dry[at.delayWrite] = in[c].x;
-      const double shelved = shelve(filters[c], highPass15(filters[c].highPass, in[c].x, o), run.shelves, o);
-      ch[c].signal[at.write] = shelved;
-      g[c] = detectorGain(detectors[c], std::abs(shelved * kPeakMargin), at, run.wide, run.wideCurve, o);
-      const double y = ch[c].signal[at.read] * g[c];
-      out[c] = delayAndMix(ch[c].dry, ch[c].wet, at, run.brickwall ? clipToFullScale(y) : y, run.mix);
-      ch[c].out[i] = out[c];
-    }
-    if (meters.active()) meters.sample({in[0].raw, in[0].x, g[0], out[0]}, {in[1].raw, in[1].x, g[1], out[1]}, o);
-    at.advance();
+    const Pair peak = fast::absOf(front.shaped[i] * margin);
+    m[0][i] = peak[0];
+    m[1][i] = peak[1];
   }
+  PairRun g;
+  wideGains(fast::lanesOf(detectors[0], detectors[1], run.wide, run.wide, run.wideCurve, run.wideCurve),
+            {m[0].data(), m[1].data()}, at, o, g, count);
+  PairRun out;
+  mixOut(r, at, front, g, run, out, count);
+  for (int i = 0; i < count; ++i) {
+    r.out[0][from + i] = out[i][0];
+    r.out[1][from + i] = out[i][1];
+  }
+  if (meters.active())
+    for (int i = 0; i < count; ++i)
+      meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
+                    {front.raw[i][1], front.x[i][1], g[i][1], out[i][1]}, o.at[i]);
 
-  e.antiDenormal = o;
-  store(at);
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   store(0, filters[0]);
   store(1, filters[1]);
   store(detectors[0]);
   store(detectors[1]);
 }
 
-// The processed channel keeps the high-passed input as its dry signal.
-void Kernels::monoSingleBand(int count) noexcept {
+// The processed channel keeps the high-passed input as its dry signal. It runs in both lanes.
+void Kernels::monoSingleBand(int from, int count) noexcept {
   const RunSetup run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
-  Positions at = loadPositions();
+  const Positions at = loadPositions();
   ChannelFilters filters = loadFilters(route.processed);
   Detector detector = loadDetector(kWide);
   const ChannelRings main = rings(route.processed);
   const ChannelRings other = rings(route.other);
+  const fast::LaneRings r = lanes(main, main);
   MeterRun meters = meterRun();
-  double o = e.antiDenormal;
+  const fast::Offsets o(e.antiDenormal, count);
 
-  for (int i = 0; i < count; ++i) {
-    o = -o;
-    const Input in = takeInput(main.in, i, o);
-    const double h = highPass15(filters.highPass, in.x, o);
-    main.dry[at.delayWrite] = h;
-    const double shelved = shelve(filters, h, run.shelves, o);
-    main.signal[at.write] = shelved;
-    const double g = detectorGain(detector, std::abs(shelved * kPeakMargin), at, run.wide, run.wideCurve, o);
-    const double y = main.signal[at.read] * g;
-    const double out = delayAndMix(main.dry, main.wet, at, run.brickwall ? clipToFullScale(y) : y, run.mix);
-    main.out[i] = out;
+  fast::Front front;
+  fast::FilterLanes f = fast::FilterLanes::load(filters, filters);
+  fast::front<fast::Shaping::Shelve, fast::DrySource::HighPassed>(f, run.shelves, r, at, o, front, from, count);
+  ChannelFilters unused;
+  f.store(filters, unused);
 
-    const Input passed = takeInput(other.in, i, o);
-    const double otherOut = route.both ? out : passThrough(other.dry, at, passed.x, e.w.monoPassThroughGain);
-    other.out[i] = otherOut;
+  Run m;
+  const Pair margin = fast::both(kPeakMargin);
+  for (int i = 0; i < count; ++i) m[i] = fast::absOf(front.shaped[i] * margin)[0];
+  PairRun g;
+  wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve), {m.data(), m.data()},
+            at, o, g, count);
+  PairRun out;
+  mixOut(r, at, front, g, run, out, count);
+  for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];
+  Run otherOut;
+  monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
 
-    if (meters.active()) {
-      const MeterTap mainTap{in.raw, in.x, g, out};
-      const MeterTap otherTap{passed.raw, passed.x, route.both ? g : passedGain, otherOut};
+  if (meters.active()) {
+    for (int i = 0; i < count; ++i) {
+      const MeterTap mainTap{front.raw[i][0], front.x[i][0], g[i][0], out[i][0]};
+      const MeterTap otherTap{front.raw[i][1], front.x[i][1], route.both ? g[i][0] : passedGain, otherOut[i]};
       if (route.processed == 0)
-        meters.sample(mainTap, otherTap, o);
+        meters.sample(mainTap, otherTap, o.at[i]);
       else
-        meters.sample(otherTap, mainTap, o);
+        meters.sample(otherTap, mainTap, o.at[i]);
     }
-    at.advance();
   }
 
-  e.antiDenormal = o;
-  store(at);
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   store(route.processed, filters);
   store(detector);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -67,7 +68,96 @@ double cubicMidpoint(double newest, double previous, double older, double oldest
          0.5 * (0.5 * c - 0.5 * b);
 }
 
+// Outputs the FIR loops compute at once: four vectors of independent sums keep both adders busy.
+constexpr int kLanesPerChunk = 16;
+
+// Outputs the chunks compute for count requested ones; the inputs beyond count that they read must be 0.
+constexpr int paddedLength(int count) noexcept {
+  return (count + kLanesPerChunk - 1) / kLanesPerChunk * kLanesPerChunk;
+}
+
+typedef double TwoDoubles __attribute__((vector_size(2 * sizeof(double))));
+typedef double FourDoubles __attribute__((vector_size(4 * sizeof(double))));
+
+// out[k] = sum over j of taps[j] * (forward[k + j] + backward[k - j]), added up from 0 in the order of j,
+// for k < count rounded up to whole chunks: callers pad their buffers. Outputs run across the vector
+// lanes, so each one sees exactly the operations of the scalar loop.
+template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double)>
+[[gnu::always_inline]] inline void pairSumsWith(const double* taps, int pairs, const double* forward,
+                                                const double* backward, double* out, int count) noexcept {
+  constexpr int kVectors = kLanesPerChunk / Lanes;
+  for (int k = 0; k < count; k += kLanesPerChunk) {
+    Vector sum[kVectors] = {};
+    for (int j = 0; j < pairs; ++j) {
+      Vector tap;
+      for (int lane = 0; lane < Lanes; ++lane) tap[lane] = taps[j];
+      for (int v = 0; v < kVectors; ++v) {
+        Vector newer;
+        Vector older;
+        std::memcpy(&newer, forward + k + v * Lanes + j, sizeof newer);
+        std::memcpy(&older, backward + k + v * Lanes - j, sizeof older);
+        sum[v] += tap * (newer + older);
+      }
+    }
+    std::memcpy(out + k, sum, sizeof sum);
+  }
+}
+
+void pairSumsSse2(const double* taps, int pairs, const double* forward, const double* backward, double* out,
+                  int count) noexcept {
+  pairSumsWith<TwoDoubles>(taps, pairs, forward, backward, out, count);
+}
+
+[[gnu::target("avx2")]] void pairSumsAvx2(const double* taps, int pairs, const double* forward, const double* backward,
+                                          double* out, int count) noexcept {
+  pairSumsWith<FourDoubles>(taps, pairs, forward, backward, out, count);
+}
+
+using PairSums = void (*)(const double*, int, const double*, const double*, double*, int) noexcept;
+
+PairSums pairSums(Oversampler::Vectorisation v) noexcept {
+  return v == Oversampler::Vectorisation::kAvx2 ? pairSumsAvx2 : pairSumsSse2;
+}
+
+Oversampler::Vectorisation widestSupported() noexcept {
+  return Oversampler::supports(Oversampler::Vectorisation::kAvx2) ? Oversampler::Vectorisation::kAvx2
+                                                                  : Oversampler::Vectorisation::kSse2;
+}
+
+constexpr int kUpPairsMax = 64;
+constexpr int kDecimatorHistory = SampleHistory::kSize;
+
 }  // namespace
+
+void SampleHistory::copyNewest(int count, double* out) const noexcept {
+  std::memcpy(out, newest() - (count - 1), static_cast<std::size_t>(count) * sizeof(double));
+}
+
+void SampleHistory::pushAll(const double* x, int n) noexcept {
+  if (n <= 0) return;
+  // Samples older than the last kSize would be overwritten before anyone read them.
+  const int skipped = std::max(n - kSize, 0);
+  const int start = (newestIndex + 1 + skipped) & (kSize - 1);
+  const int kept = n - skipped;
+  const int firstRun = std::min(kept, kSize - start);
+  const auto copy = [&](const double* from, int count, int to) {
+    std::memcpy(samples.data() + to, from, static_cast<std::size_t>(count) * sizeof(double));
+    std::memcpy(samples.data() + to + kSize, from, static_cast<std::size_t>(count) * sizeof(double));
+  };
+  copy(x + skipped, firstRun, start);
+  copy(x + skipped + firstRun, kept - firstRun, 0);
+  newestIndex = (newestIndex + n) & (kSize - 1);
+}
+
+bool Oversampler::supports(Vectorisation v) noexcept {
+  if (v == Vectorisation::kSse2) return true;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+void Oversampler::setVectorisation(Vectorisation v) noexcept {
+  if (supports(v)) vectorWidth = v;
+}
 
 void designHalfBand(std::span<double> taps, HalfBandWindow window, double gain) noexcept {
   const int count = static_cast<int>(taps.size());
@@ -83,7 +173,7 @@ void designHalfBand(std::span<double> taps, HalfBandWindow window, double gain) 
   }
 }
 
-Oversampler::Oversampler(int modeFlags) noexcept : flags(modeFlags) {
+Oversampler::Oversampler(int modeFlags) noexcept : flags(modeFlags), vectorWidth(widestSupported()) {
   const auto up = std::find_if(kUpModes.begin(), kUpModes.end(), [&](const UpMode& m) { return flags & m.flag; });
   if (up != kUpModes.end()) {
     latency += up->latency;
@@ -143,8 +233,17 @@ void Oversampler::upsample(double* buffer, int n) noexcept {
   assert(n <= kMaxUpsampleInput);
   n = std::clamp(n, 0, kMaxUpsampleInput);
   const UpKind kind = (flags & kRepeat) != 0 ? UpKind::kNone : upKind;
+  if (kind != UpKind::kFir) return upsampleReference(buffer, n);
+  upsampleFir(buffer, n, output.data());
+  std::copy_n(output.data(), 2 * n, buffer);
+}
+
+void Oversampler::upsampleReference(double* buffer, int n) noexcept {
+  assert(n <= kMaxUpsampleInput);
+  n = std::clamp(n, 0, kMaxUpsampleInput);
+  const UpKind kind = (flags & kRepeat) != 0 ? UpKind::kNone : upKind;
   if (kind == UpKind::kFir) {
-    upsampleFir(buffer, n, output.data());
+    upsampleFirReference(buffer, n, output.data());
   } else if (kind == UpKind::kPolynomial) {
     upsamplePolynomial(buffer, n, output.data());
   } else {
@@ -159,6 +258,28 @@ void Oversampler::upsample(double* buffer, int n) noexcept {
 // Each input yields the value halfway between the inputs of ages upAge + 1 and upAge, then the input
 // of age upAge itself: the delay is 2 upAge + 1 samples of the doubled rate.
 void Oversampler::upsampleFir(const double* in, int n, double* out) noexcept {
+  const double* const centre = upsamplerTaps().data() + upTapCount / 2;
+  const int pairs = upAge;
+  const int held = 2 * pairs;  // ages 1..2 pairs feed the first output
+  // The held history, then the inputs, then zeros the last chunk may read.
+  std::array<double, 2 * kUpPairsMax + kMaxUpsampleInput + kLanesPerChunk> line;
+  upHistory.copyNewest(held, line.data());
+  std::copy_n(in, n, line.data() + held);
+  std::fill_n(line.begin() + held + n, paddedLength(n) - n, 0.0);
+  std::array<double, 2 * kUpPairsMax> taps;
+  for (int j = 0; j < pairs; ++j) taps[j] = centre[2 * j + 1];
+
+  std::array<double, kMaxUpsampleInput + kLanesPerChunk> sums;
+  const double* const newest = line.data() + held;  // newest[k] is in[k]
+  pairSums(vectorWidth)(taps.data(), pairs, newest - pairs, newest - pairs - 1, sums.data(), n);
+  for (int k = 0; k < n; ++k) {
+    out[2 * k] = sums[k];
+    out[2 * k + 1] = centre[0] * newest[k - pairs];
+  }
+  upHistory.pushAll(in, n);
+}
+
+void Oversampler::upsampleFirReference(const double* in, int n, double* out) noexcept {
   const double* const centre = upsamplerTaps().data() + upTapCount / 2;
   const int pairs = upAge;
   for (int k = 0; k < n; ++k) {
@@ -183,6 +304,38 @@ void Oversampler::upsamplePolynomial(const double* in, int n, double* out) noexc
 }
 
 void Oversampler::downsample(double* buffer, int twoN) noexcept {
+  const int n = std::clamp(twoN / 2, 0, kMaxUpsampleInput);
+  if (downKind != DownKind::kFir || twoN / 2 > kMaxUpsampleInput) return downsampleReference(buffer, twoN);
+  const double* const centre = downTable255.data() + kDecimatorTaps / 2;
+  // Only samples at odd ages from the newest of a pair meet the side taps, and only the one under the
+  // centre comes from the other phase: split history and input into their two phases, oldest first.
+  constexpr int kHeldPairs = kDecimatorHistory / 2;
+  std::array<double, kDecimatorHistory> held;
+  downHistory.copyNewest(kDecimatorHistory, held.data());
+  std::array<double, kHeldPairs + kMaxUpsampleInput + kLanesPerChunk> first;
+  std::array<double, kHeldPairs + kMaxUpsampleInput> second;
+  for (int i = 0; i < kHeldPairs; ++i) {
+    first[i] = held[2 * i];
+    second[i] = held[2 * i + 1];
+  }
+  for (int k = 0; k < n; ++k) {
+    first[kHeldPairs + k] = buffer[2 * k];
+    second[kHeldPairs + k] = buffer[2 * k + 1];
+  }
+  std::fill_n(first.begin() + kHeldPairs + n, paddedLength(n) - n, 0.0);
+
+  // Output k reads the pair before its own: the newest sample of age 0 is second[kHeldPairs + k - 1].
+  std::array<double, kMaxUpsampleInput + kLanesPerChunk> sums;
+  const double* const firstAt = first.data() + kHeldPairs - kDecimatorPairs;
+  std::array<double, kDecimatorPairs> taps;
+  for (int j = 0; j < kDecimatorPairs; ++j) taps[j] = centre[2 * j + 1];
+  pairSums(vectorWidth)(taps.data(), kDecimatorPairs, firstAt, firstAt - 1, sums.data(), n);
+  downHistory.pushAll(buffer, 2 * n);
+  const double* const centreSamples = second.data() + kHeldPairs - kDecimatorPairs - 1;
+  for (int k = 0; k < n; ++k) buffer[k] = sums[k] + centre[0] * centreSamples[k];
+}
+
+void Oversampler::downsampleReference(double* buffer, int twoN) noexcept {
   const int n = std::max(twoN, 0) / 2;
   if (downKind != DownKind::kFir) {
     for (int k = 0; k < n; ++k) buffer[k] = buffer[2 * k];
@@ -206,13 +359,46 @@ void Oversampler::downsample(double* buffer, int twoN) noexcept {
 
 // While oversampling is off the filter histories are idle, so they serve as the delay lines.
 void Oversampler::preDelay(double* buffer, int n) noexcept {
+  delayThrough(upHistory, upAge, buffer, n);
+}
+
+void Oversampler::postDelay(double* buffer, int n) noexcept {
+  if (downKind == DownKind::kDecimateDelayed) {
+    for (int k = 0; k < n; ++k) std::swap(buffer[k], heldSample);
+    return;
+  }
+  delayThrough(downHistory, postDelayAge, buffer, n);
+}
+
+// The same as pushing each sample and reading the one of the given age, a run of samples at a time.
+void Oversampler::delayThrough(SampleHistory& history, int age, double* buffer, int n) noexcept {
+  if (n <= age) {
+    // Every sample that comes out is already held: the ages age - 1 down to age - n, oldest first.
+    std::array<double, SampleHistory::kSize> out;
+    std::memcpy(out.data(), history.newest() - (age - 1), static_cast<std::size_t>(n) * sizeof(double));
+    history.pushAll(buffer, n);
+    std::copy_n(out.data(), n, buffer);
+    return;
+  }
+  constexpr int kRun = SampleHistory::kSize;
+  std::array<double, SampleHistory::kSize + kRun> line;
+  for (int done = 0; done < n; done += kRun) {
+    const int count = std::min(kRun, n - done);
+    history.copyNewest(age, line.data());
+    std::copy_n(buffer + done, count, line.data() + age);
+    history.pushAll(buffer + done, count);
+    std::copy_n(line.data(), count, buffer + done);
+  }
+}
+
+void Oversampler::preDelayReference(double* buffer, int n) noexcept {
   for (int k = 0; k < n; ++k) {
     upHistory.push(buffer[k]);
     buffer[k] = upHistory.at(upAge);
   }
 }
 
-void Oversampler::postDelay(double* buffer, int n) noexcept {
+void Oversampler::postDelayReference(double* buffer, int n) noexcept {
   if (downKind == DownKind::kDecimateDelayed) {
     for (int k = 0; k < n; ++k) std::swap(buffer[k], heldSample);
     return;

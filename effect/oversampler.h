@@ -30,6 +30,10 @@ class SampleHistory {
   // newest()[-age] is the sample pushed age pushes ago, for ages 0..kSize - 1.
   const double* newest() const noexcept { return samples.data() + newestIndex + kSize; }
   double at(int age) const noexcept { return newest()[-age]; }
+  // The newest count samples (at most kSize) in time order, oldest first.
+  void copyNewest(int count, double* out) const noexcept;
+  // Same state as pushing each of the n samples in turn.
+  void pushAll(const double* x, int n) noexcept;
 
  private:
   std::array<double, 2 * kSize> samples{};
@@ -52,6 +56,11 @@ class Oversampler {
 
   static constexpr int kMaxUpsampleInput = 512;
 
+  // Vector width of the FIR loops. Every width computes each output with the same operations in the
+  // same order, so all give the same bits; the widest the processor runs is chosen at construction.
+  enum class Vectorisation { kSse2, kAvx2 };
+  static bool supports(Vectorisation v) noexcept;
+
   explicit Oversampler(int modeFlags) noexcept;
 
   int getLatency() const noexcept { return latency; }
@@ -67,20 +76,33 @@ class Oversampler {
   void upsample(double* buffer, int n) noexcept;
   // In place: twoN samples become twoN / 2. Without the FIR flag every other sample is kept.
   void downsample(double* buffer, int twoN) noexcept;
+  // The same, one output after the other as the filters are written down; upsample() and
+  // downsample() must give the same bits.
+  void upsampleReference(double* buffer, int n) noexcept;
+  void downsampleReference(double* buffer, int twoN) noexcept;
+
+  // An unsupported choice keeps the current one.
+  void setVectorisation(Vectorisation v) noexcept;
+  Vectorisation vectorisation() const noexcept { return vectorWidth; }
   // Stand-ins for the filters while oversampling is off, in place: each delays by the whole host-rate
   // samples of its filter's delay (64 for the 255-tap filters, 0 where there is no filter).
   void preDelay(double* buffer, int n) noexcept;
   void postDelay(double* buffer, int n) noexcept;
+  void preDelayReference(double* buffer, int n) noexcept;
+  void postDelayReference(double* buffer, int n) noexcept;
 
  private:
   enum class UpKind { kNone, kPolynomial, kFir };
   enum class DownKind { kNone, kDecimate, kFir, kDecimateDelayed };
 
   void upsampleFir(const double* in, int n, double* out) noexcept;
+  void upsampleFirReference(const double* in, int n, double* out) noexcept;
   void upsamplePolynomial(const double* in, int n, double* out) noexcept;
+  static void delayThrough(SampleHistory& history, int age, double* buffer, int n) noexcept;
 
   int flags;
   int latency = 0;
+  Vectorisation vectorWidth;
 
   UpKind upKind = UpKind::kNone;
   // Samples between the newest input and the one the up-sampler passes through unfiltered; also the

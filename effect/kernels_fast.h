@@ -1,0 +1,687 @@
+// Building blocks of the kernels the effect runs. They do what the steps of kernels_steps.h do, with
+// the same operations in the same order for every sample, but a run at a time rather than a sample at
+// a time: the channel filters and the output mix of both channels share two-lane vectors, detectors
+// that do not feed each other run side by side, and branches that only depend on the settings are
+// taken once per run. Each ring keeps its own order of reads and writes, so staging the work changes
+// no result.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "effect/biquad_section.h"
+#include "effect/dsp_engine.h"
+#include "effect/kernels_steps.h"
+
+namespace effect::fast {
+
+// Samples one stage handles at once; longer kernel runs are cut into runs of this length.
+inline constexpr int kRunLength = 2 * kMaxPiece;
+
+// Two doubles that take the same operations: left and right, or two detectors.
+typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+typedef std::int64_t PairBits __attribute__((vector_size(2 * sizeof(double))));
+
+inline Pair both(double x) noexcept {
+  return Pair{x, x};
+}
+// std::max, std::min and std::clamp lane by lane, with their choice when the two are equal (and when
+// one is not a number): maxpd and minpd answer their first operand only when it compares larger
+// (smaller), else the second.
+inline Pair maxOf(Pair a, Pair b) noexcept {
+  return _mm_max_pd(b, a);
+}
+inline Pair minOf(Pair a, Pair b) noexcept {
+  return _mm_min_pd(b, a);
+}
+// x below lo is never above hi, so taking hi first changes nothing.
+inline Pair clampOf(Pair x, Pair lo, Pair hi) noexcept {
+  return _mm_max_pd(lo, _mm_min_pd(hi, x));
+}
+inline Pair absOf(Pair x) noexcept {
+  PairBits bits;
+  std::memcpy(&bits, &x, sizeof x);
+  bits &= PairBits{INT64_MAX, INT64_MAX};
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// The alternating offset of each sample of a run: o[i] is what the plain kernels hold after flipping
+// it for sample i.
+struct Offsets {
+  Offsets(double before, int count) noexcept {
+    double o = before;
+    for (int i = 0; i < count; ++i) {
+      o = -o;
+      at[i] = o;
+    }
+    last = count > 0 ? at[count - 1] : before;
+  }
+  std::array<double, kRunLength> at;
+  double last;
+};
+
+// Where the rings of a run start; sample i uses each position plus i.
+inline steps::Positions advanced(steps::Positions at, int count) noexcept {
+  at.delayWrite = (at.delayWrite + count) & at.delayMask;
+  at.delayRead = (at.delayRead + count) & at.delayMask;
+  at.write = (at.write + count) & at.peakMask;
+  at.read = (at.read + count) & at.peakMask;
+  at.bandRead = (at.bandRead + count) & at.peakMask;
+  return at;
+}
+
+struct HighPassLanes {
+  Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+  static HighPassLanes load(const DirectFormOne& l, const DirectFormOne& r) noexcept {
+    return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2},
+            Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
+  }
+  void store(DirectFormOne& l, DirectFormOne& r) const noexcept {
+    l.x1 = x1[0], l.x2 = x2[0], l.y1 = y1[0], l.y2 = y2[0];
+    r.x1 = x1[1], r.x2 = x2[1], r.y1 = y1[1], r.y2 = y2[1];
+  }
+  // steps::highPass15
+  Pair step(Pair x, Pair o) noexcept {
+    const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + o;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+struct ShelfLanes {
+  Pair b0, b1, b2, a1, a2, w1, w2;
+
+  static ShelfLanes load(const DirectFormTwo& l, const DirectFormTwo& r) noexcept {
+    return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1},
+            Pair{l.a2, r.a2}, Pair{l.w1, r.w1}, Pair{l.w2, r.w2}};
+  }
+  void store(DirectFormTwo& l, DirectFormTwo& r) const noexcept {
+    l.w1 = w1[0], l.w2 = w2[0];
+    r.w1 = w1[1], r.w2 = w2[1];
+  }
+  // steps::shelfFilter
+  Pair step(Pair x, Pair o) noexcept {
+    const Pair v = x - a1 * w1 - a2 * w2;
+    const Pair y = b0 * v + b1 * w1 + b2 * w2;
+    w2 = w1;
+    w1 = v + o;
+    return y;
+  }
+};
+
+// The filters of two channels, or of one channel in both lanes.
+struct FilterLanes {
+  HighPassLanes highPass;
+  ShelfLanes lowShelfHighPass;
+  ShelfLanes highShelfLowPass;
+
+  static FilterLanes load(const steps::ChannelFilters& l, const steps::ChannelFilters& r) noexcept {
+    return {HighPassLanes::load(l.highPass, r.highPass), ShelfLanes::load(l.lowShelfHighPass, r.lowShelfHighPass),
+            ShelfLanes::load(l.highShelfLowPass, r.highShelfLowPass)};
+  }
+  void store(steps::ChannelFilters& l, steps::ChannelFilters& r) const noexcept {
+    highPass.store(l.highPass, r.highPass);
+    lowShelfHighPass.store(l.lowShelfHighPass, r.lowShelfHighPass);
+    highShelfLowPass.store(l.highShelfLowPass, r.highShelfLowPass);
+  }
+};
+
+// Ring pointers of the two lanes.
+struct LaneRings {
+  std::array<const double*, 2> in;
+  std::array<double*, 2> out;
+  std::array<double*, 2> dry;
+  std::array<double*, 2> wet;
+  std::array<double*, 2> signal;
+  std::array<std::array<double*, steps::kBandCount>, 2> bands;
+};
+
+inline void put(const std::array<double*, 2>& rings, int index, Pair v) noexcept {
+  rings[0][index] = v[0];
+  rings[1][index] = v[1];
+}
+inline Pair get(const std::array<double*, 2>& rings, int index) noexcept {
+  return Pair{rings[0][index], rings[1][index]};
+}
+
+// What the front of a run leaves for the detectors and the mix, sample by sample.
+struct Front {
+  std::array<Pair, kRunLength> raw;      // the input as it arrived (bounded)
+  std::array<Pair, kRunLength> x;        // with the offset
+  std::array<Pair, kRunLength> dryOut;   // the dry entry leaving the delay ring at this sample
+  std::array<Pair, kRunLength> shaped;   // shelved signal (single band)
+  std::array<Pair, kRunLength> leaving;  // the shelved signal leaving the look-ahead window
+  std::array<std::array<Pair, kRunLength>, steps::kBandCount> split;    // band signals (multi-band)
+  std::array<std::array<Pair, kRunLength>, steps::kBandCount> bandOut;  // band signals leaving the window
+};
+
+enum class DrySource { Input, HighPassed };
+enum class Shaping { Shelve, Split };
+
+// Input bounds, delay rings, the 15 Hz high-pass and the shelves (or the band split) of a run. Each
+// ring's entry leaving the window is read right after this sample's write, as the plain kernels read
+// it later in the same sample.
+template <Shaping shaping, DrySource drySource>
+inline void front(FilterLanes& f, const steps::ShelfGains& gains, const LaneRings& r, const steps::Positions& at,
+                  const Offsets& o, Front& out, int from, int count) noexcept {
+  const Pair lo = both(-steps::kInputLimit);
+  const Pair hi = both(steps::kInputLimit);
+  const Pair lowGain = both(gains.low);
+  const Pair highGain = both(gains.high);
+  const Pair lowExtra = both(gains.low - 1.0);
+  const Pair highExtra = both(gains.high - 1.0);
+  for (int i = 0; i < count; ++i) {
+    const Pair oi = both(o.at[i]);
+    const Pair raw = clampOf(Pair{r.in[0][from + i], r.in[1][from + i]}, lo, hi);
+    const Pair x = raw + oi;
+    out.raw[i] = raw;
+    out.x[i] = x;
+    const int dryWrite = (at.delayWrite + i) & at.delayMask;
+    // The entry the next sample overwrites: written L - 1 samples ago.
+    out.dryOut[i] = get(r.dry, (dryWrite + 1) & at.delayMask);
+    const Pair h = f.highPass.step(x, oi);
+    put(r.dry, dryWrite, drySource == DrySource::Input ? x : h);
+    const int write = (at.write + i) & at.peakMask;
+    const int read = (at.read + i) & at.peakMask;
+    if constexpr (shaping == Shaping::Shelve) {
+      const Pair below = h - f.lowShelfHighPass.step(h, oi);
+      const Pair above = h - f.highShelfLowPass.step(h, oi);
+      const Pair shelved = h + below * lowExtra + above * highExtra;
+      out.shaped[i] = shelved;
+      put(r.signal, write, shelved);
+      out.leaving[i] = get(r.signal, read);
+    } else {
+      const Pair aboveLow = f.lowShelfHighPass.step(h, oi);
+      const Pair above = h - f.highShelfLowPass.step(h, oi);
+      const std::array<Pair, steps::kBandCount> bands{(h - aboveLow) * lowGain, aboveLow - above, above * highGain};
+      for (int b = 0; b < steps::kBandCount; ++b) {
+        out.split[b][i] = bands[b];
+        r.bands[0][b][write] = bands[b][0];
+        r.bands[1][b][write] = bands[b][1];
+        out.bandOut[b][i] = Pair{r.bands[0][b][read], r.bands[1][b][read]};
+      }
+    }
+  }
+}
+
+namespace detail {
+
+// One ring's values, or two rings' side by side.
+template <int K>
+using PeakLanes = std::conditional_t<K == 1, double, Pair>;
+
+inline double larger(double a, double b) noexcept {
+  return a < b ? b : a;
+}
+inline Pair larger(Pair a, Pair b) noexcept {
+  return maxOf(a, b);
+}
+inline bool rises(double older, double newer) noexcept {
+  return newer > older;
+}
+inline bool rises(Pair older, Pair newer) noexcept {
+  const PairBits up = newer > older;
+  return (up[0] | up[1]) != 0;
+}
+template <int K>
+inline PeakLanes<K> gather(const std::array<const double*, K>& from, int i) noexcept {
+  if constexpr (K == 1)
+    return from[0][i];
+  else
+    return Pair{from[0][i], from[1][i]};
+}
+inline double lane(double v, int) noexcept {
+  return v;
+}
+inline double lane(Pair v, int k) noexcept {
+  return v[k];
+}
+
+}  // namespace detail
+
+// Plain values have no NaN, no negative number and no negative zero: for them the comparisons of the
+// walk and maxima agree bit for bit. Collects what would make a value not plain.
+struct PlainCheck {
+  std::uint64_t signs = 0;
+  std::uint64_t nans = 0;
+  PairBits pairSigns{};
+  PairBits pairNans{};
+  void add(double v) noexcept {
+    signs |= std::bit_cast<std::uint64_t>(v);
+    nans |= static_cast<std::uint64_t>(v != v);
+  }
+  void add(Pair v) noexcept {
+    PairBits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    pairSigns |= bits;
+    pairNans |= v != v;
+  }
+  bool plain() const noexcept {
+    const PairBits pairBad = pairSigns | pairNans;  // a NaN compares as all ones, sign bit included
+    return (signs >> 63) == 0 && nans == 0 && ((pairBad[0] | pairBad[1]) >> 63) == 0;
+  }
+};
+
+// How the plain walk behaves on a window that, from the oldest entry after the read position to the
+// newest, never rises: every entry it passes below v becomes v, and the walk stops where the rest
+// are at least v. So while it stays that way (and it does, once a window has filled), each entry ends
+// as the largest value that entered while it was inside, and a run becomes running maxima.
+//
+// The window values S: S[t] the entry at read + t before the run, t < gap, then S[gap + j] = m[j].
+// The peak taken at sample i is the largest of S[i..i + gap]. Only for values whose comparisons and
+// maxima agree bit for bit (no NaN, no negative zero, no negatives at all) and a run that does not wrap
+// onto its own start; anything else takes the general walk.
+template <int K>
+inline bool slidingPeaks(const std::array<double*, K>& rings, const std::array<const double*, K>& m, int write,
+                         int read, int mask, const std::array<double*, K>& taken, int count) noexcept {
+  using T = detail::PeakLanes<K>;
+  using detail::larger;
+  constexpr int kLongestWindow = 1024;
+  const int gap = (write - read) & mask;
+  if (count < 1 || gap < 2 || gap + count > mask + 1 || gap > kLongestWindow) return false;
+  std::array<const double*, K> ringStart;
+  for (int k = 0; k < K; ++k) ringStart[k] = rings[k];
+
+  // The window as the run finds it: held(t) is the entry at read + t. Each is read before the run
+  // writes its position.
+  const auto held = [&](int t) { return detail::gather<K>(ringStart, (read + t) & mask); };
+  PlainCheck check;
+  bool rising = false;
+  T newer = held(gap - 1);
+  check.add(newer);
+  for (int t = gap - 2; t >= 0; --t) {
+    const T older = held(t);
+    check.add(older);
+    // The entry at read itself may hold anything; the walk never passes it.
+    if (t >= 1) rising = rising || detail::rises(older, newer);
+    newer = older;
+  }
+  std::array<T, kRunLength> in;
+  for (int i = 0; i < count; ++i) {
+    in[i] = detail::gather<K>(m, i);
+    check.add(in[i]);
+  }
+  if (rising || !check.plain()) return false;
+
+  // With only plain values, equal ones have equal bits: any way of taking maxima gives the same bits.
+  // Running maxima from the front and from the back, side by side so their chains overlap.
+  std::array<T, kRunLength> prefix;  // largest of in[0..i]
+  std::array<T, kRunLength> suffix;  // largest of in[i..count - 1]
+  prefix[0] = in[0];
+  suffix[count - 1] = in[count - 1];
+  for (int i = 1, j = count - 2; i < count; ++i, --j) {
+    prefix[i] = larger(prefix[i - 1], in[i]);
+    suffix[j] = larger(suffix[j + 1], in[j]);
+  }
+  const auto give = [&](int i, T v) {
+    for (int k = 0; k < K; ++k) taken[k][i] = detail::lane(v, k);
+  };
+  const int early = std::min(gap, count);
+  for (int i = 0; i < early; ++i) give(i, larger(held(i), prefix[i]));
+  if (count > gap) {
+    // Maxima of in over gap + 1 samples, from block-wise running maxima in both directions.
+    const int width = gap + 1;
+    std::array<T, kRunLength> up;
+    std::array<T, kRunLength> down;
+    for (int start = 0; start < count; start += width) {
+      const int end = std::min(start + width, count);
+      up[start] = in[start];
+      down[end - 1] = in[end - 1];
+      for (int i = start + 1, j = end - 2; i < end; ++i, --j) {
+        up[i] = larger(up[i - 1], in[i]);
+        down[j] = larger(down[j + 1], in[j]);
+      }
+    }
+    for (int i = gap; i < count; ++i) give(i, larger(down[i - gap], up[i]));
+  }
+
+  const auto put = [&](int t, T v) {
+    const int at = (read + t) & mask;
+    for (int k = 0; k < K; ++k) rings[k][at] = detail::lane(v, k);
+  };
+  for (int i = 0; i < count; ++i) put(i, T{});
+  // The entries now between the read and the write position: older ones that stayed inside the
+  // whole run, then those that entered during it.
+  for (int t = count; t < gap; ++t) put(t, larger(held(t), suffix[0]));
+  for (int t = std::max(count, gap); t < count + gap; ++t) put(t, suffix[t - gap]);
+  return true;
+}
+
+// steps::fillPeaks followed by taking the peak at read, for a run: m[i] enters at write + i and the
+// peak leaving at read + i comes out, and the ring ends as the plain steps leave it.
+//
+// The plain walk writes every entry it passes. Here the entries written during the run are kept as a
+// stack of stretches of equal value, newest on top, and reach the ring once, at the end: a walk then
+// costs one comparison per stretch it passes instead of one per entry. Positions count on from write
+// without wrapping; the ring index is the position & mask. Only entries never written in this run
+// (below the lowest stretch) are read from the ring itself.
+inline void takePeaks(double* ring, const double* m, int write, int read, int mask, double* taken, int count) noexcept {
+  if (slidingPeaks<1>({ring}, {m}, write, read, mask, {taken}, count)) return;
+  const int gap = (write - read) & mask;
+  if (gap < 2) {
+    // The read position sits on or next to the write position: the plain steps, sample by sample.
+    for (int i = 0; i < count; ++i) {
+      const int w = (write + i) & mask;
+      const int q = (read + i) & mask;
+      steps::fillPeaks(ring, w, q, mask, m[i]);
+      taken[i] = ring[q];
+      ring[q] = 0.0;
+    }
+    return;
+  }
+  struct Stretch {
+    double value;
+    int lowest;  // the stretch reaches up to the next one's lowest position, or to the newest
+  };
+  std::array<Stretch, kRunLength + 1> stack;
+  int bottom = 0;
+  int top = 0;  // stretches [bottom, top)
+  for (int i = 0; i < count; ++i) {
+    const double v = m[i];
+    const int w = write + i;
+    const int q = w - gap;
+    // The walk from w - 1 down towards q: stretches below v join the new one.
+    int s = w - 1;
+    bool stopped = false;
+    while (top > bottom) {
+      const Stretch& below = stack[top - 1];
+      if (!(v > below.value)) {
+        stopped = true;
+        break;
+      }
+      // A stretch starting at q goes whole: the walk never passes q, but the take below raises the
+      // entry at q to v all the same.
+      s = below.lowest - 1;
+      --top;
+    }
+    if (!stopped)
+      while (s > q && v > ring[s & mask]) --s;
+    stack[top++] = {v, s + 1};
+
+    // The entry at q: the larger of what it holds and v, taken, then cleared.
+    const bool inStack = stack[bottom].lowest <= q;
+    const double held = inStack ? stack[bottom].value : ring[q & mask];
+    taken[i] = v > held ? v : held;
+    ring[q & mask] = 0.0;
+    if (inStack) {
+      const int highest = bottom + 1 < top ? stack[bottom + 1].lowest - 1 : w;
+      if (++stack[bottom].lowest > highest) ++bottom;
+    }
+  }
+  const int newest = write + count - 1;
+  for (int k = bottom; k < top; ++k) {
+    const int highest = k + 1 < top ? stack[k + 1].lowest - 1 : newest;
+    for (int position = stack[k].lowest; position <= highest; ++position) ring[position & mask] = stack[k].value;
+  }
+}
+
+// steps::FollowLaw and steps::GainCurve for two lanes.
+struct FollowLanes {
+  Pair rise, fall, ratio, slope, base, scale, extraScale;
+  bool autoOn;
+
+  static FollowLanes load(const steps::FollowLaw& a, const steps::FollowLaw& b) noexcept {
+    return {Pair{a.rise, b.rise}, Pair{a.fall, b.fall},   Pair{a.ratio, b.ratio},           Pair{a.slope, b.slope},
+            Pair{a.base, b.base}, Pair{a.scale, b.scale}, Pair{a.extraScale, b.extraScale}, a.autoOn};
+  }
+};
+
+struct CurveLanes {
+  int kneeMode;
+  Pair knee, u, sense, saturation;
+
+  static CurveLanes load(const steps::GainCurve& a, const steps::GainCurve& b) noexcept {
+    return {a.kneeMode, Pair{a.knee, b.knee}, Pair{a.u, b.u}, Pair{a.sense, b.sense}, Pair{a.saturation, b.saturation}};
+  }
+};
+
+// steps::Detector's smoothers for two lanes.
+struct SmootherLanes {
+  Pair b0, b1, b2, a1, a2, offset, x0, x1, x2, y0, y1, y2;
+
+  static SmootherLanes load(const BiquadSection& a, const BiquadSection& b) noexcept {
+    const BiquadSection::Run l(a);
+    const BiquadSection::Run r(b);
+    return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1},         Pair{l.b2, r.b2}, Pair{l.a1, r.a1},
+            Pair{l.a2, r.a2}, Pair{l.offset, r.offset}, Pair{l.x0, r.x0}, Pair{l.x1, r.x1},
+            Pair{l.x2, r.x2}, Pair{l.y0, r.y0},         Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
+  }
+  void store(BiquadSection& s, int lane) const noexcept {
+    BiquadSection::Run run(s);
+    run.offset = offset[lane];
+    run.x0 = x0[lane], run.x1 = x1[lane], run.x2 = x2[lane];
+    run.y0 = y0[lane], run.y1 = y1[lane], run.y2 = y2[lane];
+    run.storeInto(s);
+  }
+  // BiquadSection::process
+  Pair step(Pair x) noexcept {
+    offset = -offset;
+    x0 = x + offset;
+    y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x0;
+    y2 = y1;
+    y1 = y0 + offset;
+    return y0;
+  }
+};
+
+// Two detectors in the lanes (or one in both, when nothing else shares the pair).
+struct DetectorLanes {
+  std::array<steps::Detector*, 2> detector;
+  FollowLanes law;
+  CurveLanes curve;
+
+  int lanes() const noexcept { return detector[0] == detector[1] ? 1 : 2; }
+
+  // Peaks of a run with the floor and the offset added, as steps::detectorGain adds them: m[lane]
+  // enters the lane's peak ring at write, the peak leaving at read comes out.
+  void peaks(const std::array<const double*, 2>& m, const steps::Positions& at, int read, const Offsets& o,
+             std::array<Pair, kRunLength>& p, int count) const noexcept {
+    std::array<std::array<double, kRunLength>, 2> taken;
+    if (lanes() == 1 || !slidingPeaks<2>({detector[0]->peaks, detector[1]->peaks}, m, at.write, read, at.peakMask,
+                                         {taken[0].data(), taken[1].data()}, count))
+      for (int lane = 0; lane < lanes(); ++lane)
+        takePeaks(detector[lane]->peaks, m[lane], at.write, read, at.peakMask, taken[lane].data(), count);
+    const int other = lanes() - 1;
+    for (int i = 0; i < count; ++i) p[i] = Pair{taken[0][i], taken[other][i]} + both(steps::kPeakFloor) + both(o.at[i]);
+  }
+};
+
+// The same detector in both lanes must come with the same law and curve in both.
+inline DetectorLanes lanesOf(steps::Detector& a, steps::Detector& b, const steps::FollowLaw& lawA,
+                             const steps::FollowLaw& lawB, const steps::GainCurve& curveA,
+                             const steps::GainCurve& curveB) noexcept {
+  return {{&a, &b}, FollowLanes::load(lawA, lawB), CurveLanes::load(curveA, curveB)};
+}
+
+// What a detector's envelope becomes: steps::curveGain, or steps::limiterGain's gain.
+enum class GainShape { Curve, Limiter };
+
+namespace detail {
+
+// shared: one detector in both lanes (N is 1); its two smoothers then share one pair of lanes.
+template <int N, GainShape shape, bool smoothInline, bool autoOn, bool shared = false>
+inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
+                          std::array<std::array<Pair, kRunLength>, N>& gains,
+                          const std::array<std::array<Pair, kRunLength>, N>* fastOut,
+                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count) noexcept {
+  std::array<SmootherLanes, N> fast;
+  std::array<SmootherLanes, N> slow;
+  std::array<Pair, N> env;
+  for (int n = 0; n < N; ++n) {
+    if constexpr (shared) {
+      fast[n] = SmootherLanes::load(d[n]->detector[0]->fast, d[n]->detector[0]->slow);
+    } else if constexpr (smoothInline) {
+      fast[n] = SmootherLanes::load(d[n]->detector[0]->fast, d[n]->detector[1]->fast);
+      slow[n] = SmootherLanes::load(d[n]->detector[0]->slow, d[n]->detector[1]->slow);
+    }
+    env[n] = Pair{d[n]->detector[0]->env, d[n]->detector[1]->env};
+  }
+  const Pair zero = both(0.0);
+  const Pair tiny = both(1e-6);
+  const Pair one = both(1.0);
+  const Pair floor = both(steps::kEnvelopeFloor);
+  // One loop for smoothers and envelope: the envelope's recursion is the longest chain, and the
+  // smoothers and Auto divisions of the next samples run while it waits.
+  for (int i = 0; i < count; ++i) {
+    for (int n = 0; n < N; ++n) {
+      const Pair pi = p[n][i];
+      Pair f;
+      Pair s;
+      if constexpr (shared) {
+        const Pair smoothed = fast[n].step(pi);
+        f = __builtin_shufflevector(smoothed, smoothed, 0, 0);
+        s = __builtin_shufflevector(smoothed, smoothed, 1, 1);
+      } else if constexpr (smoothInline) {
+        f = fast[n].step(pi);
+        s = slow[n].step(pi);
+      } else {
+        f = (*fastOut)[n][i];
+        s = (*slowOut)[n][i];
+      }
+      const FollowLanes& law = d[n]->law;
+      const Pair e = env[n];
+      const Pair diff = pi - e;
+      const Pair up = e + diff * law.rise;
+      Pair down;
+      if (autoOn && law.autoOn) {
+        // steps::follow's Auto branch: its factor does not depend on the envelope.
+        const Pair r = law.ratio * maxOf(f, zero) / (maxOf(s, zero) + tiny);
+        const Pair factor = law.slope * r / (r + one) + law.base;
+        down = e + diff * law.fall * factor * law.scale * law.extraScale;
+      } else {
+        down = e + diff * law.fall;
+      }
+      const Pair next = maxOf(pi > e ? up : down, floor);
+      env[n] = next;
+      gains[n][i] = next;
+    }
+  }
+  const Pair two = both(2.0);
+  for (int n = 0; n < N; ++n) {
+    // The gain of each sample depends on its envelope alone; a pair whose lanes hold the same detector
+    // takes two samples at a time.
+    const bool packed = d[n]->lanes() == 1;
+    const int step = packed ? 2 : 1;
+    for (int i = 0; i < count; i += step) {
+      const Pair next = packed ? Pair{gains[n][i][0], gains[n][std::min(i + 1, count - 1)][0]} : gains[n][i];
+      Pair gain;
+      if constexpr (shape == GainShape::Limiter) {
+        gain = next < one ? one : one / next;
+      } else {
+        const CurveLanes& c = d[n]->curve;
+        const Pair sensed = next * c.sense;
+        Pair level;
+        if (c.kneeMode == 0) {
+          level = (one - c.knee) * minOf(sensed, one) + c.knee * (sensed < one ? two * sensed - sensed * sensed : one);
+        } else {
+          const Pair bent = sensed * c.u / (sensed + c.u - one);
+          level = bent < one ? two * bent - bent * bent : one;
+        }
+        gain = c.saturation * level / next;
+      }
+      if (packed) {
+        gains[n][i] = both(gain[0]);
+        if (i + 1 < count) gains[n][i + 1] = both(gain[1]);
+      } else {
+        gains[n][i] = gain;
+      }
+    }
+  }
+  for (int n = 0; n < N; ++n)
+    for (int lane = 0; lane < d[n]->lanes(); ++lane) {
+      if constexpr (shared) {
+        fast[n].store(d[n]->detector[0]->fast, 0);
+        fast[n].store(d[n]->detector[0]->slow, 1);
+      } else if constexpr (smoothInline) {
+        fast[n].store(d[n]->detector[lane]->fast, lane);
+        slow[n].store(d[n]->detector[lane]->slow, lane);
+      }
+      d[n]->detector[lane]->env = env[n][lane];
+    }
+}
+
+template <int N, GainShape shape, bool smoothInline>
+inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
+                          std::array<std::array<Pair, kRunLength>, N>& gains,
+                          const std::array<std::array<Pair, kRunLength>, N>* fastOut,
+                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count) noexcept {
+  bool autoOn = false;
+  for (int n = 0; n < N; ++n) autoOn = autoOn || d[n]->law.autoOn;
+  if constexpr (N == 1 && smoothInline) {
+    if (d[0]->lanes() == 1) {
+      if (autoOn)
+        detectorGains<N, shape, true, true, true>(d, p, gains, fastOut, slowOut, count);
+      else
+        detectorGains<N, shape, true, false, true>(d, p, gains, fastOut, slowOut, count);
+      return;
+    }
+  }
+  if (autoOn)
+    detectorGains<N, shape, smoothInline, true>(d, p, gains, fastOut, slowOut, count);
+  else
+    detectorGains<N, shape, smoothInline, false>(d, p, gains, fastOut, slowOut, count);
+}
+
+}  // namespace detail
+
+// steps::Detector::track and the gain of its envelope for a run of peaks p, N pairs of detectors side
+// by side; gains[n][i] is pair n's gain for sample i.
+template <int N, GainShape shape>
+inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count) noexcept {
+  bool allFilter = true;
+  for (int n = 0; n < N; ++n)
+    for (steps::Detector* one : d[n]->detector) allFilter = allFilter && one->fast.filters() && one->slow.filters();
+  if (allFilter) return detail::detectorGains<N, shape, true>(d, p, gains, nullptr, nullptr, count);
+
+  // Sections that pass their input through take the plain path, one lane at a time.
+  std::array<std::array<Pair, kRunLength>, N> fast;
+  std::array<std::array<Pair, kRunLength>, N> slow;
+  for (int n = 0; n < N; ++n) {
+    for (int lane = 0; lane < d[n]->lanes(); ++lane) {
+      std::array<double, kRunLength> in;
+      std::array<double, kRunLength> out;
+      for (int i = 0; i < count; ++i) in[i] = p[n][i][lane];
+      d[n]->detector[lane]->fast.process(in.data(), out.data(), count);
+      for (int i = 0; i < count; ++i) fast[n][i][lane] = out[i];
+      d[n]->detector[lane]->slow.process(in.data(), out.data(), count);
+      for (int i = 0; i < count; ++i) slow[n][i][lane] = out[i];
+    }
+    if (d[n]->lanes() == 1)
+      for (int i = 0; i < count; ++i) {
+        fast[n][i][1] = fast[n][i][0];
+        slow[n][i][1] = slow[n][i][0];
+      }
+  }
+  detail::detectorGains<N, shape, false>(d, p, gains, &fast, &slow, count);
+}
+
+struct MixLanes {
+  Pair ceiling, mix, output;
+  explicit MixLanes(const steps::MixLaw& m) noexcept
+      : ceiling(both(m.ceiling)), mix(both(m.mix)), output(both(m.output)) {}
+};
+
+// steps::delayAndMix for both lanes: y enters the wet ring, and the delayed wet and dry signals mix.
+inline Pair delayAndMix(const LaneRings& r, int delayWrite, int delayRead, Pair dryOut, Pair y,
+                        const MixLanes& m) noexcept {
+  put(r.wet, delayWrite, y * m.ceiling);
+  const Pair w = get(r.wet, delayRead);
+  return m.output * (dryOut + m.mix * (w - dryOut));
+}
+
+}  // namespace effect::fast

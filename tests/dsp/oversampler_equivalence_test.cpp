@@ -1,0 +1,143 @@
+// The oversampler's vectorised filters and block delays against their plain forms: the same bits for
+// every mode, vector width and split of the signal, and the same state afterwards.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effect/oversampler.h"
+
+namespace {
+
+// Full-scale noise with stretches of silence, signed zeros, tiny and huge values.
+std::vector<double> awkwardSignal(int length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> level(-1.0, 1.0);
+  std::uniform_int_distribution<int> kind(0, 99);
+  std::vector<double> v(length);
+  for (int i = 0; i < length; ++i) {
+    const int k = kind(random);
+    const bool silent = (i / 300) % 5 == 3;
+    v[i] = silent  ? (k < 50 ? 0.0 : -0.0)
+           : k < 2 ? level(random) * 1e300
+           : k < 4 ? level(random) * 1e-310
+                   : level(random);
+  }
+  return v;
+}
+
+// Index of the first sample whose bits differ, or -1.
+int firstDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return static_cast<int>(i);
+  return -1;
+}
+
+struct Mode {
+  int flags;
+  Oversampler::Vectorisation width;
+};
+
+std::string describe(const ::testing::TestParamInfo<Mode>& info) {
+  return "flags" + std::to_string(info.param.flags) +
+         (info.param.width == Oversampler::Vectorisation::kAvx2 ? "_avx2" : "_sse2");
+}
+
+class OversamplerEquivalence : public ::testing::TestWithParam<Mode> {
+ protected:
+  void SetUp() override {
+    if (!Oversampler::supports(GetParam().width)) GTEST_SKIP() << "this processor lacks the vector width";
+    fast.setVectorisation(GetParam().width);
+    ASSERT_EQ(fast.vectorisation(), GetParam().width);
+  }
+
+  // Random piece lengths from 0 to longest, as many as the signal holds.
+  std::vector<int> pieces(int total, int longest, unsigned seed) const {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> length(0, longest);
+    std::vector<int> out;
+    for (int left = total; left > 0;) {
+      out.push_back(std::min(left, length(random)));
+      left -= out.back();
+    }
+    return out;
+  }
+
+  Oversampler fast{GetParam().flags};
+  Oversampler plain{GetParam().flags};
+};
+
+TEST_P(OversamplerEquivalence, UpAndDownSamplingGiveThePlainFormsBits) {
+  const std::vector<double> in = awkwardSignal(40000, 3);
+  int at = 0;
+  for (const int n : pieces(static_cast<int>(in.size()), Oversampler::kMaxUpsampleInput, 5)) {
+    std::vector<double> a(in.begin() + at, in.begin() + at + n);
+    a.resize(2 * n);
+    std::vector<double> b = a;
+    fast.upsample(a.data(), n);
+    plain.upsampleReference(b.data(), n);
+    ASSERT_EQ(firstDifference(a, b), -1) << "upsampling the piece at " << at << " of " << n;
+    // The decimator sees what the kernels made of the doubled signal; here a distorted copy.
+    for (double& x : a) x = x * 0.75 - 0.125 * x * x;
+    b = a;
+    fast.downsample(a.data(), 2 * n);
+    plain.downsampleReference(b.data(), 2 * n);
+    ASSERT_EQ(firstDifference(a, b), -1) << "decimating the piece at " << at << " of " << n;
+    at += n;
+  }
+}
+
+TEST_P(OversamplerEquivalence, DecimatingOddAndLongRunsMatches) {
+  const std::vector<double> in = awkwardSignal(20000, 7);
+  int at = 0;
+  // Longer than the up-sampler's limit, and odd: the last sample of an odd run is never used.
+  for (const int twoN : pieces(static_cast<int>(in.size()), 3 * Oversampler::kMaxUpsampleInput, 9)) {
+    std::vector<double> a(in.begin() + at, in.begin() + at + twoN);
+    std::vector<double> b = a;
+    fast.downsample(a.data(), twoN);
+    plain.downsampleReference(b.data(), twoN);
+    ASSERT_EQ(firstDifference(a, b), -1) << "decimating " << twoN << " at " << at;
+    at += twoN;
+  }
+}
+
+TEST_P(OversamplerEquivalence, DelaysMatchAndLeaveTheSameHistories) {
+  const std::vector<double> in = awkwardSignal(30000, 11);
+  int at = 0;
+  // Runs longer than the history itself take the wrap-around and the skipped-sample paths.
+  for (const int n : pieces(static_cast<int>(in.size()), 700, 13)) {
+    std::vector<double> a(in.begin() + at, in.begin() + at + n);
+    std::vector<double> b = a;
+    fast.preDelay(a.data(), n);
+    plain.preDelayReference(b.data(), n);
+    ASSERT_EQ(firstDifference(a, b), -1) << "pre-delay at " << at << " of " << n;
+    fast.postDelay(a.data(), n);
+    plain.postDelayReference(b.data(), n);
+    ASSERT_EQ(firstDifference(a, b), -1) << "post-delay at " << at << " of " << n;
+    at += n;
+  }
+  // Oversampling switched on after the delays ran reads the histories they left.
+  std::vector<double> a(2 * 64, 0.5);
+  std::vector<double> b = a;
+  fast.upsample(a.data(), 64);
+  plain.upsampleReference(b.data(), 64);
+  fast.downsample(a.data(), 128);
+  plain.downsampleReference(b.data(), 128);
+  EXPECT_EQ(firstDifference(a, b), -1);
+}
+
+std::vector<Mode> allModes() {
+  std::vector<Mode> modes;
+  for (const int flags : {0x808, 0x804, 0x802, 0x1010, 0x101, 0x100, 0x0, 0x1})
+    for (const auto width : {Oversampler::Vectorisation::kSse2, Oversampler::Vectorisation::kAvx2})
+      modes.push_back({flags, width});
+  return modes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OversamplerEquivalence, ::testing::ValuesIn(allModes()), describe);
+
+}  // namespace

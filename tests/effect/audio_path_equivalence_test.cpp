@@ -1,0 +1,314 @@
+// The audio path as the effect runs it against its plain form (DspEngine::processPieceReference): two
+// engines fed the same signal in the same pieces must give the same bits and keep the same state, for
+// every kernel with WEQ off and on, every meter mode, and settings changed while running.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effect/dsp_engine.h"
+#include "effect/emberline2.h"
+#include "effect/working_values.h"
+
+namespace {
+
+using effect::DspEngine;
+using effect::KeptValues;
+using effect::ParamId;
+
+struct Setting {
+  ParamId id;
+  float value;
+};
+using Settings = std::vector<Setting>;
+
+struct KernelWiring {
+  const char* name;
+  Settings settings;
+};
+
+const std::vector<KernelWiring> kKernels{
+    {"bypass", {{ParamId::Process, 0.0f}}},
+    {"linkedSingle", {{ParamId::Mode, 0.0f}, {ParamId::MonoStereo, 1.0f}, {ParamId::Link, 1.0f}}},
+    {"unlinkedSingle", {{ParamId::Mode, 0.0f}, {ParamId::MonoStereo, 1.0f}, {ParamId::Link, 0.0f}}},
+    {"monoSingle", {{ParamId::Mode, 0.0f}, {ParamId::MonoStereo, 0.0f}}},
+    {"linkedMulti", {{ParamId::Mode, 1.0f}, {ParamId::MonoStereo, 1.0f}, {ParamId::Link, 1.0f}}},
+    {"unlinkedMulti", {{ParamId::Mode, 1.0f}, {ParamId::MonoStereo, 1.0f}, {ParamId::Link, 0.0f}}},
+    {"monoMulti", {{ParamId::Mode, 1.0f}, {ParamId::MonoStereo, 0.0f}}},
+};
+
+struct MeterMode {
+  const char* name;
+  bool editorOpen;
+  Settings settings;
+};
+
+const std::vector<MeterMode> kMeterModes{
+    {"closed", false, {}},
+    {"vuGainRed", true, {{ParamId::Meters, 0.5f}, {ParamId::MeterType, 0.0f}}},
+    {"vuPost", true, {{ParamId::Meters, 1.0f}, {ParamId::MeterType, 0.0f}}},
+    {"ppmPre", true, {{ParamId::Meters, 0.0f}, {ParamId::MeterType, 1.0f}}},
+    {"ppmGainRed", true, {{ParamId::Meters, 0.5f}, {ParamId::MeterType, 1.0f}}},
+};
+
+// Each case also takes one of these, so every kernel meets soft and hard knees, Auto, Long, Brickwall
+// off, a partial mix, shelf boosts and all three mono routings.
+const std::vector<Settings> kFlavours{
+    {{ParamId::Drive, 0.7f},
+     {ParamId::Knee, 0.4f},
+     {ParamId::Auto, 1.0f},
+     {ParamId::Brickwall, 1.0f},
+     {ParamId::LR, 0.5f}},
+    {{ParamId::Drive, 0.8f},
+     {ParamId::Knee, 0.1f},
+     {ParamId::Auto, 0.0f},
+     {ParamId::Brickwall, 0.0f},
+     {ParamId::LR, 0.0f},
+     {ParamId::Speed, 0.2f}},
+    {{ParamId::Drive, 0.6f},
+     {ParamId::Knee, 0.9f},
+     {ParamId::Auto, 1.0f},
+     {ParamId::Long, 1.0f},
+     {ParamId::Mix, 0.6f},
+     {ParamId::LR, 1.0f},
+     {ParamId::LowSat, 0.8f},
+     {ParamId::HighRel, 0.2f}},
+    {{ParamId::Drive, 0.75f},
+     {ParamId::Knee, 0.0f},
+     {ParamId::HighAdjust, 0.9f},
+     {ParamId::LowAdjust, 0.2f},
+     {ParamId::Ceiling, 0.3f},
+     {ParamId::Output, 0.7f},
+     {ParamId::LR, 0.5f},
+     {ParamId::Speed, 0.6f}},
+};
+
+struct Case {
+  std::string name;
+  int kernel;
+  bool weq;
+  int meterMode;
+  int flavour;
+  double rate;
+  bool floatSamples;
+};
+
+std::vector<Case> allCases() {
+  std::vector<Case> cases;
+  const double rates[] = {48000.0, 44100.0, 96000.0};
+  int serial = 0;
+  for (int k = 0; k < static_cast<int>(kKernels.size()); ++k)
+    for (const bool weq : {false, true})
+      for (int m = 0; m < static_cast<int>(kMeterModes.size()); ++m, ++serial) {
+        const int flavour = (k + m + (weq ? 1 : 0)) % static_cast<int>(kFlavours.size());
+        cases.push_back({std::string(kKernels[k].name) + (weq ? "_weq_" : "_") + kMeterModes[m].name, k, weq, m,
+                         flavour, rates[serial % 3], serial % 2 == 0});
+      }
+  return cases;
+}
+
+// Bursts of tones over noise, different on the two channels, with samples above full scale, a few
+// out of any range and some that are not numbers at all.
+std::vector<double> signal(int frames, int channel, unsigned seed) {
+  std::mt19937 random(seed + 31 * channel);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  std::vector<double> x(frames);
+  for (int i = 0; i < frames; ++i) {
+    const int burst = i / 1500;
+    const double age = (i % 1500) / 1500.0;
+    const double level = (0.2 + 0.45 * ((burst * 3 + channel) % 4)) * std::exp(-4.0 * age);
+    x[i] = level * std::sin(2.0 * std::numbers::pi * (0.004 + 0.003 * channel) * i * (1.0 + burst % 3)) +
+           0.03 * noise(random);
+  }
+  x[frames / 5] = std::numeric_limits<double>::quiet_NaN();
+  x[frames / 3] = std::numeric_limits<double>::infinity();
+  x[frames / 2] = 3e13;
+  return x;
+}
+
+KeptValues keptFor(const Settings& settings) {
+  KeptValues kept = effect::neutralKeptValues();
+  const auto& program = emberline2::kFactoryPrograms[1].values;
+  const effect::EffectConfig& config = emberline2::config();
+  for (int i = 0; i < emberline2::kNumParams; ++i) {
+    const ParamId id = config.meaningOf(i);
+    if (id < ParamId::ChannelSelector) kept[effect::toInt(id)] = program[i];
+  }
+  for (const Setting& s : settings) kept[effect::toInt(s.id)] = s.value;
+  return kept;
+}
+
+Settings join(std::initializer_list<const Settings*> parts) {
+  Settings all;
+  for (const Settings* p : parts) all.insert(all.end(), p->begin(), p->end());
+  return all;
+}
+
+std::uint64_t bits(double x) {
+  return std::bit_cast<std::uint64_t>(x);
+}
+std::uint64_t bits(float x) {
+  return std::bit_cast<std::uint32_t>(x);
+}
+
+// One engine with its meter hand-off, prepared as resume prepares it.
+struct Side {
+  explicit Side(double rate) { engine->setHostRate(rate); }
+  void prepare(const effect::WorkingValues& values) {
+    engine->setWorkingValues(values);
+    engine->prepareRingPositions();
+    engine->clearBuffers();
+    engine->resetFilters();
+    engine->resetOversamplers();
+    engine->updateFilters();
+    engine->updateTimeConstants();
+    engine->redesignVuSmoothers();
+    engine->resetMeterState();
+  }
+  // A change at a piece boundary, as the effect applies pending parameter work.
+  void change(const effect::WorkingValues& values) {
+    engine->setWorkingValues(values);
+    engine->updateFilters();
+    engine->updateTimeConstants();
+  }
+
+  effect::MeterHandOff handOff;
+  std::unique_ptr<DspEngine> engine = std::make_unique<DspEngine>(emberline2::config(), handOff);
+};
+
+class AudioPathEquivalence : public ::testing::TestWithParam<Case> {
+ protected:
+  template <typename Sample>
+  void run();
+
+  void expectSameMeters(const char* when, int frame) {
+    const DspEngine& a = *fast.engine;
+    const DspEngine& b = *plain.engine;
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_EQ(bits(fast.handOff.level[c].load()), bits(plain.handOff.level[c].load())) << when << frame;
+      ASSERT_EQ(bits(fast.handOff.overFlag[c].load()), bits(plain.handOff.overFlag[c].load())) << when << frame;
+      ASSERT_EQ(bits(a.overCount[c]), bits(b.overCount[c])) << when << frame;
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(bits(a.ppmState[i]), bits(b.ppmState[i])) << when << frame;
+  }
+
+  void expectSameState() {
+    const DspEngine& a = *fast.engine;
+    const DspEngine& b = *plain.engine;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bits(a.envelope(i)), bits(b.envelope(i))) << "envelope " << i;
+    EXPECT_EQ(a.positions().peakWrite, b.positions().peakWrite);
+    EXPECT_EQ(a.positions().peakRead, b.positions().peakRead);
+    EXPECT_EQ(a.positions().bandRead, b.positions().bandRead);
+    EXPECT_EQ(a.positions().delayWrite, b.positions().delayWrite);
+    EXPECT_EQ(a.positions().delayRead, b.positions().delayRead);
+    EXPECT_EQ(a.positions().weqIndex, b.positions().weqIndex);
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(bits(a.highPass15(c).y1), bits(b.highPass15(c).y1));
+      EXPECT_EQ(bits(a.lowShelfHighPass(c).w1), bits(b.lowShelfHighPass(c).w1));
+      EXPECT_EQ(bits(a.highShelfLowPass(c).w1), bits(b.highShelfLowPass(c).w1));
+    }
+    for (int s = 0; s < 16; ++s) EXPECT_EQ(bits(a.section(s).denormalOffset()), bits(b.section(s).denormalOffset()));
+  }
+
+  Side fast{GetParam().rate};
+  Side plain{GetParam().rate};
+};
+
+template <typename Sample>
+void AudioPathEquivalence::run() {
+  const Case& c = GetParam();
+  const MeterMode& meters = kMeterModes[c.meterMode];
+  const Settings weq{{ParamId::Weq, c.weq ? 1.0f : 0.0f}};
+  const Settings& flavour = kFlavours[c.flavour];
+  const effect::EffectConfig& config = emberline2::config();
+  const auto values = [&](const Settings& wiring) {
+    return effect::deriveWorkingValues(keptFor(join({&flavour, &meters.settings, &weq, &wiring})), config, c.rate);
+  };
+  // Halfway through, the next kernel takes over the rings and filters this one left, with another
+  // speed: the look-ahead read positions move against the peaks already in the rings.
+  const effect::WorkingValues first = values(kKernels[c.kernel].settings);
+  Settings next = kKernels[(c.kernel + 1) % kKernels.size()].settings;
+  next.push_back({ParamId::Speed, c.flavour % 2 == 0 ? 0.35f : 0.9f});
+  const effect::WorkingValues second = values(next);
+  fast.prepare(first);
+  plain.prepare(first);
+  fast.handOff.editorOpen.store(meters.editorOpen ? 1 : 0);
+  plain.handOff.editorOpen.store(meters.editorOpen ? 1 : 0);
+
+  constexpr int kFrames = 16000;
+  const std::vector<double> left = signal(kFrames, 0, static_cast<unsigned>(c.kernel));
+  const std::vector<double> right = signal(kFrames, 1, static_cast<unsigned>(c.kernel));
+  const std::vector<Sample> inL(left.begin(), left.end());
+  const std::vector<Sample> inR(right.begin(), right.end());
+  std::vector<Sample> outFast(2 * effect::kMaxPiece);
+  std::vector<Sample> outPlain(2 * effect::kMaxPiece);
+
+  std::mt19937 random(7 + c.kernel);
+  std::uniform_int_distribution<int> pieceLength(1, effect::kMaxPiece);
+  bool changed = false;
+  bool toggled = false;
+  for (int at = 0, piece = 0; at < kFrames; ++piece) {
+    if (!changed && at >= kFrames / 2) {
+      fast.change(second);
+      plain.change(second);
+      changed = true;
+    }
+    if (!toggled && at >= 3 * kFrames / 4) {
+      // Meters that stop and start again pick up the state they kept.
+      fast.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
+      plain.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
+      toggled = true;
+    }
+    const int n = std::min(pieceLength(random), kFrames - at);
+    fast.engine->processPiece(&inL[at], &inR[at], &outFast[0], &outFast[n], n);
+    plain.engine->processPieceReference(&inL[at], &inR[at], &outPlain[0], &outPlain[n], n);
+    for (int i = 0; i < 2 * n; ++i)
+      ASSERT_EQ(bits(outFast[i]), bits(outPlain[i]))
+          << (i < n ? "left" : "right") << " output at frame " << at + i % n << ", piece " << piece;
+    at += n;
+    if (piece % 8 == 7) {
+      fast.engine->publishOverFlags();
+      plain.engine->publishOverFlags();
+    }
+    expectSameMeters("meters after frame ", at);
+  }
+  expectSameState();
+}
+
+TEST_P(AudioPathEquivalence, GivesThePlainFormsBitsAndState) {
+  if (GetParam().floatSamples)
+    run<float>();
+  else
+    run<double>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, AudioPathEquivalence, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Output 2 may be output 1: the right channel's result is what remains, on both paths.
+TEST(AudioPathEquivalenceShared, SharedOutputBufferMatches) {
+  Side fast(48000.0);
+  Side plain(48000.0);
+  const auto values = effect::deriveWorkingValues(keptFor({{ParamId::Weq, 1.0f}, {ParamId::Drive, 0.7f}}),
+                                                  emberline2::config(), 48000.0);
+  fast.prepare(values);
+  plain.prepare(values);
+  const std::vector<double> left = signal(4000, 0, 3);
+  const std::vector<double> right = signal(4000, 1, 3);
+  std::vector<double> a(effect::kMaxPiece);
+  std::vector<double> b(effect::kMaxPiece);
+  for (int at = 0; at + effect::kMaxPiece <= 4000; at += effect::kMaxPiece) {
+    fast.engine->processPiece(&left[at], &right[at], a.data(), a.data(), effect::kMaxPiece);
+    plain.engine->processPieceReference(&left[at], &right[at], b.data(), b.data(), effect::kMaxPiece);
+    for (int i = 0; i < effect::kMaxPiece; ++i) ASSERT_EQ(bits(a[i]), bits(b[i])) << "frame " << at + i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The look-ahead peak window as the kernels run it (fast::takePeaks and fast::slidingPeaks, a run at a
+// time, one ring or two side by side) against steps::fillPeaks and the take, one sample at a time: the
+// same peaks leave the window and the ring ends the same, whatever it held before.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effect/kernels_fast.h"
+#include "effect/kernels_steps.h"
+
+namespace {
+
+using effect::fast::kRunLength;
+
+struct WindowRun {
+  std::vector<double> taken;
+  std::vector<double> ring;
+};
+
+WindowRun plain(std::vector<double> ring, const std::vector<double>& m, int write, int read) {
+  const int mask = static_cast<int>(ring.size()) - 1;
+  WindowRun r{{}, {}};
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const int w = (write + static_cast<int>(i)) & mask;
+    const int q = (read + static_cast<int>(i)) & mask;
+    effect::steps::fillPeaks(ring.data(), w, q, mask, m[i]);
+    r.taken.push_back(ring[q]);
+    ring[q] = 0.0;
+  }
+  r.ring = ring;
+  return r;
+}
+
+WindowRun staged(std::vector<double> ring, const std::vector<double>& m, int write, int read) {
+  const int mask = static_cast<int>(ring.size()) - 1;
+  WindowRun r{std::vector<double>(m.size()), {}};
+  effect::fast::takePeaks(ring.data(), m.data(), write, read, mask, r.taken.data(), static_cast<int>(m.size()));
+  r.ring = ring;
+  return r;
+}
+
+// Two rings that share their positions, as the detectors of the two channels do: side by side when
+// both allow it, else each on its own.
+std::array<WindowRun, 2> stagedPair(std::vector<double> ringA, std::vector<double> ringB, const std::vector<double>& mA,
+                                    const std::vector<double>& mB, int write, int read) {
+  const int mask = static_cast<int>(ringA.size()) - 1;
+  const int count = static_cast<int>(mA.size());
+  std::array<WindowRun, 2> r{WindowRun{std::vector<double>(count), {}}, WindowRun{std::vector<double>(count), {}}};
+  if (!effect::fast::slidingPeaks<2>({ringA.data(), ringB.data()}, {mA.data(), mB.data()}, write, read, mask,
+                                     {r[0].taken.data(), r[1].taken.data()}, count)) {
+    effect::fast::takePeaks(ringA.data(), mA.data(), write, read, mask, r[0].taken.data(), count);
+    effect::fast::takePeaks(ringB.data(), mB.data(), write, read, mask, r[1].taken.data(), count);
+  }
+  r[0].ring = ringA;
+  r[1].ring = ringB;
+  return r;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+  return true;
+}
+
+// Awkward values are negative, negative zero or not a number now and then.
+enum class Contents { Zeros, Random, Staircase, FewLevels, Awkward };
+enum class Input { Random, Rising, Falling, FewLevels, Bursts, Awkward };
+
+struct Shape {
+  int size;
+  Contents contents;
+  Input input;
+};
+
+class PeakWindowEquivalence : public ::testing::TestWithParam<Shape> {};
+
+// Window sizes of the rate bands and a small one where runs wrap several times; rings that hold zeros,
+// noise, a falling staircase (as steady running leaves them) or repeated levels (ties stop the walk);
+// inputs that rise, fall, repeat and burst. Every gap from the smallest to the largest is tried.
+TEST_P(PeakWindowEquivalence, TakesThePlainPeaksAndLeavesThePlainRing) {
+  const Shape shape = GetParam();
+  std::mt19937 random(
+      static_cast<unsigned>(shape.size * 31 + static_cast<int>(shape.contents) * 7 + static_cast<int>(shape.input)));
+  std::uniform_real_distribution<double> level(0.0, 1.0);
+  std::uniform_int_distribution<int> few(0, 3);
+  std::uniform_int_distribution<int> rare(0, 40);
+  const auto awkward = [&](double x) {
+    switch (rare(random)) {
+      case 0: return -0.0;
+      case 1: return -x;
+      case 2: return std::numeric_limits<double>::quiet_NaN();
+      default: return x;
+    }
+  };
+  const int mask = shape.size - 1;
+  const auto makeRing = [&] {
+    std::vector<double> ring(shape.size);
+    for (int k = 0; k < shape.size; ++k) {
+      switch (shape.contents) {
+        case Contents::Zeros: ring[k] = 0.0; break;
+        case Contents::Random: ring[k] = level(random); break;
+        case Contents::Staircase: ring[k] = 1.0 - static_cast<double>((k * 7) % shape.size) / shape.size; break;
+        case Contents::FewLevels: ring[k] = few(random) * 0.25; break;
+        case Contents::Awkward: ring[k] = awkward(1.0 - static_cast<double>(k) / shape.size); break;
+      }
+    }
+    return ring;
+  };
+  const auto makeInput = [&](int count) {
+    std::vector<double> m(count);
+    double x = level(random);
+    for (int i = 0; i < count; ++i) {
+      switch (shape.input) {
+        case Input::Random: x = level(random); break;
+        case Input::Rising: x += 0.01 * level(random); break;
+        case Input::Falling: x -= 0.01 * level(random); break;
+        case Input::FewLevels: x = few(random) * 0.25; break;
+        case Input::Bursts: x = i % 37 < 5 ? 0.5 + level(random) : 0.1 * level(random); break;
+        case Input::Awkward: x = awkward(level(random)); break;
+      }
+      m[i] = x;
+    }
+    return m;
+  };
+  for (int trial = 0; trial < 60; ++trial) {
+    const int count = std::uniform_int_distribution<int>(1, kRunLength)(random);
+    const std::vector<double> ringA = makeRing();
+    const std::vector<double> ringB = trial % 3 == 0 ? makeRing() : ringA;
+    const std::vector<double> mA = makeInput(count);
+    const std::vector<double> mB = trial % 2 == 0 ? makeInput(count) : mA;
+    const int gap = trial == 0 ? 2 : trial == 1 ? mask : std::uniform_int_distribution<int>(0, mask)(random);
+    const int write = std::uniform_int_distribution<int>(0, mask)(random);
+    const int read = (write - gap) & mask;
+    const WindowRun expectedA = plain(ringA, mA, write, read);
+    const WindowRun expectedB = plain(ringB, mB, write, read);
+    const WindowRun single = staged(ringA, mA, write, read);
+    const std::array<WindowRun, 2> pair = stagedPair(ringA, ringB, mA, mB, write, read);
+    const auto where = [&] { return "trial " + std::to_string(trial) + ", gap " + std::to_string(gap); };
+    ASSERT_TRUE(sameBits(single.taken, expectedA.taken)) << where();
+    ASSERT_TRUE(sameBits(single.ring, expectedA.ring)) << where();
+    ASSERT_TRUE(sameBits(pair[0].taken, expectedA.taken)) << where() << ", pair";
+    ASSERT_TRUE(sameBits(pair[0].ring, expectedA.ring)) << where() << ", pair";
+    ASSERT_TRUE(sameBits(pair[1].taken, expectedB.taken)) << where() << ", pair";
+    ASSERT_TRUE(sameBits(pair[1].ring, expectedB.ring)) << where() << ", pair";
+  }
+}
+
+std::vector<Shape> allShapes() {
+  std::vector<Shape> shapes;
+  for (const int size : {16, 256, 1024})
+    for (const Contents c :
+         {Contents::Zeros, Contents::Random, Contents::Staircase, Contents::FewLevels, Contents::Awkward})
+      for (const Input in :
+           {Input::Random, Input::Rising, Input::Falling, Input::FewLevels, Input::Bursts, Input::Awkward})
+        shapes.push_back({size, c, in});
+  return shapes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, PeakWindowEquivalence, ::testing::ValuesIn(allShapes()));
+
+}  // namespace
