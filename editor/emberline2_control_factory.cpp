@@ -3,6 +3,7 @@
 #include "editor/controls/buttons.h"
 #include "editor/controls/knobs.h"
 #include "editor/controls/meters.h"
+#include "editor/controls/old_vu_meter.h"
 #include "editor/value_text.h"
 
 namespace emberline2 {
@@ -192,6 +193,19 @@ std::int32_t stackedFrameHeight(const CBitmap* bitmap, std::int32_t frames) noex
 SharedPointer<CView> makeControl(const ControlSpec& spec, ControlContext& context) {
   const Maker make = makerOf(spec.kind);
   return make ? make(spec, context) : nullptr;
+}
+
+SharedPointer<CView> makeNeedleMeter(const emberlet::layout::NeedleMeterSpec& spec, ControlContext& context) {
+  auto meter = owned(new COldVuMeter(spec.rect, context.listener, spec.tag, context.bitmaps.get(spec.scaleBitmap),
+                                     context.bitmaps.get(spec.coverBitmap), spec.ledPosition, spec.coverPosition.x,
+                                     spec.coverPosition.y, context.bitmaps.get(spec.ledBitmap), spec.pivot.x,
+                                     spec.pivot.y, spec.innerRadius, spec.outerRadius));
+  meter->setMin(spec.minimum);
+  meter->setMax(spec.maximum);
+  meter->setDefaultValue(spec.defaultValue);
+  meter->setOverState(spec.initialOverState);
+  meter->setValue(spec.initialLevel);
+  return meter;
 }
 
 SharedPointer<CMyTextEdit> makeValueEntry(const ControlSpec& spec, ControlContext& context) {

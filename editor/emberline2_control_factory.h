@@ -1,5 +1,5 @@
-// Turns the rows of the full edition's layout tables into kit views: one small maker per control
-// class, so the pages are built by a loop over the tables and never from retyped coordinates.
+// Turns the rows of the editions' layout tables into kit views: one small maker per control class,
+// so the pages are built by a loop over the tables and never from retyped coordinates.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "editor/controls/text.h"
 #include "editor/controls/value_edit_host.h"
+#include "editor/emberlet_layout.h"
 #include "editor/emberline2_layout.h"
 #include "platform/kit/kit.h"
 
@@ -33,6 +34,9 @@ struct ControlContext {
 
 // The view a row describes, set up but without its initial value (the effect supplies that).
 SharedPointer<CView> makeControl(const layout::ControlSpec& spec, ControlContext& context);
+
+// A needle meter that carries its own over LED, at its resting level and LED state.
+SharedPointer<CView> makeNeedleMeter(const emberlet::layout::NeedleMeterSpec& spec, ControlContext& context);
 
 // The numeric entry field, created with the editor and shown only while an entry is open.
 SharedPointer<CMyTextEdit> makeValueEntry(const layout::ControlSpec& spec, ControlContext& context);

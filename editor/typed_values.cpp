@@ -56,19 +56,10 @@ bool aboveRange(std::string_view number, bool hex) noexcept {
   return (hex ? 4 * power : power) + (negativeExponent ? -exponent : exponent) > 0;
 }
 
-enum class EntryLaw : std::uint8_t { None, Drive, Percent, Release, Shelf, HighFreq, LowFreq, Level };
-
-// The main-page knobs by tag, from 4 (Drive) to 14 (Output).
-constexpr std::int32_t kFirstEntryTag = 4;
-constexpr std::array<EntryLaw, 11> kEntryLaws{
-    EntryLaw::Drive,    EntryLaw::Percent, EntryLaw::Percent, EntryLaw::Release, EntryLaw::Shelf, EntryLaw::Shelf,
-    EntryLaw::HighFreq, EntryLaw::LowFreq, EntryLaw::Percent, EntryLaw::Level,   EntryLaw::Level,
-};
-
-EntryLaw entryLaw(std::int32_t tag) noexcept {
-  const std::int32_t at = tag - kFirstEntryTag;
-  return at >= 0 && at < static_cast<std::int32_t>(kEntryLaws.size()) ? kEntryLaws[static_cast<std::size_t>(at)]
-                                                                      : EntryLaw::None;
+const EntryRule* ruleOf(std::span<const EntryRule> rules, std::int32_t tag) noexcept {
+  for (const EntryRule& rule : rules)
+    if (rule.tag == tag) return &rule;
+  return nullptr;
 }
 
 }  // namespace
@@ -95,9 +86,11 @@ double leadingNumber(std::string_view text) noexcept {
   return negative ? -value : value;
 }
 
-std::string valueEntryText(std::int32_t tag, float displayValue) {
-  if (entryLaw(tag) == EntryLaw::None) return {};
-  const int decimals = tag == 4 || tag == 7 ? 2 : 1;
+std::string valueEntryText(std::span<const EntryRule> rules, std::int32_t tag, float displayValue) {
+  const EntryRule* rule = ruleOf(rules, tag);
+  if (rule == nullptr) return {};
+  // Drive and Release move in finer steps than the other knobs show.
+  const int decimals = rule->law == EntryLaw::Drive || rule->law == EntryLaw::Release ? 2 : 1;
   // Room for the widest float in fixed notation: 39 integer digits, sign, point and decimals.
   std::array<char, 64> text{};
   const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), static_cast<double>(displayValue),
@@ -106,12 +99,19 @@ std::string valueEntryText(std::int32_t tag, float displayValue) {
   return std::string(text.data(), end);
 }
 
-float typedParameterValue(std::int32_t tag, float entered, float fineTuneScale) noexcept {
+std::string valueEntryText(std::int32_t tag, float displayValue) {
+  return valueEntryText(kFullEditionEntryRules, tag, displayValue);
+}
+
+float typedParameterValue(std::span<const EntryRule> rules, std::int32_t tag, float entered,
+                          float fineTuneScale) noexcept {
+  const EntryRule* rule = ruleOf(rules, tag);
+  if (rule == nullptr) return 0.0f;
   const double a = entered;
   const double f = fineTuneScale;
   const double ln16 = std::log(16.0);
   double v = 0.0;
-  switch (entryLaw(tag)) {
+  switch (rule->law) {
     case EntryLaw::Drive: v = (a + 24.0 * f) / (48.0 * f); break;
     case EntryLaw::Percent: v = a / 100.0; break;
     case EntryLaw::Release: v = std::log(4.0 * a) / ln16; break;
@@ -123,11 +123,14 @@ float typedParameterValue(std::int32_t tag, float entered, float fineTuneScale) 
       v = (a + 12.0 * spread) / (24.0 * spread);
       break;
     }
-    case EntryLaw::None: return 0.0f;
   }
   const auto rounded = static_cast<float>(v);
   if (std::isnan(rounded)) return 0.0f;
   return std::clamp(rounded, 0.0f, 1.0f);
+}
+
+float typedParameterValue(std::int32_t tag, float entered, float fineTuneScale) noexcept {
+  return typedParameterValue(kFullEditionEntryRules, tag, entered, fineTuneScale);
 }
 
 }  // namespace emberline2

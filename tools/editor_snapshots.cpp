@@ -1,8 +1,10 @@
-// editor-snapshots: opens the full edition's editor headless on a fresh effect, works it the way a
-// user would, and writes what the window shows at each step to OUTDIR as PNG files, so that the
-// editor can be looked at without a host or a display.
+// editor-snapshots: opens an edition's editor headless on a fresh effect, works it the way a user
+// would, and writes what the window shows at each step to OUTDIR as PNG files, so that the editor
+// can be looked at without a host or a display.
 //
-//   editor-snapshots OUTDIR
+//   editor-snapshots [--edition emberline|emberlet|emberline2] OUTDIR
+//
+// Without --edition the full edition's editor (emberline2) is shown.
 //
 // The effect runs on a settings folder of its own, removed again at the end: the pictures show the
 // defaults, not whatever the user last chose, and the user's settings stay untouched.
@@ -14,11 +16,18 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <png.h>
 #include <unistd.h>
 
+#include "editions/emberlet/emberlet.h"
+#include "editions/emberlet/emberlet_editor.h"
+#include "editions/emberline/emberline.h"
+#include "editions/emberline/emberline_editor.h"
+#include "editor/emberlet_layout.h"
+#include "editor/emberline1_layout.h"
 #include "editor/emberline2_layout.h"
 #include "editor/emberline_editor.h"
 #include "effect/emberline2.h"
@@ -90,9 +99,39 @@ class PrivateSettings {
   fs::path root;
 };
 
-CPoint centreOf(std::string_view field) {
-  const auto* spec = emberline2::layout::findControl(field);
-  return spec ? spec->rect.getCenter() : CPoint();
+// What differs between the editions for the pictures: the effect with its editor, where the layout
+// puts a control, and the knob the pointer rests on.
+struct Edition {
+  std::string_view name;
+  std::unique_ptr<AudioEffect> (*makeEffect)();
+  effect::MeterHandOff& (*meters)(AudioEffect& effect);
+  const emberline2::layout::ControlSpec* (*findControl)(std::string_view field) noexcept;
+  std::string_view hoveredKnob;
+};
+
+template <class Effect, class Editor>
+std::unique_ptr<AudioEffect> makeEffect() {
+  return std::make_unique<Effect>(nullptr, [](auto& effect) { return std::make_unique<Editor>(&effect); });
+}
+
+template <class Effect>
+effect::MeterHandOff& metersOf(AudioEffect& effect) {
+  return static_cast<Effect&>(effect).meters();
+}
+
+const Edition kEditions[] = {
+    {"emberline2", makeEffect<emberline2::Emberline, emberline2::EmberlineEditor>, metersOf<emberline2::Emberline>,
+     emberline2::layout::findControl, "highFreqKnob"},
+    {"emberline", makeEffect<emberline::Emberline, emberline::EmberlineEditor>, metersOf<emberline::Emberline>,
+     emberline::layout::findControl, "highFreqKnob"},
+    {"emberlet", makeEffect<emberlet::Emberlet, emberlet::EmberlineEditor>, metersOf<emberlet::Emberlet>,
+     emberlet::layout::findControl, "highAdjustKnob"},
+};
+
+const Edition* findEdition(std::string_view name) {
+  for (const Edition& edition : kEditions)
+    if (edition.name == name) return &edition;
+  return nullptr;
 }
 
 // The pop-up the program menu asked for, drawn over the editor where a window system would put it:
@@ -115,13 +154,11 @@ kit::Image withPopup(const kit::Image& editor, const kit::PopupMenuRequest& requ
 
 class SnapshotSession {
  public:
-  explicit SnapshotSession(fs::path folder)
-      : folder(std::move(folder)), plugin(nullptr, [](effect::EmberlineEffect& e) {
-          return std::make_unique<emberline2::EmberlineEditor>(&e);
-        }) {}
+  SnapshotSession(fs::path folder, const Edition& edition)
+      : folder(std::move(folder)), edition(edition), plugin(edition.makeEffect()) {}
 
   bool open() {
-    editor = dynamic_cast<emberline2::EmberlineEditor*>(plugin.getEditor());
+    editor = dynamic_cast<editor::ProductEditor*>(plugin->getEditor());
     if (editor == nullptr || !editor->open(kit::headlessParentWindow())) return false;
     window = kit::headlessWindowOf(editor->getFrame());
     return window != nullptr;
@@ -154,7 +191,7 @@ class SnapshotSession {
   bool atRest() { return snapshot("main-at-rest"); }
 
   bool metersAndLeds() {
-    effect::MeterHandOff& handOff = plugin.meters();
+    effect::MeterHandOff& handOff = edition.meters(*plugin);
     handOff.level[0].store(0.62f);
     handOff.level[1].store(1.18f);
     handOff.overFlag[0].store(1.0f);
@@ -164,7 +201,7 @@ class SnapshotSession {
   }
 
   bool hoverReadout() {
-    window->mouseMove(centreOf("highFreqKnob"));
+    window->mouseMove(centreOf(edition.hoveredKnob));
     for (int i = 0; i < emberline2::HoverReadout::kIdleCallsPerLook; ++i) editor->idle();
     return snapshot("main-hover-readout");
   }
@@ -194,20 +231,32 @@ class SnapshotSession {
   }
 
  private:
+  CPoint centreOf(std::string_view field) const {
+    const auto* spec = edition.findControl(field);
+    return spec ? spec->rect.getCenter() : CPoint();
+  }
+
   fs::path folder;
-  emberline2::Emberline plugin;
-  emberline2::EmberlineEditor* editor = nullptr;
+  const Edition& edition;
+  std::unique_ptr<AudioEffect> plugin;
+  editor::ProductEditor* editor = nullptr;
   kit::HeadlessWindow* window = nullptr;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: editor-snapshots OUTDIR\n";
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const Edition* edition = findEdition("emberline2");
+  if (args.size() == 3 && args[0] == "--edition") {
+    edition = findEdition(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() != 1 || edition == nullptr) {
+    std::cerr << "usage: editor-snapshots [--edition emberline|emberlet|emberline2] OUTDIR\n";
     return 2;
   }
-  const fs::path folder = argv[1];
+  const fs::path folder = args[0];
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {
@@ -220,7 +269,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  SnapshotSession session(folder);
+  SnapshotSession session(folder, *edition);
   if (!session.open()) {
     std::cerr << "editor-snapshots: the editor did not open\n";
     return 1;

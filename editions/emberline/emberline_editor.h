@@ -1,19 +1,19 @@
-// The first edition's editor, for now only the preset operations of the strip; it follows the
-// effect's parameters, meters and latency once it has controls to show them.
+// The first edition's editor: the full edition's, built against the first edition's parameter
+// numbering, with its own main background and Process button and without the WEQ button.
 #pragma once
 
+#include "editor/editor_config.h"
+#include "editor/product_editor.h"
 #include "effect/emberline_effect.h"
-#include "presets/preset_system_editor.h"
 
 namespace emberline {
 
-class EmberlineEditor : public CPresetSystemEditor, public effect::EffectEditorLink {
- public:
-  explicit EmberlineEditor(effect::EmberlineEffect* effect) : CPresetSystemEditor(effect) {}
+// Made from the full edition's editor on first use: a rule changed there changes here too.
+const editor::EditorConfig& editorConfig();
 
-  void parameterChanged(VstInt32 index, float value) override {}
-  void resetMeters() override {}
-  void updateLatencyDisplays() override {}
+class EmberlineEditor : public editor::ProductEditor {
+ public:
+  explicit EmberlineEditor(effect::EmberlineEffect* effect) : ProductEditor(effect, emberline::editorConfig()) {}
 };
 
 }  // namespace emberline
