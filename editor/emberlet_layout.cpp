@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "editor/shared_layout.h"
 #include "presets/strip_layout.h"
 
 namespace emberlet::layout {
@@ -18,13 +19,9 @@ constexpr float kCoarseStep = 0.03125f;
 constexpr float kFineStep = 0.02604167f;
 constexpr float kDriveStep = 0.01302084f;
 
-constexpr TextLook kLatencyLook{FontSize::VerySmall, {40, 40, 40, 255}, kTransparentCColor,
-                                kTransparentCColor,  Align::Center,     true};
 // The settings displays print straight onto the page: they have no background of their own.
 constexpr TextLook kSettingsLook{FontSize::VerySmall, {170, 170, 170, 255}, kTransparentCColor,
                                  kTransparentCColor,  Align::Center,        false};
-constexpr TextLook kVersionLook{FontSize::VerySmall, kBlackCColor, kTransparentCColor,
-                                kTransparentCColor,  Align::Left,  false};
 constexpr TextLook kEntryLook{FontSize::Normal,     {10, 10, 10, 255}, {236, 237, 237, 255},
                               {236, 237, 237, 255}, Align::Center,     false};
 
@@ -68,65 +65,22 @@ constexpr Label kMainSwitchLabels[] = {{"EMBERLET", {6, 0, 110, 18}, S::Logo, Al
 
 constexpr ControlSpec latencyDisplay(std::string_view field, CRect rect, Initial initial, Converter converter,
                                      std::span<const Label> labels = {}) {
-  return {.field = field,
-          .kind = C::BackDisplay,
-          .rect = rect,
-          .bitmap = b::kMainBackground,
-          .initial = initial,
-          .converter = converter,
-          .text = kLatencyLook,
-          .labels = labels};
-}
-
-constexpr ControlSpec onOffButton(std::string_view field, std::int32_t tag, CRect rect, std::int32_t bitmapId,
-                                  std::span<const Label> labels) {
-  return {.field = field,
-          .kind = C::MyOnOffButton,
-          .tag = tag,
-          .parameter = tag,
-          .rect = rect,
-          .bitmap = bitmapId,
-          .frames = 2,
-          .frameHeight = static_cast<std::int32_t>(rect.getHeight()),
-          .initial = Initial::Parameter,
-          .labels = labels};
+  return backDisplay(field, kNoParameter, rect, b::kMainBackground, initial, converter, kLatencyLook, labels);
 }
 
 constexpr ControlSpec knob(std::string_view field, std::int32_t tag, CRect rect, std::int32_t bitmapId,
                            std::int32_t frames, float wheelIncrement, std::span<const Label> labels) {
-  return {.field = field,
-          .kind = C::AnimKnob2,
-          .tag = tag,
-          .parameter = tag,
-          .rect = rect,
-          .bitmap = bitmapId,
-          .frames = frames,
-          .frameHeight = static_cast<std::int32_t>(rect.getHeight()),
-          .defaultValue = 0.5f,
-          .wheelIncrement = wheelIncrement,
-          .initial = Initial::Parameter,
-          .labels = labels};
+  return filmKnob(field, C::AnimKnob2, tag, rect, bitmapId, frames, 0.5f, wheelIncrement, labels);
 }
 
 constexpr ControlSpec kMainPage[] = {
     latencyDisplay("msDisplay", {120, 343, 165, 353}, Initial::LatencyMs, Converter::Milliseconds),
-    latencyDisplay("samplesDisplay", {167, 343, 212, 353}, Initial::LatencySamples, Converter::Samples,
-                   kLatencyLabels),
+    latencyDisplay("samplesDisplay", {167, 343, 212, 353}, Initial::LatencySamples, Converter::Samples, kLatencyLabels),
     onOffButton("processButton", 0, {38, 303, 80, 352}, b::kProcessButton, kProcessLabels),
     onOffButton("stereoMonoButton", 2, {329, 303, 369, 352}, b::kStereoMonoButton, kStereoMonoLabels),
     onOffButton("linkButton", 3, {370, 303, 410, 352}, b::kLinkButton, kLinkLabels),
     onOffButton("meterScaleButton", 15, {206, 88, 244, 135}, b::kMeterScaleButton, kMeterScaleLabels),
-    {.field = "metersSwitch",
-     .kind = C::MyVerticalSwitch,
-     .tag = 14,
-     .parameter = 14,
-     .rect = {206, 28, 247, 78},
-     .bitmap = b::kMetersSwitch,
-     .frames = 3,
-     .frameHeight = 50,
-     .positions = 3,
-     .initial = Initial::Parameter,
-     .labels = kMetersLabels},
+    metersSwitch(14, {206, 28, 247, 78}, b::kMetersSwitch, kMetersLabels),
     knob("kneeKnob", 12, {254, 232, 316, 294}, b::kKneeKnob, 41, kCoarseStep, kKneeLabels),
     knob("speedKnob", 4, {45, 158, 107, 220}, b::kSpeedKnob, 41, kCoarseStep, kSpeedLabels),
     knob("driveKnob", 6, {122, 151, 236, 265}, b::kDriveKnob, 49, kDriveStep, kDriveLabels),
@@ -134,22 +88,8 @@ constexpr ControlSpec kMainPage[] = {
     knob("lowAdjustKnob", 9, {253, 158, 315, 220}, b::kLowAdjustKnob, 49, kFineStep, kLowAdjustLabels),
     knob("outputKnob", 13, {343, 232, 405, 294}, b::kOutputKnob, 49, kFineStep, kOutputLabels),
     knob("releaseKnob", 5, {43, 232, 105, 294}, b::kReleaseKnob, 25, kFineStep, kReleaseLabels),
-    {.field = "readout",
-     .kind = C::Counter,
-     .tag = 56,
-     .rect = {152, 281, 207, 297},
-     .bitmap = b::kReadoutGlyphs,
-     .frames = 18,
-     .frameWidth = 9,
-     .frameHeight = 17,
-     .initial = Initial::Fixed,
-     .initialValue = 15.32f,
-     .readoutMode = 1},
-    {.field = "mainPageSwitch",
-     .kind = C::ViewContainerSwitch,
-     .tag = 60,
-     .rect = {110, 318, 278, 336},
-     .labels = kMainSwitchLabels},
+    readout(56, {152, 281, 207, 297}, b::kReadoutGlyphs),
+    pageSwitch("mainPageSwitch", 60, {110, 318, 278, 336}, kMainSwitchLabels),
 };
 
 static_assert(kMainPage[kNeedleMetersAt - 1].field == "releaseKnob" && kMainPage[kNeedleMetersAt].field == "readout",
@@ -203,27 +143,12 @@ constexpr std::int32_t kSettingsKnobFrames = 51;
 
 constexpr ControlSpec settingsKnob(std::string_view field, std::int32_t tag, CRect rect, float defaultValue,
                                    std::span<const Label> labels) {
-  return {.field = field,
-          .kind = C::AnimKnob2,
-          .tag = tag,
-          .parameter = tag,
-          .rect = rect,
-          .bitmap = b::kSettingsKnob,
-          .frames = kSettingsKnobFrames,
-          .frameHeight = 37,
-          .defaultValue = defaultValue,
-          .initial = Initial::Parameter,
-          .labels = labels};
+  return filmKnob(field, C::AnimKnob2, tag, rect, b::kSettingsKnob, kSettingsKnobFrames, defaultValue, std::nullopt,
+                  labels);
 }
 
 constexpr ControlSpec settingsDisplay(std::string_view field, std::int32_t parameter, CRect rect, Converter converter) {
-  return {.field = field,
-          .kind = C::BackDisplay,
-          .parameter = parameter,
-          .rect = rect,
-          .initial = Initial::DisplayValue,
-          .converter = converter,
-          .text = kSettingsLook};
+  return backDisplay(field, parameter, rect, kNoBitmap, Initial::DisplayValue, converter, kSettingsLook);
 }
 
 constexpr ControlSpec kSettingsPage[] = {
@@ -237,16 +162,8 @@ constexpr ControlSpec kSettingsPage[] = {
     settingsDisplay("ppmReturnDisplay", 26, {255, 253, 305, 265}, Converter::Milliseconds),
     settingsKnob("overIndicatorKnob", 27, {61, 293, 99, 330}, 0.2222222f, kOverIndicatorLabels),
     settingsDisplay("overIndicatorDisplay", 27, {65, 331, 95, 343}, Converter::Integer),
-    {.field = "versionLabel",
-     .kind = C::Label2,
-     .rect = {293, 45, 329, 55},
-     .text = kVersionLook,
-     .caption = kVersionText},
-    {.field = "settingsPageSwitch",
-     .kind = C::ViewContainerSwitch,
-     .tag = 61,
-     .rect = {110, 36, 338, 134},
-     .labels = kSettingsSwitchLabels},
+    versionLabel({293, 45, 329, 55}, kVersionText),
+    pageSwitch("settingsPageSwitch", 61, {110, 36, 338, 134}, kSettingsSwitchLabels),
 };
 
 // The preset strip: the full edition's controls and film strips, lower down, with this edition's
@@ -273,7 +190,7 @@ using StripTable = std::array<ControlSpec, presets::kStripRows.size()>;
 const StripTable& stripTable() {
   static const StripTable kTable = [] {
     StripTable table{};
-    const auto full = emberline2::layout::presetStripControls();
+    const auto full = emberline2::layout::tables().presetStrip;
     std::transform(full.begin(), full.end(), table.begin(), stripControl);
     return table;
   }();
@@ -283,33 +200,28 @@ const StripTable& stripTable() {
 constexpr ControlSpec kValueEntry{
     .field = "valueEntry", .kind = C::MyTextEdit, .tag = 65, .rect = {152, 279, 207, 299}, .text = kEntryLook};
 
-constexpr BitmapSpec stacked(std::int32_t id, std::string_view name, std::int32_t width, std::int32_t frames,
-                             std::int32_t frameHeight) {
-  return {id, name, width, frames * frameHeight, FrameLayout::Stacked, frames, width, frameHeight};
-}
-
 constexpr BitmapSpec kOwnBitmaps[] = {
     {b::kMainBackground, "main background", 450, 377},
     {b::kSettingsBackground, "settings background", 450, 360},
-    stacked(b::kMetersSwitch, "meters switch", 41, 3, 50),
-    stacked(b::kMeterScaleButton, "meter scale button", 38, 2, 47),
-    stacked(b::kKneeKnob, "knee knob", 62, 41, 62),
-    stacked(b::kSpeedKnob, "speed knob", 62, 41, 62),
-    stacked(b::kDriveKnob, "drive knob", 114, 49, 114),
-    stacked(b::kHighAdjustKnob, "high adjust knob", 62, 49, 62),
-    stacked(b::kLowAdjustKnob, "low adjust knob", 62, 49, 62),
-    stacked(b::kProcessButton, "process button", 42, 2, 49),
-    stacked(b::kStereoMonoButton, "stereo-mono button", 40, 2, 49),
-    stacked(b::kLinkButton, "link button", 40, 2, 49),
-    stacked(b::kReadoutGlyphs, "readout glyphs", 9, 18, 17),
-    stacked(b::kOutputKnob, "output knob", 62, 49, 62),
-    stacked(b::kReleaseKnob, "release knob", 62, 25, 62),
-    stacked(b::kOverLed, "over LED", 21, 3, 21),
+    stackedBitmap(b::kMetersSwitch, "meters switch", 41, 3, 50),
+    stackedBitmap(b::kMeterScaleButton, "meter scale button", 38, 2, 47),
+    stackedBitmap(b::kKneeKnob, "knee knob", 62, 41, 62),
+    stackedBitmap(b::kSpeedKnob, "speed knob", 62, 41, 62),
+    stackedBitmap(b::kDriveKnob, "drive knob", 114, 49, 114),
+    stackedBitmap(b::kHighAdjustKnob, "high adjust knob", 62, 49, 62),
+    stackedBitmap(b::kLowAdjustKnob, "low adjust knob", 62, 49, 62),
+    stackedBitmap(b::kProcessButton, "process button", 42, 2, 49),
+    stackedBitmap(b::kStereoMonoButton, "stereo-mono button", 40, 2, 49),
+    stackedBitmap(b::kLinkButton, "link button", 40, 2, 49),
+    stackedBitmap(b::kReadoutGlyphs, "readout glyphs", 9, 18, 17),
+    stackedBitmap(b::kOutputKnob, "output knob", 62, 49, 62),
+    stackedBitmap(b::kReleaseKnob, "release knob", 62, 25, 62),
+    stackedBitmap(b::kOverLed, "over LED", 21, 3, 21),
     {b::kLeftScale, "left meter scale", 145, 78},
     {b::kLeftCover, "bmp19029.png", 146, 41},
     {b::kRightScale, "right meter scale", 145, 78},
     {b::kRightCover, "bmp19031.png", 146, 41},
-    stacked(b::kSettingsKnob, "settings knob", 38, kSettingsKnobFrames, 37),
+    stackedBitmap(b::kSettingsKnob, "settings knob", 38, kSettingsKnobFrames, 37),
 };
 
 // The strip's film strips are the full edition's pictures at the full edition's sizes.
@@ -317,7 +229,7 @@ const std::vector<BitmapSpec>& bitmapTable() {
   static const std::vector<BitmapSpec> kTable = [] {
     std::vector<BitmapSpec> table(std::begin(kOwnBitmaps), std::end(kOwnBitmaps));
     for (const ControlSpec& control : stripTable())
-      if (const BitmapSpec* spec = emberline2::layout::findBitmap(control.bitmap)) table.push_back(*spec);
+      if (const BitmapSpec* spec = emberline2::layout::tables().findBitmap(control.bitmap)) table.push_back(*spec);
     return table;
   }();
   return kTable;
@@ -325,43 +237,9 @@ const std::vector<BitmapSpec>& bitmapTable() {
 
 }  // namespace
 
-std::span<const ControlSpec> mainPageControls() noexcept {
-  return kMainPage;
-}
-std::span<const NeedleMeterSpec> needleMeters() noexcept {
-  return kNeedleMeters;
-}
-std::span<const ControlSpec> settingsPageControls() noexcept {
-  return kSettingsPage;
-}
-std::span<const ControlSpec> presetStripControls() noexcept {
-  return stripTable();
-}
-const ControlSpec& valueEntryField() noexcept {
-  return kValueEntry;
-}
-
-const ControlSpec* findControl(std::string_view field) noexcept {
-  for (const auto table : {mainPageControls(), settingsPageControls(), presetStripControls()})
-    for (const ControlSpec& control : table)
-      if (control.field == field) return &control;
-  return kValueEntry.field == field ? &kValueEntry : nullptr;
-}
-
-const NeedleMeterSpec* findNeedleMeter(std::string_view field) noexcept {
-  for (const NeedleMeterSpec& meter : kNeedleMeters)
-    if (meter.field == field) return &meter;
-  return nullptr;
-}
-
-std::span<const BitmapSpec> bitmaps() noexcept {
-  return bitmapTable();
-}
-
-const BitmapSpec* findBitmap(std::int32_t id) noexcept {
-  for (const BitmapSpec& spec : bitmaps())
-    if (spec.id == id) return &spec;
-  return nullptr;
+const LayoutTables& tables() noexcept {
+  static const LayoutTables kTables{kMainPage, kSettingsPage, stripTable(), kValueEntry, bitmapTable(), kNeedleMeters};
+  return kTables;
 }
 
 }  // namespace emberlet::layout

@@ -1,33 +1,17 @@
 // The reduced edition's editor as data: a 450 x 376 window with a main page of eleven parameter
 // controls and two needle meters, a settings page with the five meter preferences, and the preset
-// strip below them. The rows use the full edition's table types; the needle meters, which have no
-// row type of their own there, come in a table of their own.
+// strip below them. The needle meters come in a table of their own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "editor/emberline2_layout.h"
 
 namespace emberlet::layout {
 
-using emberline2::layout::Align;
-using emberline2::layout::BitmapSpec;
-using emberline2::layout::ControlClass;
-using emberline2::layout::ControlSpec;
-using emberline2::layout::Converter;
-using emberline2::layout::FontSize;
-using emberline2::layout::FrameLayout;
-using emberline2::layout::Initial;
-using emberline2::layout::Label;
-using emberline2::layout::LabelStyle;
-using emberline2::layout::TextLook;
-
-using emberline2::layout::kNoBitmap;
-using emberline2::layout::kNoParameter;
-using emberline2::layout::kNoTag;
+using namespace editor::layout;
 
 inline constexpr std::int32_t kPresetTagBase = 66;
 
@@ -68,46 +52,9 @@ using emberline2::layout::bitmap::kStoreMemoA;
 using emberline2::layout::bitmap::kStoreMemoB;
 }  // namespace bitmap
 
-// A needle meter (COldVuMeter). Positions are page pixels, like the rectangle. The rectangle spans
-// the scale's width from its corner and reaches down to the cover's bottom.
-struct NeedleMeterSpec {
-  std::string_view field{};
-  std::int32_t tag = kNoTag;
-  CRect rect{};
-  std::int32_t scaleBitmap = kNoBitmap;
-  std::int32_t coverBitmap = kNoBitmap;
-  std::int32_t ledBitmap = kNoBitmap;
-  CPoint ledPosition{};
-  CPoint coverPosition{};
-  CPoint pivot{};
-  float innerRadius = 0;
-  float outerRadius = 0;
-  float minimum = 0;
-  float maximum = 1;
-  float defaultValue = 0;
-  // Set when the editor opens, instead of a parameter value.
-  float initialLevel = 0;
-  float initialOverState = 0;
-  std::span<const Label> labels{};
-};
-
-// Controls in the order the editor adds them (later ones lie on top); the needle meters are
-// created between the first kNeedleMetersAt rows of the main page and the rest.
-std::span<const ControlSpec> mainPageControls() noexcept;
+// The needle meters are created between the first kNeedleMetersAt rows of the main page and the rest.
 inline constexpr std::size_t kNeedleMetersAt = 14;
-std::span<const NeedleMeterSpec> needleMeters() noexcept;
-std::span<const ControlSpec> settingsPageControls() noexcept;
-std::span<const ControlSpec> presetStripControls() noexcept;
-// Created once, on no page until a value entry opens.
-const ControlSpec& valueEntryField() noexcept;
-
-// Null when no control (needle meters aside) has that field name.
-const ControlSpec* findControl(std::string_view field) noexcept;
-const NeedleMeterSpec* findNeedleMeter(std::string_view field) noexcept;
-
-std::span<const BitmapSpec> bitmaps() noexcept;
-// Null for an id the edition does not use.
-const BitmapSpec* findBitmap(std::int32_t id) noexcept;
+const LayoutTables& tables() noexcept;
 
 inline constexpr CRect kEditorRect{0, 0, 450, 376};
 // The frame takes the main background's size, a pixel more than the editor rectangle.

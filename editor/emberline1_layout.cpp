@@ -92,14 +92,14 @@ std::vector<ControlSpec> firstEditionTable(std::span<const ControlSpec> fullTabl
   return table;
 }
 
-struct Tables {
-  std::vector<ControlSpec> mainPage = firstEditionTable(full::mainPageControls());
-  std::vector<ControlSpec> settingsPage = firstEditionTable(full::settingsPageControls());
-  std::vector<ControlSpec> presetStrip = firstEditionTable(full::presetStripControls());
-  ControlSpec valueEntry = firstEditionControl(full::valueEntryField());
+struct OwnTables {
+  std::vector<ControlSpec> mainPage = firstEditionTable(full::tables().mainPage);
+  std::vector<ControlSpec> settingsPage = firstEditionTable(full::tables().settingsPage);
+  std::vector<ControlSpec> presetStrip = firstEditionTable(full::tables().presetStrip);
+  ControlSpec valueEntry = firstEditionControl(full::tables().valueEntry);
   std::vector<BitmapSpec> bitmaps = [] {
     std::vector<BitmapSpec> result;
-    for (BitmapSpec spec : full::bitmaps()) {
+    for (BitmapSpec spec : full::tables().bitmaps) {
       if (spec.id == kUnusedBitmap) continue;
       spec.id = ownBitmap(spec.id);
       result.push_back(spec);
@@ -107,11 +107,6 @@ struct Tables {
     return result;
   }();
 };
-
-const Tables& tables() {
-  static const Tables kTables;
-  return kTables;
-}
 
 }  // namespace
 
@@ -123,34 +118,10 @@ std::int32_t tagFromFullEdition(std::int32_t tag) noexcept {
   return kNoTag;
 }
 
-std::span<const ControlSpec> mainPageControls() noexcept {
-  return tables().mainPage;
-}
-std::span<const ControlSpec> settingsPageControls() noexcept {
-  return tables().settingsPage;
-}
-std::span<const ControlSpec> presetStripControls() noexcept {
-  return tables().presetStrip;
-}
-const ControlSpec& valueEntryField() noexcept {
-  return tables().valueEntry;
-}
-
-const ControlSpec* findControl(std::string_view field) noexcept {
-  for (const auto table : {mainPageControls(), settingsPageControls(), presetStripControls()})
-    for (const ControlSpec& control : table)
-      if (control.field == field) return &control;
-  return valueEntryField().field == field ? &valueEntryField() : nullptr;
-}
-
-std::span<const BitmapSpec> bitmaps() noexcept {
-  return tables().bitmaps;
-}
-
-const BitmapSpec* findBitmap(std::int32_t id) noexcept {
-  for (const BitmapSpec& spec : bitmaps())
-    if (spec.id == id) return &spec;
-  return nullptr;
+const LayoutTables& tables() noexcept {
+  static const OwnTables kOwn;
+  static const LayoutTables kTables{kOwn.mainPage, kOwn.settingsPage, kOwn.presetStrip, kOwn.valueEntry, kOwn.bitmaps};
+  return kTables;
 }
 
 }  // namespace emberline::layout

@@ -5,28 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string_view>
 
 #include "editor/emberline2_layout.h"
 
 namespace emberline::layout {
 
-using emberline2::layout::Align;
-using emberline2::layout::BitmapSpec;
-using emberline2::layout::ControlClass;
-using emberline2::layout::ControlSpec;
-using emberline2::layout::Converter;
-using emberline2::layout::FontSize;
-using emberline2::layout::FrameLayout;
-using emberline2::layout::Initial;
-using emberline2::layout::Label;
-using emberline2::layout::LabelStyle;
-using emberline2::layout::TextLook;
-
-using emberline2::layout::kNoBitmap;
-using emberline2::layout::kNoParameter;
-using emberline2::layout::kNoTag;
+using namespace editor::layout;
 
 inline constexpr std::int32_t kPresetTagBase = 67;
 
@@ -43,18 +27,7 @@ inline constexpr std::int32_t kProcessButton = 19114;
 // preset strip's tags move with the strip's tag base.
 std::int32_t tagFromFullEdition(std::int32_t fullEditionTag) noexcept;
 
-// Controls in the order the editor adds them (later ones lie on top).
-std::span<const ControlSpec> mainPageControls() noexcept;
-std::span<const ControlSpec> settingsPageControls() noexcept;
-std::span<const ControlSpec> presetStripControls() noexcept;
-const ControlSpec& valueEntryField() noexcept;
-
-// Null when no control has that field name.
-const ControlSpec* findControl(std::string_view field) noexcept;
-
-std::span<const BitmapSpec> bitmaps() noexcept;
-// Null for an id the edition does not use.
-const BitmapSpec* findBitmap(std::int32_t id) noexcept;
+const LayoutTables& tables() noexcept;
 
 using emberline2::layout::kEditorRect;
 using emberline2::layout::kMainPageRect;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/shared_layout.h"
+
 namespace emberline2::layout {
 
 namespace {
@@ -17,14 +19,9 @@ constexpr float kPercentStep = 0.03125f;
 constexpr float kFineStep = 0.0260416698f;
 constexpr float kDriveStep = 0.0130208395f;
 
-// The latency displays print dark text on a light window; the settings displays light text on a
-// dark one.
-constexpr TextLook kLatencyLook{FontSize::VerySmall, {40, 40, 40, 255}, kTransparentCColor,
-                                kTransparentCColor,  Align::Center,     true};
+// The settings displays print light text on a dark window.
 constexpr TextLook kSettingsLook{FontSize::VerySmall, {170, 170, 170, 255}, kTransparentCColor,
                                  kTransparentCColor,  Align::Center,        true};
-constexpr TextLook kVersionLook{FontSize::VerySmall, kBlackCColor, kTransparentCColor,
-                                kTransparentCColor,  Align::Left,  false};
 constexpr TextLook kEntryLook{FontSize::Normal,     {10, 10, 10, 255}, {236, 237, 220, 255},
                               {236, 237, 220, 255}, Align::Center,     false};
 constexpr TextLook kNameLook{FontSize::Small,   {36, 36, 32, 255}, {209, 227, 238, 255},
@@ -95,43 +92,12 @@ constexpr Label kMainSwitchLabels[] = {{"EMBERLINE", {6, 0, 110, 18}, S::Logo, A
                                        {"SETTINGS", {128, 0, 166, 18}, S::Hint, Align::Right}};
 
 constexpr ControlSpec latencyDisplay(std::string_view field, CRect rect, Initial initial, Converter converter) {
-  return {.field = field,
-          .kind = C::BackDisplay,
-          .rect = rect,
-          .bitmap = b::kMainBackground,
-          .initial = initial,
-          .converter = converter,
-          .text = kLatencyLook};
-}
-
-constexpr ControlSpec onOffButton(std::string_view field, std::int32_t tag, CRect rect, std::int32_t bitmapId,
-                                  std::span<const Label> labels) {
-  return {.field = field,
-          .kind = C::MyOnOffButton,
-          .tag = tag,
-          .parameter = tag,
-          .rect = rect,
-          .bitmap = bitmapId,
-          .frames = 2,
-          .frameHeight = static_cast<std::int32_t>(rect.getHeight()),
-          .initial = Initial::Parameter,
-          .labels = labels};
+  return backDisplay(field, kNoParameter, rect, b::kMainBackground, initial, converter, kLatencyLook);
 }
 
 constexpr ControlSpec mainKnob(std::string_view field, std::int32_t tag, CRect rect, std::int32_t bitmapId,
                                float defaultValue, float wheelIncrement, std::span<const Label> labels) {
-  return {.field = field,
-          .kind = C::AnimKnob2,
-          .tag = tag,
-          .parameter = tag,
-          .rect = rect,
-          .bitmap = bitmapId,
-          .frames = kKnobFrames,
-          .frameHeight = static_cast<std::int32_t>(rect.getHeight()),
-          .defaultValue = defaultValue,
-          .wheelIncrement = wheelIncrement,
-          .initial = Initial::Parameter,
-          .labels = labels};
+  return filmKnob(field, C::AnimKnob2, tag, rect, bitmapId, kKnobFrames, defaultValue, wheelIncrement, labels);
 }
 
 constexpr ControlSpec meter(std::string_view field, CRect rect, std::span<const Label> labels) {
@@ -181,17 +147,7 @@ constexpr ControlSpec kMainPage[] = {
      .labels = kChannelLabels},
     onOffButton("linkButton", 3, {371, 398, 409, 438}, b::kLinkButton, kLinkLabels),
     onOffButton("meterTypeButton", 22, {206, 88, 246, 138}, b::kMeterTypeButton, kMeterTypeLabels),
-    {.field = "metersSwitch",
-     .kind = C::MyVerticalSwitch,
-     .tag = 21,
-     .parameter = 21,
-     .rect = {206, 28, 246, 78},
-     .bitmap = b::kMetersSwitch,
-     .frames = 3,
-     .frameHeight = 50,
-     .positions = 3,
-     .initial = Initial::Parameter,
-     .labels = kMetersLabels},
+    metersSwitch(21, {206, 28, 246, 78}, b::kMetersSwitch, kMetersLabels),
     mainKnob("kneeKnob", 5, {46, 167, 106, 217}, b::kPercentKnob, 0.5f, kPercentStep, kKneeLabels),
     mainKnob("speedKnob", 6, {46, 245, 106, 295}, b::kPercentKnob, 0.5f, kPercentStep, kSpeedLabels),
     {.field = "driveKnob",
@@ -217,24 +173,10 @@ constexpr ControlSpec kMainPage[] = {
     mainKnob("releaseKnob", 7, {46, 320, 106, 376}, b::kReleaseKnob, 0.5f, kFineStep, kReleaseLabels),
     meter("meterLeft", {54, 40, 190, 110}, kMeterLeftLabels),
     meter("meterRight", {261, 40, 397, 110}, kMeterRightLabels),
-    {.field = "readout",
-     .kind = C::Counter,
-     .tag = 50,
-     .rect = {152, 281, 207, 297},
-     .bitmap = b::kReadoutGlyphs,
-     .frames = 18,
-     .frameWidth = 9,
-     .frameHeight = 17,
-     .initial = Initial::Fixed,
-     .initialValue = 15.32f,
-     .readoutMode = 1},
+    readout(50, {152, 281, 207, 297}, b::kReadoutGlyphs),
     overLed("ledLeft", 54, {160, 109, 181, 130}),
     overLed("ledRight", 55, {367, 109, 388, 130}),
-    {.field = "mainPageSwitch",
-     .kind = C::ViewContainerSwitch,
-     .tag = 52,
-     .rect = {78, 404, 247, 422},
-     .labels = kMainSwitchLabels},
+    pageSwitch("mainPageSwitch", 52, {78, 404, 247, 422}, kMainSwitchLabels),
 };
 
 // Settings page.
@@ -266,28 +208,11 @@ constexpr Label kSettingsSwitchLabels[] = {{"EMBERLINE", {55, 30, 160, 54}, S::L
 
 constexpr ControlSpec settingsKnob(std::string_view field, std::int32_t tag, CRect rect, float defaultValue,
                                    std::span<const Label> labels, ControlClass kind = C::AnimKnob) {
-  return {.field = field,
-          .kind = kind,
-          .tag = tag,
-          .parameter = tag,
-          .rect = rect,
-          .bitmap = b::kSettingsKnob,
-          .frames = kSettingsKnobFrames,
-          .frameHeight = 30,
-          .defaultValue = defaultValue,
-          .initial = Initial::Parameter,
-          .labels = labels};
+  return filmKnob(field, kind, tag, rect, b::kSettingsKnob, kSettingsKnobFrames, defaultValue, std::nullopt, labels);
 }
 
 constexpr ControlSpec settingsDisplay(std::string_view field, std::int32_t parameter, CRect rect, Converter converter) {
-  return {.field = field,
-          .kind = C::BackDisplay,
-          .parameter = parameter,
-          .rect = rect,
-          .bitmap = b::kSettingsBackground,
-          .initial = Initial::DisplayValue,
-          .converter = converter,
-          .text = kSettingsLook};
+  return backDisplay(field, parameter, rect, b::kSettingsBackground, Initial::DisplayValue, converter, kSettingsLook);
 }
 
 constexpr ControlSpec kSettingsPage[] = {
@@ -326,16 +251,8 @@ constexpr ControlSpec kSettingsPage[] = {
      .positions = 2,
      .initial = Initial::Parameter,
      .labels = kKnobModeLabels},
-    {.field = "versionLabel",
-     .kind = C::Label2,
-     .rect = {300, 45, 329, 55},
-     .text = kVersionLook,
-     .caption = kVersionText},
-    {.field = "settingsPageSwitch",
-     .kind = C::ViewContainerSwitch,
-     .tag = 53,
-     .rect = {110, 36, 338, 134},
-     .labels = kSettingsSwitchLabels},
+    versionLabel({300, 45, 329, 55}, kVersionText),
+    pageSwitch("settingsPageSwitch", 53, {110, 36, 338, 134}, kSettingsSwitchLabels),
 };
 
 // Preset strip, in the order the strip creates its controls.
@@ -396,43 +313,37 @@ constexpr ControlSpec kValueEntry{
 constexpr BitmapSpec stripBitmap(std::string_view name, std::string_view field) {
   for (const ControlSpec& control : kPresetStrip)
     if (control.field == field) {
-      const auto width = static_cast<std::int32_t>(control.rect.getWidth());
-      return {control.bitmap,       name,           width, control.frames * control.frameHeight,
-              FrameLayout::Stacked, control.frames, width, control.frameHeight};
+      return stackedBitmap(control.bitmap, name, static_cast<std::int32_t>(control.rect.getWidth()), control.frames,
+                           control.frameHeight);
     }
   return {kNoBitmap, name, 0, 0};
-}
-
-constexpr BitmapSpec stacked(std::int32_t id, std::string_view name, std::int32_t width, std::int32_t frames,
-                             std::int32_t frameHeight) {
-  return {id, name, width, frames * frameHeight, FrameLayout::Stacked, frames, width, frameHeight};
 }
 
 constexpr BitmapSpec kBitmaps[] = {
     {b::kMainBackground, "main background", 450, 460},
     {b::kSettingsBackground, "settings background", 450, 443},
-    stacked(b::kMeterFace, "meter face -20..+3", 136, kKnobFrames, 70),
-    stacked(b::kMeterFaceWide, "meter face -40..+6", 136, kKnobFrames, 70),
-    stacked(b::kMetersSwitch, "meters switch", 40, 3, 50),
-    stacked(b::kMeterTypeButton, "meter type button", 40, 2, 50),
-    stacked(b::kPercentKnob, "percent knob", 60, kKnobFrames, 50),
+    stackedBitmap(b::kMeterFace, "meter face -20..+3", 136, kKnobFrames, 70),
+    stackedBitmap(b::kMeterFaceWide, "meter face -40..+6", 136, kKnobFrames, 70),
+    stackedBitmap(b::kMetersSwitch, "meters switch", 40, 3, 50),
+    stackedBitmap(b::kMeterTypeButton, "meter type button", 40, 2, 50),
+    stackedBitmap(b::kPercentKnob, "percent knob", 60, kKnobFrames, 50),
     {b::kDriveKnob, "drive knob", 1243, 930, FrameLayout::Columns, kKnobFrames, 113, 93, 10},
-    stacked(b::kHighFreqKnob, "high frequency knob", 60, kKnobFrames, 56),
-    stacked(b::kLowFreqKnob, "low frequency knob", 60, kKnobFrames, 56),
-    stacked(b::kGainKnob, "gain knob", 60, kKnobFrames, 50),
-    stacked(b::kProcessButton, "process button", 36, 2, 40),
-    stacked(b::kModeButton, "mode button", 36, 2, 40),
-    stacked(b::kChannelSelector, "channel selector", 51, 4, 48),
-    stacked(b::kLinkButton, "link button", 38, 2, 40),
-    stacked(b::kReadoutGlyphs, "readout glyphs", 9, 18, 17),
-    stacked(b::kReleaseKnob, "release knob", 60, kKnobFrames, 56),
-    stacked(b::kOverLed, "over LED", 21, 6, 21),
-    stacked(b::kSettingsKnob, "settings knob", 30, kSettingsKnobFrames, 30),
-    stacked(b::kKnobModeSwitch, "knob mode switch", 15, 2, 29),
-    stacked(b::kWeqButton, "WEQ button", 38, 2, 40),
-    stacked(b::kLongButton, "long button", 25, 2, 25),
-    stacked(b::kAutoButton, "auto button", 25, 2, 25),
-    stacked(b::kBrickwallButton, "brickwall button", 25, 2, 25),
+    stackedBitmap(b::kHighFreqKnob, "high frequency knob", 60, kKnobFrames, 56),
+    stackedBitmap(b::kLowFreqKnob, "low frequency knob", 60, kKnobFrames, 56),
+    stackedBitmap(b::kGainKnob, "gain knob", 60, kKnobFrames, 50),
+    stackedBitmap(b::kProcessButton, "process button", 36, 2, 40),
+    stackedBitmap(b::kModeButton, "mode button", 36, 2, 40),
+    stackedBitmap(b::kChannelSelector, "channel selector", 51, 4, 48),
+    stackedBitmap(b::kLinkButton, "link button", 38, 2, 40),
+    stackedBitmap(b::kReadoutGlyphs, "readout glyphs", 9, 18, 17),
+    stackedBitmap(b::kReleaseKnob, "release knob", 60, kKnobFrames, 56),
+    stackedBitmap(b::kOverLed, "over LED", 21, 6, 21),
+    stackedBitmap(b::kSettingsKnob, "settings knob", 30, kSettingsKnobFrames, 30),
+    stackedBitmap(b::kKnobModeSwitch, "knob mode switch", 15, 2, 29),
+    stackedBitmap(b::kWeqButton, "WEQ button", 38, 2, 40),
+    stackedBitmap(b::kLongButton, "long button", 25, 2, 25),
+    stackedBitmap(b::kAutoButton, "auto button", 25, 2, 25),
+    stackedBitmap(b::kBrickwallButton, "brickwall button", 25, 2, 25),
     stripBitmap("default preset button", "defaultPreset"),
     stripBitmap("default bank button", "defaultBank"),
     stripBitmap("recall memo A", "recallMemoA"),
@@ -452,34 +363,9 @@ static_assert(std::none_of(std::begin(kBitmaps), std::end(kBitmaps),
 
 }  // namespace
 
-std::span<const ControlSpec> mainPageControls() noexcept {
-  return kMainPage;
-}
-std::span<const ControlSpec> settingsPageControls() noexcept {
-  return kSettingsPage;
-}
-std::span<const ControlSpec> presetStripControls() noexcept {
-  return kPresetStrip;
-}
-const ControlSpec& valueEntryField() noexcept {
-  return kValueEntry;
-}
-
-const ControlSpec* findControl(std::string_view field) noexcept {
-  for (const auto table : {mainPageControls(), settingsPageControls(), presetStripControls()})
-    for (const ControlSpec& control : table)
-      if (control.field == field) return &control;
-  return kValueEntry.field == field ? &kValueEntry : nullptr;
-}
-
-std::span<const BitmapSpec> bitmaps() noexcept {
-  return kBitmaps;
-}
-
-const BitmapSpec* findBitmap(std::int32_t id) noexcept {
-  for (const BitmapSpec& spec : kBitmaps)
-    if (spec.id == id) return &spec;
-  return nullptr;
+const LayoutTables& tables() noexcept {
+  static constexpr LayoutTables kTables{kMainPage, kSettingsPage, kPresetStrip, kValueEntry, kBitmaps};
+  return kTables;
 }
 
 }  // namespace emberline2::layout

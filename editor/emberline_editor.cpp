@@ -66,7 +66,7 @@ const editor::EditorConfig& editorConfig() {
   static const editor::EditorConfig kConfig{
       .window = {layout::kEditorRect, layout::kEditorRect, layout::kMainPageRect, layout::kSettingsPageRect,
                  layout::bitmap::kMainBackground, layout::bitmap::kSettingsBackground},
-      .controls = {layout::mainPageControls(), layout::settingsPageControls(), &layout::valueEntryField()},
+      .controls = {layout::tables().mainPage, layout::tables().settingsPage, &layout::tables().valueEntry},
       .strip = presets::kEmberline2Strip,
       .registerArtwork = registerEmberline2Artwork,
       .rules = {kMirrorRules, kRoutes, EmberlineEditor::kHostParameters, kHoverMisses},

@@ -249,12 +249,12 @@ kit::Image paintSettingsBackground(const layout::BitmapSpec& bitmap, std::span<c
 }
 
 kit::Image paintMainBackground(const layout::BitmapSpec& bitmap) {
-  return paintMainBackground(bitmap, {layout::mainPageControls(), layout::presetStripControls(),
-                                      layout::kPresetStripBand, knobStyle});
+  return paintMainBackground(
+      bitmap, {layout::tables().mainPage, layout::tables().presetStrip, layout::kPresetStripBand, knobStyle});
 }
 
 kit::Image paintSettingsBackground(const layout::BitmapSpec& bitmap) {
-  return paintSettingsBackground(bitmap, layout::settingsPageControls(), knobStyle);
+  return paintSettingsBackground(bitmap, layout::tables().settingsPage, knobStyle);
 }
 
 }  // namespace emberline2::artwork

@@ -72,10 +72,10 @@ std::string_view channelOf(const layout::NeedleMeterSpec& meter) noexcept {
 // The main page as its background shows it: the needle meters sit in bezels, as the full edition's
 // meters do.
 std::vector<ControlSpec> mainPageWithMeters() {
-  const auto page = layout::mainPageControls();
+  const auto page = layout::tables().mainPage;
   const auto split = page.begin() + static_cast<std::ptrdiff_t>(layout::kNeedleMetersAt);
   std::vector<ControlSpec> controls(page.begin(), split);
-  for (const layout::NeedleMeterSpec& meter : layout::needleMeters())
+  for (const layout::NeedleMeterSpec& meter : layout::tables().needleMeters)
     controls.push_back({.field = meter.field,
                         .kind = layout::ControlClass::MovieMeter,
                         .tag = meter.tag,
@@ -87,13 +87,13 @@ std::vector<ControlSpec> mainPageWithMeters() {
 
 kit::Image paintMainBackground(const BitmapSpec& bitmap) {
   const std::vector<ControlSpec> page = mainPageWithMeters();
-  return art::paintMainBackground(bitmap, {page, layout::presetStripControls(), layout::kPresetStripBand, knobStyle});
+  return art::paintMainBackground(bitmap, {page, layout::tables().presetStrip, layout::kPresetStripBand, knobStyle});
 }
 
 // The readout's glyphs and the preset strip's buttons are the full edition's pictures.
 bool sharedWithTheFullEdition(std::int32_t id) {
   if (id == b::kReadoutGlyphs) return true;
-  const auto strip = layout::presetStripControls();
+  const auto strip = layout::tables().presetStrip;
   return id != b::kMainBackground &&
          std::any_of(strip.begin(), strip.end(), [id](const ControlSpec& control) { return control.bitmap == id; });
 }
@@ -106,7 +106,7 @@ struct Split {
 const Split& split() {
   static const Split kSplit = [] {
     Split result;
-    for (const BitmapSpec& bitmap : layout::bitmaps())
+    for (const BitmapSpec& bitmap : layout::tables().bitmaps)
       (sharedWithTheFullEdition(bitmap.id) ? result.shared : result.own).push_back(bitmap);
     return result;
   }();
@@ -118,13 +118,12 @@ const Split& split() {
 kit::Image paintEmberletBitmap(const BitmapSpec& bitmap) {
   switch (bitmap.id) {
     case b::kMainBackground: return paintMainBackground(bitmap);
-    case b::kSettingsBackground:
-      return art::paintSettingsBackground(bitmap, layout::settingsPageControls(), knobStyle);
+    case b::kSettingsBackground: return art::paintSettingsBackground(bitmap, layout::tables().settingsPage, knobStyle);
     case b::kMetersSwitch: return art::paintMetersSwitchBitmap(bitmap);
     case b::kOverLed: return emberlet::artwork::paintOverLedRows(bitmap);
     default: break;
   }
-  for (const layout::NeedleMeterSpec& meter : layout::needleMeters()) {
+  for (const layout::NeedleMeterSpec& meter : layout::tables().needleMeters) {
     if (meter.scaleBitmap == bitmap.id) return emberlet::artwork::paintNeedleScale(bitmap, meter);
     if (meter.coverBitmap == bitmap.id) return emberlet::artwork::paintNeedleCover(bitmap, meter, channelOf(meter));
   }

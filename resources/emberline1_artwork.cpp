@@ -32,7 +32,8 @@ struct Split {
 const Split& split() {
   static const Split kSplit = [] {
     Split result;
-    for (const BitmapSpec& bitmap : layout::bitmaps()) (ownPicture(bitmap) ? result.own : result.shared).push_back(bitmap);
+    for (const BitmapSpec& bitmap : layout::tables().bitmaps)
+      (ownPicture(bitmap) ? result.own : result.shared).push_back(bitmap);
     return result;
   }();
   return kSplit;
@@ -44,9 +45,9 @@ kit::Image paintEmberline1Bitmap(const BitmapSpec& bitmap) {
   switch (bitmap.id) {
     case b::kMainBackground:
       return art::paintMainBackground(
-          bitmap, {layout::mainPageControls(), layout::presetStripControls(), layout::kPresetStripBand, art::knobStyle});
+          bitmap, {layout::tables().mainPage, layout::tables().presetStrip, layout::kPresetStripBand, art::knobStyle});
     case b::kSettingsBackground:
-      return art::paintSettingsBackground(bitmap, layout::settingsPageControls(), art::knobStyle);
+      return art::paintSettingsBackground(bitmap, layout::tables().settingsPage, art::knobStyle);
     case b::kProcessButton: return art::paintButtonBitmap(bitmap, {false, art::Icon::Power, "", "", false});
     default: return paintEmberline2Bitmap(bitmap);
   }

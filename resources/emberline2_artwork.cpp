@@ -32,5 +32,5 @@ kit::Image paintEmberline2Bitmap(const BitmapSpec& bitmap) {
 
 void registerEmberline2Artwork() {
   // An id this set holds keeps what it has: pixels painted for an earlier editor stay valid.
-  art::registerArtworkSet(art::ArtworkSet::Emberline2, emberline2::layout::bitmaps(), paintEmberline2Bitmap);
+  art::registerArtworkSet(art::ArtworkSet::Emberline2, emberline2::layout::tables().bitmaps, paintEmberline2Bitmap);
 }

@@ -8,8 +8,9 @@
 //
 // The effect runs on a settings folder of its own, removed again at the end: the pictures show the
 // defaults, not whatever the user last chose, and the user's settings stay untouched.
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,9 +19,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <png.h>
-#include <unistd.h>
 
 #include "editions/emberlet/emberlet.h"
 #include "editions/emberlet/emberlet_editor.h"
@@ -34,48 +32,11 @@
 #include "platform/kit/headless_window.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/popup_menu_view.h"
+#include "tools/png_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-
-bool writePng(const fs::path& path, const kit::Image& image) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  std::vector<png_byte> row(static_cast<std::size_t>(image.width()) * 4);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const CColor c = image.pixel(x, y);
-      const std::size_t i = static_cast<std::size_t>(x) * 4;
-      row[i] = c.red;
-      row[i + 1] = c.green;
-      row[i + 2] = c.blue;
-      row[i + 3] = c.alpha;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
 
 // A settings folder for the run, set as the effect's settings root and removed with the object.
 class PrivateSettings {
@@ -105,7 +66,7 @@ struct Edition {
   std::string_view name;
   std::unique_ptr<AudioEffect> (*makeEffect)();
   effect::MeterHandOff& (*meters)(AudioEffect& effect);
-  const emberline2::layout::ControlSpec* (*findControl)(std::string_view field) noexcept;
+  const editor::layout::LayoutTables& (*layout)() noexcept;
   std::string_view hoveredKnob;
 };
 
@@ -121,11 +82,11 @@ effect::MeterHandOff& metersOf(AudioEffect& effect) {
 
 const Edition kEditions[] = {
     {"emberline2", makeEffect<emberline2::Emberline, emberline2::EmberlineEditor>, metersOf<emberline2::Emberline>,
-     emberline2::layout::findControl, "highFreqKnob"},
+     emberline2::layout::tables, "highFreqKnob"},
     {"emberline", makeEffect<emberline::Emberline, emberline::EmberlineEditor>, metersOf<emberline::Emberline>,
-     emberline::layout::findControl, "highFreqKnob"},
+     emberline::layout::tables, "highFreqKnob"},
     {"emberlet", makeEffect<emberlet::Emberlet, emberlet::EmberlineEditor>, metersOf<emberlet::Emberlet>,
-     emberlet::layout::findControl, "highAdjustKnob"},
+     emberlet::layout::tables, "highAdjustKnob"},
 };
 
 const Edition* findEdition(std::string_view name) {
@@ -170,7 +131,7 @@ class SnapshotSession {
 
   bool write(const std::string& name, const kit::Image& picture) {
     const fs::path path = folder / (name + ".png");
-    if (!writePng(path, picture)) {
+    if (!tools::writePng(path, picture)) {
       std::cerr << "editor-snapshots: cannot write " << path << "\n";
       return false;
     }
@@ -232,7 +193,7 @@ class SnapshotSession {
 
  private:
   CPoint centreOf(std::string_view field) const {
-    const auto* spec = edition.findControl(field);
+    const auto* spec = edition.layout().findControl(field);
     return spec ? spec->rect.getCenter() : CPoint();
   }
 

@@ -5,16 +5,11 @@
 //
 // --sheets also writes OUTDIR/<id>-sheet.png for every film strip: its frames side by side in rows,
 // which is easier on the eye than a strip thousands of pixels high.
-#include <png.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "editor/emberlet_layout.h"
 #include "editor/emberline1_layout.h"
@@ -24,66 +19,30 @@
 #include "resources/emberlet_artwork.h"
 #include "resources/emberline1_artwork.h"
 #include "resources/emberline2_artwork.h"
+#include "tools/png_writer.h"
 
 namespace {
 
 using emberline2::layout::BitmapSpec;
 using emberline2::layout::FrameLayout;
+using tools::writePng;
 
 struct Edition {
   std::string_view name;
   void (*registerArtwork)();
-  std::span<const BitmapSpec> (*bitmaps)() noexcept;
+  const editor::layout::LayoutTables& (*tables)() noexcept;
 };
 
 constexpr Edition kEditions[] = {
-    {"emberline2", registerEmberline2Artwork, emberline2::layout::bitmaps},
-    {"emberline", registerEmberline1Artwork, emberline::layout::bitmaps},
-    {"emberlet", registerEmberletArtwork, emberlet::layout::bitmaps},
+    {"emberline2", registerEmberline2Artwork, emberline2::layout::tables},
+    {"emberline", registerEmberline1Artwork, emberline::layout::tables},
+    {"emberlet", registerEmberletArtwork, emberlet::layout::tables},
 };
 
 const Edition* findEdition(std::string_view name) {
   for (const Edition& edition : kEditions)
     if (edition.name == name) return &edition;
   return nullptr;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-
-bool writePng(const std::filesystem::path& path, const kit::Image& image) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  std::vector<png_byte> row(static_cast<std::size_t>(image.width()) * 4);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const CColor c = image.pixel(x, y);
-      const std::size_t i = static_cast<std::size_t>(x) * 4;
-      row[i] = c.red;
-      row[i + 1] = c.green;
-      row[i + 2] = c.blue;
-      row[i + 3] = c.alpha;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 // The frames of a film strip laid out in rows on a neutral grey, with a gap between them.
@@ -139,7 +98,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(outDir, error);
   auto& registry = kit::ResourceRegistry::instance();
   int written = 0;
-  for (const BitmapSpec& spec : chosen->bitmaps()) {
+  for (const BitmapSpec& spec : chosen->tables().bitmaps) {
     const auto image = registry.find(spec.id);
     const std::filesystem::path path = outDir / (std::to_string(spec.id) + ".png");
     if (!image || !writePng(path, *image)) {

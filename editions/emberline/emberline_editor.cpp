@@ -45,7 +45,7 @@ struct RenumberedRules {
 editor::EditorConfig firstEditionConfig(const RenumberedRules& rules) {
   editor::EditorConfig config = emberline2::editorConfig();
   config.window.mainBackground = layout::bitmap::kMainBackground;
-  config.controls = {layout::mainPageControls(), layout::settingsPageControls(), &layout::valueEntryField()};
+  config.controls = {layout::tables().mainPage, layout::tables().settingsPage, &layout::tables().valueEntry};
   config.strip = presets::kEmberlineStrip;
   config.registerArtwork = registerEmberline1Artwork;
   config.rules = {rules.mirrorRules, rules.routes, kNumParams, rules.hoverMisses};

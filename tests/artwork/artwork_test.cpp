@@ -26,7 +26,7 @@ std::set<std::int32_t> registeredIds() {
 TEST(Registration, RegistersEveryBitmapOfTheTableAndNothingElse) {
   registerEmberline2Artwork();
   std::set<std::int32_t> expected;
-  for (const BitmapSpec& spec : layout::bitmaps()) expected.insert(spec.id);
+  for (const BitmapSpec& spec : layout::tables().bitmaps) expected.insert(spec.id);
   EXPECT_EQ(registeredIds(), expected);
 }
 
@@ -96,7 +96,7 @@ void PrintTo(const BitmapSpec& spec, std::ostream* os) {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(Emberline2, EveryBitmap,
-                         ::testing::ValuesIn(layout::bitmaps().begin(), layout::bitmaps().end()),
+                         ::testing::ValuesIn(layout::tables().bitmaps.begin(), layout::tables().bitmaps.end()),
                          [](const ::testing::TestParamInfo<BitmapSpec>& info) {
                            return std::to_string(info.param.id);
                          });

@@ -43,12 +43,12 @@ void expectLabelsPrinted(std::int32_t backgroundId, std::span<const ControlSpec>
 }
 
 TEST(MainBackground, PrintsTheLabelsOfEveryMainPageAndPresetStripControl) {
-  expectLabelsPrinted(layout::bitmap::kMainBackground, layout::mainPageControls());
-  expectLabelsPrinted(layout::bitmap::kMainBackground, layout::presetStripControls());
+  expectLabelsPrinted(layout::bitmap::kMainBackground, layout::tables().mainPage);
+  expectLabelsPrinted(layout::bitmap::kMainBackground, layout::tables().presetStrip);
 }
 
 TEST(SettingsBackground, PrintsTheLabelsOfEverySettingsControl) {
-  expectLabelsPrinted(layout::bitmap::kSettingsBackground, layout::settingsPageControls());
+  expectLabelsPrinted(layout::bitmap::kSettingsBackground, layout::tables().settingsPage);
 }
 
 // Controls that show the background under themselves and print on it need it to contrast with their
@@ -68,12 +68,12 @@ void expectContrastUnderText(std::int32_t backgroundId, std::span<const ControlS
 }
 
 TEST(MainBackground, DisplaysAndTheNameFieldPrintOnContrastingWindows) {
-  expectContrastUnderText(layout::bitmap::kMainBackground, layout::mainPageControls());
-  expectContrastUnderText(layout::bitmap::kMainBackground, layout::presetStripControls());
+  expectContrastUnderText(layout::bitmap::kMainBackground, layout::tables().mainPage);
+  expectContrastUnderText(layout::bitmap::kMainBackground, layout::tables().presetStrip);
 }
 
 TEST(SettingsBackground, DisplaysAndTheVersionPrintOnContrastingWindows) {
-  expectContrastUnderText(layout::bitmap::kSettingsBackground, layout::settingsPageControls());
+  expectContrastUnderText(layout::bitmap::kSettingsBackground, layout::tables().settingsPage);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(ArtworkSets, EachEditionTakesOverTheNumbersAnotherEditionHolds) {
   const auto sharedStrip = registry().find(full::bitmap::kProgramRocker);
 
   registerEmberletArtwork();
-  for (const BitmapSpec& spec : reduced::bitmaps()) {
+  for (const BitmapSpec& spec : reduced::tables().bitmaps) {
     SCOPED_TRACE(spec.id);
     ASSERT_TRUE(registry().contains(spec.id));
     EXPECT_EQ(registry().find(spec.id)->width(), spec.width);
@@ -199,13 +199,13 @@ TEST_P(EditionSwitch, FramesDiffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, EditionSwitch,
-                         ::testing::Values(EditionBitmap{Edition::Emberline, *first::findBitmap(19114)},
-                                           EditionBitmap{Edition::Emberlet, *reduced::findBitmap(19005)},
-                                           EditionBitmap{Edition::Emberlet, *reduced::findBitmap(19006)},
-                                           EditionBitmap{Edition::Emberlet, *reduced::findBitmap(19014)},
-                                           EditionBitmap{Edition::Emberlet, *reduced::findBitmap(19016)},
-                                           EditionBitmap{Edition::Emberlet, *reduced::findBitmap(19017)},
-                                           EditionBitmap{Edition::Emberlet, *reduced::findBitmap(19026)}),
+                         ::testing::Values(EditionBitmap{Edition::Emberline, *first::tables().findBitmap(19114)},
+                                           EditionBitmap{Edition::Emberlet, *reduced::tables().findBitmap(19005)},
+                                           EditionBitmap{Edition::Emberlet, *reduced::tables().findBitmap(19006)},
+                                           EditionBitmap{Edition::Emberlet, *reduced::tables().findBitmap(19014)},
+                                           EditionBitmap{Edition::Emberlet, *reduced::tables().findBitmap(19016)},
+                                           EditionBitmap{Edition::Emberlet, *reduced::tables().findBitmap(19017)},
+                                           EditionBitmap{Edition::Emberlet, *reduced::tables().findBitmap(19026)}),
                          editiontest::testName);
 
 TEST(OverLed, LitOutshinesHeldWhichOutshinesOffAndHeldIsAnotherColour) {
@@ -232,7 +232,7 @@ TEST(OverLed, LitOutshinesHeldWhichOutshinesOffAndHeldIsAnotherColour) {
 
 // The needle meter's cover hides the pivot and leaves the scale above its hood clear.
 TEST(NeedleCover, HidesThePivotAndLeavesTheScaleClear) {
-  for (const reduced::NeedleMeterSpec& meter : reduced::needleMeters()) {
+  for (const reduced::NeedleMeterSpec& meter : reduced::tables().needleMeters) {
     SCOPED_TRACE(std::string(meter.field));
     const kit::Image& cover = painted(Edition::Emberlet, meter.coverBitmap);
     const int px = static_cast<int>(meter.pivot.x - meter.coverPosition.x);
@@ -280,14 +280,15 @@ std::vector<Page> pages() {
     for (const auto table : tables) result.insert(result.end(), table.begin(), table.end());
     return result;
   };
-  std::vector<ControlSpec> reducedMain = joined({reduced::mainPageControls(), reduced::presetStripControls()});
-  for (const reduced::NeedleMeterSpec& meter : reduced::needleMeters())
+  std::vector<ControlSpec> reducedMain = joined({reduced::tables().mainPage, reduced::tables().presetStrip});
+  for (const reduced::NeedleMeterSpec& meter : reduced::tables().needleMeters)
     reducedMain.push_back({.field = meter.field, .rect = meter.rect, .labels = meter.labels});
   return {
-      {"first edition main", Edition::Emberline, 19100, joined({first::mainPageControls(), first::presetStripControls()})},
-      {"first edition settings", Edition::Emberline, 19002, joined({first::settingsPageControls()})},
+      {"first edition main", Edition::Emberline, 19100,
+       joined({first::tables().mainPage, first::tables().presetStrip})},
+      {"first edition settings", Edition::Emberline, 19002, joined({first::tables().settingsPage})},
       {"reduced edition main", Edition::Emberlet, 19100, reducedMain},
-      {"reduced edition settings", Edition::Emberlet, 19002, joined({reduced::settingsPageControls()})},
+      {"reduced edition settings", Edition::Emberlet, 19002, joined({reduced::tables().settingsPage})},
   };
 }
 
@@ -322,12 +323,12 @@ TEST(EditionBackgrounds, TextPrintsOnContrastingWindows) {
 
 TEST(EditionBackgrounds, FirstEditionNamesItselfAndLeavesTheWeqButtonOut) {
   const kit::Image& main = painted(Edition::Emberline, 19100);
-  const ControlSpec* weq = full::findControl("weqButton");
+  const ControlSpec* weq = full::tables().findControl("weqButton");
   ASSERT_NE(weq, nullptr);
   EXPECT_LT(printedPixels(main, weq->rect), 4);
   for (const full::Label& label : weq->labels) EXPECT_LT(printedPixels(main, art::labelArea(*weq, label)), 4);
   // Where the full edition prints the 2 after its name.
-  const ControlSpec* fullSwitch = full::findControl("mainPageSwitch");
+  const ControlSpec* fullSwitch = full::tables().findControl("mainPageSwitch");
   ASSERT_NE(fullSwitch, nullptr);
   for (const full::Label& label : fullSwitch->labels)
     if (label.style == full::LabelStyle::LogoAccent) {

@@ -36,21 +36,21 @@ std::vector<const ControlSpec*> everyControl(std::span<const ControlSpec> main, 
 }
 
 std::vector<const ControlSpec*> firstEditionControls() {
-  return everyControl(first::mainPageControls(), first::settingsPageControls(), first::presetStripControls(),
-                      first::valueEntryField());
+  return everyControl(first::tables().mainPage, first::tables().settingsPage, first::tables().presetStrip,
+                      first::tables().valueEntry);
 }
 
 std::vector<const ControlSpec*> reducedEditionControls() {
-  return everyControl(reduced::mainPageControls(), reduced::settingsPageControls(), reduced::presetStripControls(),
-                      reduced::valueEntryField());
+  return everyControl(reduced::tables().mainPage, reduced::tables().settingsPage, reduced::tables().presetStrip,
+                      reduced::tables().valueEntry);
 }
 
 // The first edition.
 
 TEST(FirstEditionLayout, IsTheFullEditionsWithoutTheWeqButton) {
-  const auto pairs = {std::pair{full::mainPageControls(), first::mainPageControls()},
-                      std::pair{full::settingsPageControls(), first::settingsPageControls()},
-                      std::pair{full::presetStripControls(), first::presetStripControls()}};
+  const auto pairs = {std::pair{full::tables().mainPage, first::tables().mainPage},
+                      std::pair{full::tables().settingsPage, first::tables().settingsPage},
+                      std::pair{full::tables().presetStrip, first::tables().presetStrip}};
   for (const auto& [fullTable, firstTable] : pairs) {
     std::vector<const ControlSpec*> kept;
     for (const ControlSpec& control : fullTable)
@@ -69,8 +69,8 @@ TEST(FirstEditionLayout, IsTheFullEditionsWithoutTheWeqButton) {
       EXPECT_EQ(firstTable[i].converter, kept[i]->converter);
     }
   }
-  EXPECT_EQ(first::mainPageControls().size(), 29u);
-  EXPECT_EQ(first::findControl("weqButton"), nullptr);
+  EXPECT_EQ(first::tables().mainPage.size(), 29u);
+  EXPECT_EQ(first::tables().findControl("weqButton"), nullptr);
 }
 
 TEST(FirstEditionLayout, ControlsCarryTheFirstEditionsNumbers) {
@@ -98,7 +98,7 @@ TEST(FirstEditionLayout, ControlsCarryTheFirstEditionsNumbers) {
       {"programMenu", 79, -1},          {"recallMemoB", 85, -1},
   };
   for (const auto& c : cases) {
-    const ControlSpec* control = first::findControl(c.field);
+    const ControlSpec* control = first::tables().findControl(c.field);
     ASSERT_NE(control, nullptr) << c.field;
     EXPECT_EQ(control->tag, c.tag) << c.field;
     EXPECT_EQ(control->parameter, c.parameter) << c.field;
@@ -136,21 +136,21 @@ TEST(FirstEditionLayout, RenumberedParametersKeepTheirMeaning) {
 
 TEST(FirstEditionLayout, UsesItsOwnBackgroundAndProcessButtonAndNoWeqPicture) {
   std::set<std::int32_t> expected;
-  for (const BitmapSpec& spec : full::bitmaps()) expected.insert(spec.id);
+  for (const BitmapSpec& spec : full::tables().bitmaps) expected.insert(spec.id);
   expected.erase(19000);
   expected.erase(19014);
   expected.erase(19034);
   expected.insert(19100);
   expected.insert(19114);
   std::set<std::int32_t> ids;
-  for (const BitmapSpec& spec : first::bitmaps()) ids.insert(spec.id);
+  for (const BitmapSpec& spec : first::tables().bitmaps) ids.insert(spec.id);
   EXPECT_EQ(ids, expected);
 
-  const BitmapSpec* background = first::findBitmap(first::bitmap::kMainBackground);
+  const BitmapSpec* background = first::tables().findBitmap(first::bitmap::kMainBackground);
   ASSERT_NE(background, nullptr);
   EXPECT_EQ(background->width, 450);
   EXPECT_EQ(background->height, 460);
-  const BitmapSpec* process = first::findBitmap(first::bitmap::kProcessButton);
+  const BitmapSpec* process = first::tables().findBitmap(first::bitmap::kProcessButton);
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(process->width, 36);
   EXPECT_EQ(process->height, 80);
@@ -158,18 +158,18 @@ TEST(FirstEditionLayout, UsesItsOwnBackgroundAndProcessButtonAndNoWeqPicture) {
 
   for (const ControlSpec* control : firstEditionControls()) {
     if (control->bitmap == first::kNoBitmap) continue;
-    EXPECT_NE(first::findBitmap(control->bitmap), nullptr) << control->field;
+    EXPECT_NE(first::tables().findBitmap(control->bitmap), nullptr) << control->field;
   }
-  EXPECT_EQ(first::findControl("processButton")->bitmap, 19114);
+  EXPECT_EQ(first::tables().findControl("processButton")->bitmap, 19114);
   for (const char* field : {"msDisplay", "samplesDisplay", "nameField", "programMenu"})
-    EXPECT_EQ(first::findControl(field)->bitmap, 19100) << field;
+    EXPECT_EQ(first::tables().findControl(field)->bitmap, 19100) << field;
 }
 
 // Both editions' preset strips.
 
 struct StripCase {
   const char* edition;
-  std::span<const ControlSpec> (*controls)() noexcept;
+  const editor::layout::LayoutTables& (*tables)() noexcept;
   presets::StripLayout layout;
 };
 
@@ -177,7 +177,7 @@ class PresetStrip : public ::testing::TestWithParam<StripCase> {};
 
 TEST_P(PresetStrip, LiesWhereTheEditionsStripLayoutPutsIt) {
   const StripCase& c = GetParam();
-  const auto controls = c.controls();
+  const auto controls = c.tables().presetStrip;
   ASSERT_EQ(controls.size(), presets::kStripRows.size());
   const double nameFont = static_cast<double>(full::FontSize::Small);
   for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -194,9 +194,8 @@ TEST_P(PresetStrip, LiesWhereTheEditionsStripLayoutPutsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, PresetStrip,
-                         ::testing::Values(StripCase{"emberline", first::presetStripControls, presets::kEmberlineStrip},
-                                           StripCase{"emberlet", reduced::presetStripControls,
-                                                     presets::kEmberletStrip}),
+                         ::testing::Values(StripCase{"emberline", first::tables, presets::kEmberlineStrip},
+                                           StripCase{"emberlet", reduced::tables, presets::kEmberletStrip}),
                          [](const ::testing::TestParamInfo<StripCase>& info) { return info.param.edition; });
 
 // The reduced edition.
@@ -218,10 +217,10 @@ constexpr ExpectedBitmap kReducedBitmaps[] = {
 };
 
 TEST(ReducedEditionLayout, HoldsExactlyTheEditorsBitmapsWithTheirSizesAndFrames) {
-  ASSERT_EQ(reduced::bitmaps().size(), std::size(kReducedBitmaps));
+  ASSERT_EQ(reduced::tables().bitmaps.size(), std::size(kReducedBitmaps));
   for (const ExpectedBitmap& expected : kReducedBitmaps) {
     SCOPED_TRACE(expected.id);
-    const BitmapSpec* spec = reduced::findBitmap(expected.id);
+    const BitmapSpec* spec = reduced::tables().findBitmap(expected.id);
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(spec->width, expected.width);
     EXPECT_EQ(spec->height, expected.height);
@@ -237,7 +236,7 @@ TEST(ReducedEditionLayout, EveryControlMatchesTheFramesOfItsBitmap) {
   for (const ControlSpec* control : reducedEditionControls()) {
     if (control->bitmap == reduced::kNoBitmap || control->bitmap == reduced::bitmap::kMainBackground) continue;
     SCOPED_TRACE(std::string(control->field));
-    const BitmapSpec* spec = reduced::findBitmap(control->bitmap);
+    const BitmapSpec* spec = reduced::tables().findBitmap(control->bitmap);
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(control->frames, spec->frames);
     EXPECT_EQ(control->frameHeight, spec->frameHeight);
@@ -251,12 +250,12 @@ TEST(ReducedEditionLayout, EveryControlMatchesTheFramesOfItsBitmap) {
 }
 
 TEST(ReducedEditionLayout, NeedleMetersSpanTheirScaleAndReachDownToTheirCover) {
-  ASSERT_EQ(reduced::needleMeters().size(), 2u);
-  for (const reduced::NeedleMeterSpec& meter : reduced::needleMeters()) {
+  ASSERT_EQ(reduced::tables().needleMeters.size(), 2u);
+  for (const reduced::NeedleMeterSpec& meter : reduced::tables().needleMeters) {
     SCOPED_TRACE(std::string(meter.field));
-    const BitmapSpec* scale = reduced::findBitmap(meter.scaleBitmap);
-    const BitmapSpec* cover = reduced::findBitmap(meter.coverBitmap);
-    const BitmapSpec* led = reduced::findBitmap(meter.ledBitmap);
+    const BitmapSpec* scale = reduced::tables().findBitmap(meter.scaleBitmap);
+    const BitmapSpec* cover = reduced::tables().findBitmap(meter.coverBitmap);
+    const BitmapSpec* led = reduced::tables().findBitmap(meter.ledBitmap);
     ASSERT_TRUE(scale && cover && led);
     EXPECT_EQ(meter.rect.getWidth(), scale->width);
     EXPECT_EQ(meter.rect.bottom, meter.coverPosition.y + cover->height);
@@ -266,28 +265,28 @@ TEST(ReducedEditionLayout, NeedleMetersSpanTheirScaleAndReachDownToTheirCover) {
     EXPECT_EQ(meter.tag, 17);
     EXPECT_EQ(meter.maximum, 2.0f);
   }
-  EXPECT_EQ(reduced::findNeedleMeter("meterRight")->pivot, CPoint(328, 119));
-  EXPECT_EQ(reduced::findNeedleMeter("noSuchMeter"), nullptr);
+  EXPECT_EQ(reduced::tables().findNeedleMeter("meterRight")->pivot, CPoint(328, 119));
+  EXPECT_EQ(reduced::tables().findNeedleMeter("noSuchMeter"), nullptr);
 }
 
 TEST(ReducedEditionLayout, ControlsLieOnTheirPages) {
-  for (const ControlSpec& control : reduced::mainPageControls())
+  for (const ControlSpec& control : reduced::tables().mainPage)
     EXPECT_TRUE(reduced::kMainPageRect.contains(control.rect)) << control.field;
-  for (const reduced::NeedleMeterSpec& meter : reduced::needleMeters())
+  for (const reduced::NeedleMeterSpec& meter : reduced::tables().needleMeters)
     EXPECT_TRUE(reduced::kMainPageRect.contains(meter.rect)) << meter.field;
-  for (const ControlSpec& control : reduced::settingsPageControls())
+  for (const ControlSpec& control : reduced::tables().settingsPage)
     EXPECT_TRUE(reduced::kSettingsPageRect.contains(control.rect)) << control.field;
-  for (const ControlSpec& control : reduced::presetStripControls())
+  for (const ControlSpec& control : reduced::tables().presetStrip)
     EXPECT_TRUE(reduced::kPresetStripBand.contains(control.rect)) << control.field;
   EXPECT_TRUE(reduced::kFrameRect.contains(reduced::kPresetStripBand));
-  EXPECT_TRUE(reduced::valueEntryField().rect.contains(reduced::findControl("readout")->rect));
+  EXPECT_TRUE(reduced::tables().valueEntry.rect.contains(reduced::tables().findControl("readout")->rect));
 }
 
 TEST(ReducedEditionLayout, TagsAreDistinctAndKnobsHaveTheirSteps) {
   std::multiset<std::int32_t> tags;
   for (const ControlSpec* control : reducedEditionControls())
     if (control->tag != reduced::kNoTag) tags.insert(control->tag);
-  for (const reduced::NeedleMeterSpec& meter : reduced::needleMeters()) tags.insert(meter.tag);
+  for (const reduced::NeedleMeterSpec& meter : reduced::tables().needleMeters) tags.insert(meter.tag);
   for (const std::int32_t tag : tags) EXPECT_EQ(tags.count(tag), tag == 17 ? 2u : 1u) << tag;
 
   const struct {
@@ -304,7 +303,7 @@ TEST(ReducedEditionLayout, TagsAreDistinctAndKnobsHaveTheirSteps) {
       {"ppmReturnKnob", 26, 0.72365f, {}},       {"overIndicatorKnob", 27, 0.2222222f, {}},
   };
   for (const auto& knob : knobs) {
-    const ControlSpec* control = reduced::findControl(knob.field);
+    const ControlSpec* control = reduced::tables().findControl(knob.field);
     ASSERT_NE(control, nullptr) << knob.field;
     EXPECT_EQ(control->kind, ControlClass::AnimKnob2) << knob.field;
     EXPECT_EQ(control->tag, knob.tag) << knob.field;
@@ -342,8 +341,8 @@ bool coversItsRectangle(const ControlSpec& control) {
 
 // The reduced edition's main page with its meters as rows, as the background shows them.
 std::vector<ControlSpec> reducedMainPage() {
-  std::vector<ControlSpec> page(reduced::mainPageControls().begin(), reduced::mainPageControls().end());
-  for (const reduced::NeedleMeterSpec& meter : reduced::needleMeters())
+  std::vector<ControlSpec> page(reduced::tables().mainPage.begin(), reduced::tables().mainPage.end());
+  for (const reduced::NeedleMeterSpec& meter : reduced::tables().needleMeters)
     page.push_back({.field = meter.field, .kind = ControlClass::MovieMeter, .rect = meter.rect, .labels = meter.labels});
   return page;
 }
@@ -377,19 +376,19 @@ std::vector<ControlSpec> joined(std::span<const ControlSpec> a, std::span<const 
 TEST(Labels, NeitherCollideNorHideUnderControlsOnAnyPage) {
   {
     SCOPED_TRACE("first edition, main page");
-    expectLabelsReadable(joined(first::mainPageControls(), first::presetStripControls()), first::kEditorRect);
+    expectLabelsReadable(joined(first::tables().mainPage, first::tables().presetStrip), first::kEditorRect);
   }
   {
     SCOPED_TRACE("first edition, settings page");
-    expectLabelsReadable(joined(first::settingsPageControls(), {}), first::kSettingsPageRect);
+    expectLabelsReadable(joined(first::tables().settingsPage, {}), first::kSettingsPageRect);
   }
   {
     SCOPED_TRACE("reduced edition, main page");
-    expectLabelsReadable(joined(reducedMainPage(), reduced::presetStripControls()), reduced::kFrameRect);
+    expectLabelsReadable(joined(reducedMainPage(), reduced::tables().presetStrip), reduced::kFrameRect);
   }
   {
     SCOPED_TRACE("reduced edition, settings page");
-    expectLabelsReadable(joined(reduced::settingsPageControls(), {}), reduced::kSettingsPageRect);
+    expectLabelsReadable(joined(reduced::tables().settingsPage, {}), reduced::kSettingsPageRect);
   }
 }
 

@@ -26,21 +26,21 @@ enum class Edition { Emberline, Emberlet };
 struct EditionInfo {
   Edition edition;
   const char* name;
-  std::span<const BitmapSpec> (*bitmaps)() noexcept;
+  const editor::layout::LayoutTables& (*tables)() noexcept;
   kit::Image (*paint)(const BitmapSpec&);
   void (*registerArtwork)();
 };
 
 inline const EditionInfo& infoOf(Edition edition) {
   static const EditionInfo kInfos[] = {
-      {Edition::Emberline, "emberline", emberline::layout::bitmaps, paintEmberline1Bitmap, registerEmberline1Artwork},
-      {Edition::Emberlet, "emberlet", emberlet::layout::bitmaps, paintEmberletBitmap, registerEmberletArtwork},
+      {Edition::Emberline, "emberline", emberline::layout::tables, paintEmberline1Bitmap, registerEmberline1Artwork},
+      {Edition::Emberlet, "emberlet", emberlet::layout::tables, paintEmberletBitmap, registerEmberletArtwork},
   };
   return kInfos[edition == Edition::Emberline ? 0 : 1];
 }
 
 inline const BitmapSpec& specOf(Edition edition, std::int32_t id) {
-  for (const BitmapSpec& spec : infoOf(edition).bitmaps())
+  for (const BitmapSpec& spec : infoOf(edition).tables().bitmaps)
     if (spec.id == id) return spec;
   throw std::logic_error("no such bitmap in the edition");
 }
@@ -70,7 +70,7 @@ inline std::string testName(const ::testing::TestParamInfo<EditionBitmap>& info)
 inline std::vector<EditionBitmap> everyBitmap() {
   std::vector<EditionBitmap> result;
   for (const Edition edition : {Edition::Emberline, Edition::Emberlet})
-    for (const BitmapSpec& spec : infoOf(edition).bitmaps()) result.push_back({edition, spec});
+    for (const BitmapSpec& spec : infoOf(edition).tables().bitmaps) result.push_back({edition, spec});
   return result;
 }
 

@@ -39,7 +39,7 @@ std::array<std::uint32_t, 2> pngSize(const std::filesystem::path& path) {
 
 struct EditionCase {
   const char* name;
-  std::span<const BitmapSpec> (*bitmaps)() noexcept;
+  const editor::layout::LayoutTables& (*tables)() noexcept;
 };
 
 class RenderEdition : public ::testing::TestWithParam<EditionCase> {};
@@ -48,7 +48,7 @@ TEST_P(RenderEdition, WritesEveryBitmapOfTheEditionAtItsSize) {
   testsupport::TempDir dir;
   const std::filesystem::path out = dir.path() / "art";
   ASSERT_EQ(run(std::string("--edition ") + GetParam().name + " " + out.string()), 0);
-  const auto bitmaps = GetParam().bitmaps();
+  const auto bitmaps = GetParam().tables().bitmaps;
   for (const BitmapSpec& spec : bitmaps) {
     const auto size = pngSize(out / (std::to_string(spec.id) + ".png"));
     EXPECT_EQ(size[0], static_cast<std::uint32_t>(spec.width)) << spec.id;
@@ -59,8 +59,8 @@ TEST_P(RenderEdition, WritesEveryBitmapOfTheEditionAtItsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, RenderEdition,
-                         ::testing::Values(EditionCase{"emberline", emberline::layout::bitmaps},
-                                           EditionCase{"emberlet", emberlet::layout::bitmaps}),
+                         ::testing::Values(EditionCase{"emberline", emberline::layout::tables},
+                                           EditionCase{"emberlet", emberlet::layout::tables}),
                          [](const ::testing::TestParamInfo<EditionCase>& info) { return info.param.name; });
 
 }  // namespace

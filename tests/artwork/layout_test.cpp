@@ -43,9 +43,9 @@ constexpr ExpectedBitmap kExpected[] = {
 
 std::vector<const ControlSpec*> allControls() {
   std::vector<const ControlSpec*> result;
-  for (const auto table : {layout::mainPageControls(), layout::settingsPageControls(), layout::presetStripControls()})
+  for (const auto table : {layout::tables().mainPage, layout::tables().settingsPage, layout::tables().presetStrip})
     for (const ControlSpec& control : table) result.push_back(&control);
-  result.push_back(&layout::valueEntryField());
+  result.push_back(&layout::tables().valueEntry);
   return result;
 }
 
@@ -54,10 +54,10 @@ bool isBackground(std::int32_t id) {
 }
 
 TEST(BitmapTable, HoldsExactlyTheEditorsBitmapsWithTheirSizesAndFrames) {
-  ASSERT_EQ(layout::bitmaps().size(), std::size(kExpected));
+  ASSERT_EQ(layout::tables().bitmaps.size(), std::size(kExpected));
   for (const ExpectedBitmap& expected : kExpected) {
     SCOPED_TRACE(expected.id);
-    const BitmapSpec* spec = layout::findBitmap(expected.id);
+    const BitmapSpec* spec = layout::tables().findBitmap(expected.id);
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(spec->width, expected.width);
     EXPECT_EQ(spec->height, expected.height);
@@ -67,11 +67,11 @@ TEST(BitmapTable, HoldsExactlyTheEditorsBitmapsWithTheirSizesAndFrames) {
       EXPECT_EQ(spec->frameHeight, expected.frameHeight);
     }
   }
-  EXPECT_EQ(layout::findBitmap(19001), nullptr);
+  EXPECT_EQ(layout::tables().findBitmap(19001), nullptr);
 }
 
 TEST(BitmapTable, GridKnobHoldsTenFramesPerColumnFromTheLeft) {
-  const BitmapSpec* grid = layout::findBitmap(layout::bitmap::kDriveKnob);
+  const BitmapSpec* grid = layout::tables().findBitmap(layout::bitmap::kDriveKnob);
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->layout, FrameLayout::Columns);
   EXPECT_EQ(grid->rowsPerColumn, grid->height / grid->frameHeight);
@@ -84,7 +84,7 @@ TEST(ControlTable, EveryControlMatchesTheFramesOfItsBitmap) {
   for (const ControlSpec* control : allControls()) {
     if (control->bitmap == layout::kNoBitmap || isBackground(control->bitmap)) continue;
     SCOPED_TRACE(std::string(control->field));
-    const BitmapSpec* spec = layout::findBitmap(control->bitmap);
+    const BitmapSpec* spec = layout::tables().findBitmap(control->bitmap);
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(control->frames, spec->frames);
     EXPECT_EQ(control->frameHeight, spec->frameHeight);
@@ -97,7 +97,7 @@ TEST(ControlTable, EveryControlMatchesTheFramesOfItsBitmap) {
     EXPECT_EQ(control->rect.getWidth(), spec->frameWidth);
     EXPECT_EQ(control->rect.getHeight(), spec->frameHeight);
     if (control->secondBitmap != layout::kNoBitmap) {
-      const BitmapSpec* second = layout::findBitmap(control->secondBitmap);
+      const BitmapSpec* second = layout::tables().findBitmap(control->secondBitmap);
       ASSERT_NE(second, nullptr);
       EXPECT_EQ(second->width, spec->width);
       EXPECT_EQ(second->height, spec->height);
@@ -107,11 +107,11 @@ TEST(ControlTable, EveryControlMatchesTheFramesOfItsBitmap) {
 
 TEST(ControlTable, ControlsLieOnTheirPagesAndTheStripBelowThem) {
   const auto inside = [](const CRect& outer, const CRect& inner) { return outer.contains(inner); };
-  for (const ControlSpec& control : layout::mainPageControls())
+  for (const ControlSpec& control : layout::tables().mainPage)
     EXPECT_TRUE(inside(layout::kMainPageRect, control.rect)) << control.field;
-  for (const ControlSpec& control : layout::settingsPageControls())
+  for (const ControlSpec& control : layout::tables().settingsPage)
     EXPECT_TRUE(inside(layout::kSettingsPageRect, control.rect)) << control.field;
-  for (const ControlSpec& control : layout::presetStripControls()) {
+  for (const ControlSpec& control : layout::tables().presetStrip) {
     EXPECT_TRUE(inside(layout::kPresetStripBand, control.rect)) << control.field;
     EXPECT_GE(control.rect.top, layout::kMainPageRect.bottom - 0.5) << control.field;
   }
@@ -124,7 +124,7 @@ TEST(ControlTable, TagsAreDistinctExceptForTheTwoMeters) {
   for (const ControlSpec* control : allControls())
     if (control->tag != layout::kNoTag) tags.insert(control->tag);
   for (const std::int32_t tag : tags) EXPECT_EQ(tags.count(tag), tag == 25 ? 2u : 1u) << tag;
-  for (const ControlSpec& control : layout::presetStripControls()) {
+  for (const ControlSpec& control : layout::tables().presetStrip) {
     const std::int32_t offset = control.tag - layout::kPresetTagBase;
     EXPECT_TRUE(offset >= 0 && offset <= 18 && (offset < 6 || offset > 11)) << control.field;
   }
@@ -153,15 +153,15 @@ TEST(ControlTable, ValuesAndDefaultsLieInTheirRanges) {
 }
 
 TEST(ControlTable, FindsControlsByFieldName) {
-  const ControlSpec* drive = layout::findControl("driveKnob");
+  const ControlSpec* drive = layout::tables().findControl("driveKnob");
   ASSERT_NE(drive, nullptr);
   EXPECT_EQ(drive->kind, ControlClass::AnimKnob3);
-  EXPECT_EQ(layout::findControl("valueEntry"), &layout::valueEntryField());
-  EXPECT_EQ(layout::findControl("noSuchControl"), nullptr);
+  EXPECT_EQ(layout::tables().findControl("valueEntry"), &layout::tables().valueEntry);
+  EXPECT_EQ(layout::tables().findControl("noSuchControl"), nullptr);
   // The entry field opens over the readout.
-  const ControlSpec* readout = layout::findControl("readout");
+  const ControlSpec* readout = layout::tables().findControl("readout");
   ASSERT_NE(readout, nullptr);
-  EXPECT_TRUE(layout::valueEntryField().rect.contains(readout->rect));
+  EXPECT_TRUE(layout::tables().valueEntry.rect.contains(readout->rect));
 }
 
 // Where the pixels of a printed label can land: its line box, as the kit places text.
@@ -221,11 +221,11 @@ void expectLabelsReadable(std::span<const ControlSpec> page, std::span<const Con
 }
 
 TEST(Labels, MainPageLabelsNeitherCollideNorHideUnderControls) {
-  expectLabelsReadable(layout::mainPageControls(), layout::presetStripControls(), layout::kEditorRect);
+  expectLabelsReadable(layout::tables().mainPage, layout::tables().presetStrip, layout::kEditorRect);
 }
 
 TEST(Labels, SettingsPageLabelsNeitherCollideNorHideUnderControls) {
-  expectLabelsReadable(layout::settingsPageControls(), {}, layout::kSettingsPageRect);
+  expectLabelsReadable(layout::tables().settingsPage, {}, layout::kSettingsPageRect);
 }
 
 }  // namespace

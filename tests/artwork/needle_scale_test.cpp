@@ -94,7 +94,7 @@ double tickAngle(const kit::Image& scale, const art::NeedleScaleGeometry& g, dou
 class NeedleScale : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NeedleScale, TheNeedleDrawnForAMarksLevelPassesOverThatMark) {
-  const reduced::NeedleMeterSpec* spec = reduced::findNeedleMeter(GetParam());
+  const reduced::NeedleMeterSpec* spec = reduced::tables().findNeedleMeter(GetParam());
   ASSERT_NE(spec, nullptr);
   const art::NeedleScaleGeometry g = art::needleScaleGeometry(*spec);
   const kit::Image& scale = painted(Edition::Emberlet, spec->scaleBitmap);
@@ -134,7 +134,7 @@ TEST_P(NeedleScale, MarksRiseFromRestToFullScaleAndZeroIsTheRedBandsStart) {
   }
   EXPECT_LT(last, -30.0 * M_PI / 180);
   // Inside the baseline the scale is red from 0 dB on only.
-  const reduced::NeedleMeterSpec* spec = reduced::findNeedleMeter(GetParam());
+  const reduced::NeedleMeterSpec* spec = reduced::tables().findNeedleMeter(GetParam());
   const art::NeedleScaleGeometry g = art::needleScaleGeometry(*spec);
   const kit::Image& scale = painted(Edition::Emberlet, spec->scaleBitmap);
   const auto redAt = [&](double decibels) {

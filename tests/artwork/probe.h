@@ -26,7 +26,7 @@ inline std::shared_ptr<const kit::Image> painted(std::int32_t id) {
 }
 
 inline const BitmapSpec& specOf(std::int32_t id) {
-  const BitmapSpec* spec = emberline2::layout::findBitmap(id);
+  const BitmapSpec* spec = emberline2::layout::tables().findBitmap(id);
   if (!spec) throw std::logic_error("no such bitmap");
   return *spec;
 }

@@ -45,14 +45,14 @@ TEST(RenderArtwork, WritesEveryBitmapAsAPngOfItsSize) {
   testsupport::TempDir dir;
   const std::filesystem::path out = dir.path() / "art";
   ASSERT_EQ(run(out.string()), 0);
-  for (const layout::BitmapSpec& spec : layout::bitmaps()) {
+  for (const layout::BitmapSpec& spec : layout::tables().bitmaps) {
     const PngSize size = readPngSize(out / (std::to_string(spec.id) + ".png"));
     ASSERT_TRUE(size.valid) << spec.id;
     EXPECT_EQ(size.width, static_cast<std::uint32_t>(spec.width)) << spec.id;
     EXPECT_EQ(size.height, static_cast<std::uint32_t>(spec.height)) << spec.id;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
-            static_cast<std::ptrdiff_t>(layout::bitmaps().size()));
+            static_cast<std::ptrdiff_t>(layout::tables().bitmaps.size()));
 }
 
 TEST(RenderArtwork, SheetsLayFilmStripsOutInRows) {

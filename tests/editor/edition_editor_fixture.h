@@ -36,9 +36,9 @@ inline std::ostream& operator<<(std::ostream& out, const HostEvent& event) {
 
 // A control's rectangle from an edition's layout, in frame pixels (the pages lie at the frame's
 // origin); empty for a field the layout does not have.
-template <const emberline2::layout::ControlSpec* (*findControl)(std::string_view) noexcept>
+template <const editor::layout::LayoutTables& (*tables)() noexcept>
 CRect layoutRect(std::string_view field) {
-  const auto* spec = findControl(field);
+  const auto* spec = tables().findControl(field);
   return spec ? spec->rect : CRect();
 }
 

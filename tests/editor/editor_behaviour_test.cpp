@@ -71,7 +71,7 @@ TEST_F(EditorBehaviour, ClicksTellTheHostOfEditGesturesOnlyForItsOwnParameters) 
 
   // The selector's own gesture (57) stays inside; the host sees the two parameters it sets.
   host.callbacks().clearLog();
-  const CRect selector = emberline2::layout::findControl("channelButton")->rect;
+  const CRect selector = emberline2::layout::tables().findControl("channelButton")->rect;
   window().click(CPoint(selector.left + 2, selector.getCenter().y));
   EXPECT_EQ(hostEvents(), (std::vector<HostEvent>{{HostEvent::BeginEdit, 2},
                                                   {HostEvent::BeginEdit, 30},
@@ -96,7 +96,7 @@ TEST_F(EditorBehaviour, ClicksTellTheHostOfEditGesturesOnlyForItsOwnParameters) 
   // A settings knob dragged: the effect follows, the host hears nothing.
   click("mainPageSwitch");
   host.callbacks().clearLog();
-  const CRect knob = emberline2::layout::findControl("vuIntegrationKnob")->rect;
+  const CRect knob = emberline2::layout::tables().findControl("vuIntegrationKnob")->rect;
   const float before = effect().getParameter(43);
   window().mouseDown(knob.getCenter());
   window().mouseMove(knob.getCenter() + CPoint(0, -40), kLButton);

@@ -14,12 +14,12 @@
 namespace editortest {
 
 inline CPoint centreOf(std::string_view field) {
-  const auto* spec = emberline2::layout::findControl(field);
+  const auto* spec = emberline2::layout::tables().findControl(field);
   EXPECT_NE(spec, nullptr) << field;
   return spec ? spec->rect.getCenter() : CPoint();
 }
 
 using EditorTest =
-    EditionEditorTest<emberline2::Emberline, emberline2::EmberlineEditor, layoutRect<emberline2::layout::findControl>>;
+    EditionEditorTest<emberline2::Emberline, emberline2::EmberlineEditor, layoutRect<emberline2::layout::tables>>;
 
 }  // namespace editortest

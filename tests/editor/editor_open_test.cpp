@@ -78,8 +78,8 @@ TEST_F(EditorOpen, ShowsTheMainPageAboveTheStripWithTheOtherPageAndTheEntryField
   EXPECT_EQ(editor().valueEntryField()->getParentContainer(), nullptr);
   EXPECT_EQ(editor().valueEntryField()->getTag(), 58);
 
-  expectBuiltInOrder(*main, emberline2::layout::mainPageControls());
-  expectBuiltInOrder(*settings, emberline2::layout::settingsPageControls());
+  expectBuiltInOrder(*main, emberline2::layout::tables().mainPage);
+  expectBuiltInOrder(*settings, emberline2::layout::tables().settingsPage);
 }
 
 TEST_F(EditorOpen, ControlsStartFromTheEffectsValues) {
@@ -90,8 +90,8 @@ TEST_F(EditorOpen, ControlsStartFromTheEffectsValues) {
                                                 {43, 0.25f}, {44, 0.75f}, {46, 0.9f}, {57, 0.67f}};
   for (const auto& [index, value] : changes) effect().setParameter(index, value);
   open();
-  expectValuesFromEffect(emberline2::layout::mainPageControls());
-  expectValuesFromEffect(emberline2::layout::settingsPageControls());
+  expectValuesFromEffect(emberline2::layout::tables().mainPage);
+  expectValuesFromEffect(emberline2::layout::tables().settingsPage);
 
   // Set but unchanged by the effect: the readout's opening value limited by the kit, LEDs dark.
   EXPECT_EQ(control<CCounter>("readout").getValue(), 1.0f);
@@ -152,13 +152,13 @@ TEST_F(EditorOpen, DisplaysDrawThePagePictureUnderThemselves) {
     const auto records = log.of(editor().view(field));
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front().bitmapId, emberline2::layout::bitmap::kMainBackground);
-    EXPECT_EQ(records.front().source, emberline2::layout::findControl(field)->rect.getTopLeft());
+    EXPECT_EQ(records.front().source, emberline2::layout::tables().findControl(field)->rect.getTopLeft());
   }
 
   log.clear();
   click("mainPageSwitch");
   idle();
-  for (const ControlSpec& spec : emberline2::layout::settingsPageControls()) {
+  for (const ControlSpec& spec : emberline2::layout::tables().settingsPage) {
     if (spec.kind != emberline2::layout::ControlClass::BackDisplay) continue;
     SCOPED_TRACE(std::string(spec.field));
     const auto records = log.of(editor().view(spec.field));
@@ -178,7 +178,7 @@ TEST_F(EditorOpen, CloseLeavesNothingAndReopeningShowsTheCurrentValues) {
   EXPECT_EQ(editor().settingsPage(), nullptr);
   EXPECT_EQ(editor().shownPage(), nullptr);
   EXPECT_EQ(editor().valueEntryField(), nullptr);
-  for (const ControlSpec& spec : emberline2::layout::mainPageControls()) EXPECT_EQ(editor().view(spec.field), nullptr);
+  for (const ControlSpec& spec : emberline2::layout::tables().mainPage) EXPECT_EQ(editor().view(spec.field), nullptr);
   EXPECT_FALSE(editor().isIdleTimerRunning());
 
   // Closed: nothing is read, cleared or touched.

@@ -40,7 +40,7 @@ kit::Image crop(const kit::Image& image, const CRect& rect) {
 }
 
 CRect rectOf(std::string_view field) {
-  const auto* control = emberline2::layout::findControl(field);
+  const auto* control = emberline2::layout::tables().findControl(field);
   EXPECT_NE(control, nullptr) << field;
   return control ? control->rect : CRect();
 }

@@ -84,7 +84,7 @@ class ValueEntry : public EditorTest {
   }
 
   CControl& knobFor(std::int32_t tag) const {
-    for (const auto& spec : emberline2::layout::mainPageControls())
+    for (const auto& spec : emberline2::layout::tables().mainPage)
       if (spec.tag == tag && spec.kind != emberline2::layout::ControlClass::BackDisplay) return control(spec.field);
     ADD_FAILURE() << "no knob for tag " << tag;
     return control("driveKnob");

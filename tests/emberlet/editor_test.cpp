@@ -24,8 +24,8 @@ using editortest::HostEvent;
 
 // The needle meters have a table of their own.
 CRect rectOf(std::string_view field) {
-  const auto* meter = emberlet::layout::findNeedleMeter(field);
-  return meter ? meter->rect : editortest::layoutRect<emberlet::layout::findControl>(field);
+  const auto* meter = emberlet::layout::tables().findNeedleMeter(field);
+  return meter ? meter->rect : editortest::layoutRect<emberlet::layout::tables>(field);
 }
 
 constexpr std::int32_t kMeterTag = 17;

@@ -17,7 +17,7 @@ namespace {
 
 using editortest::channelGesture;
 
-constexpr auto rectOf = editortest::layoutRect<emberline::layout::findControl>;
+constexpr auto rectOf = editortest::layoutRect<emberline::layout::tables>;
 
 class FirstEditionEditor
     : public editortest::EditionEditorTest<emberline::Emberline, emberline::EmberlineEditor, rectOf> {
