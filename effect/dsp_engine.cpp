@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "effect/kernels.h"
+
 namespace effect {
 
 namespace {
@@ -34,7 +36,10 @@ DspEngine::DspEngine(const EffectConfig& config, MeterHandOff& handOff)
       sections(makeSections()),
       vuSmoothers{BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0),
                   BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0)},
-      oversamplers{Oversampler(0x808), Oversampler(0x808)} {}
+      oversamplers{Oversampler(0x808), Oversampler(0x808)},
+      scratch(std::make_unique<KernelScratch>()) {}
+
+DspEngine::~DspEngine() = default;
 
 double DspEngine::workingRate() const noexcept {
   const double rate = hostRate < 22000.0 || hostRate > 200000.0 ? 44100.0 : hostRate;
@@ -191,7 +196,7 @@ inline double finiteOrZero(double x) noexcept { return std::isfinite(x) ? x : 0.
 // The WEQ delay: sample i enters the ring at index + i and leaves it from index + i + 3, the entry
 // written L - 3 samples ago. While a run is shorter than that, no entry it reads was written by the
 // run itself, so all can be read first and all written after.
-void DspEngine::delayWeq(double* buffer, double* ring, int index, int mask, int count) noexcept {
+void DspEngine::delayWeq(double* buffer, double* ring, double* leaving, int index, int mask, int count) noexcept {
   if (count + 3 > mask + 1) {
     for (int i = 0; i < count; ++i) {
       ring[(index + i) & mask] = buffer[i];
@@ -199,10 +204,9 @@ void DspEngine::delayWeq(double* buffer, double* ring, int index, int mask, int 
     }
     return;
   }
-  std::array<double, kWorkBufferSize> leaving;
   for (int i = 0; i < count; ++i) leaving[i] = ring[(index + 3 + i) & mask];
   for (int i = 0; i < count; ++i) ring[(index + i) & mask] = buffer[i];
-  std::copy_n(leaving.data(), count, buffer);
+  std::copy_n(leaving, count, buffer);
 }
 
 template <typename Sample>
@@ -228,8 +232,8 @@ void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL,
     count = 2 * n;
     // Matches the oversampled path's delay to the plain path's, so WEQ never moves the latency.
     const int mask = delayRingLength() - 1;
-    delayWeq(bufInL, weqRings[0].data(), pos.weqIndex, mask, count);
-    delayWeq(bufInR, weqRings[1].data(), pos.weqIndex, mask, count);
+    delayWeq(bufInL, weqRings[0].data(), weqLeaving.data(), pos.weqIndex, mask, count);
+    delayWeq(bufInR, weqRings[1].data(), weqLeaving.data(), pos.weqIndex, mask, count);
     pos.weqIndex = (pos.weqIndex + count) & mask;
   } else {
     oversamplers[0].preDelay(bufInL, n);

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "effect/biquad_section.h"
 #include "effect/effect_config.h"
@@ -80,9 +81,14 @@ struct MeterHandOff {
   std::atomic<int> editorOpen{0};
 };
 
+struct KernelScratch;
+
 class DspEngine {
  public:
   DspEngine(const EffectConfig& config, MeterHandOff& handOff);
+  ~DspEngine();
+  DspEngine(const DspEngine&) = delete;
+  DspEngine& operator=(const DspEngine&) = delete;
 
   const EffectConfig& config() const noexcept { return cfg; }
 
@@ -142,7 +148,7 @@ class DspEngine {
   // Runs the kernel the switches choose on the work buffers, count samples at the working rate.
   void runKernel(int count) noexcept;
   void runKernelReference(int count) noexcept;
-  static void delayWeq(double* buffer, double* ring, int index, int mask, int count) noexcept;
+  static void delayWeq(double* buffer, double* ring, double* leaving, int index, int mask, int count) noexcept;
 
   const EffectConfig& cfg;
   MeterHandOff& handOff;
@@ -164,6 +170,8 @@ class DspEngine {
   std::array<std::array<double, kDelayRingSize>, kDelayRingCount> delayRings{};
   std::array<std::array<double, kDelayRingSize>, 2> weqRings{};
   std::array<std::array<double, kWorkBufferSize>, 4> workBuffers{};
+  std::array<double, kWorkBufferSize> weqLeaving{};  // delayWeq's entries read before the run writes
+  std::unique_ptr<KernelScratch> scratch;
 };
 
 }  // namespace effect

@@ -53,9 +53,9 @@ void Kernels::bypass(int from, int count) noexcept {
   const fast::Pair lo = fast::both(-steps::kInputLimit);
   const fast::Pair hi = fast::both(steps::kInputLimit);
   const fast::Pair unity = fast::both(1.0);
-  std::array<fast::Pair, fast::kRunLength> raw;
-  std::array<fast::Pair, fast::kRunLength> x;
-  std::array<fast::Pair, fast::kRunLength> out;
+  KernelScratch::PairRun& raw = s.bypassed[0];
+  KernelScratch::PairRun& x = s.bypassed[1];
+  KernelScratch::PairRun& out = s.out;
   for (int i = 0; i < count; ++i) {
     raw[i] = fast::clampOf(fast::Pair{r.in[0][from + i], r.in[1][from + i]}, lo, hi);
     x[i] = raw[i] + fast::both(o.at[i]);

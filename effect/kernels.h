@@ -12,9 +12,49 @@
 
 namespace effect {
 
+// Peaks in and gains out of N detector pairs side by side.
+template <int N>
+struct GainRuns {
+  std::array<std::array<fast::Pair, fast::kRunLength>, N> p;
+  std::array<std::array<fast::Pair, fast::kRunLength>, N> gains;
+  fast::SmoothedRuns<N> smoothed;
+};
+
+// Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
+// with small stacks, and a run needs tens of kilobytes.
+struct KernelScratch {
+  using Run = std::array<double, fast::kRunLength>;
+  using PairRun = std::array<fast::Pair, fast::kRunLength>;
+
+  template <int N>
+  GainRuns<N>& gainRuns() noexcept {
+    if constexpr (N == 1)
+      return gains1;
+    else if constexpr (N == 2)
+      return gains2;
+    else
+      return gains3;
+  }
+
+  fast::Front front;
+  fast::LaneScratch peaks;
+  GainRuns<1> gains1;
+  GainRuns<2> gains2;
+  GainRuns<steps::kBandCount> gains3;
+  std::array<std::array<Run, 2>, steps::kBandCount> m;  // what enters each band's (or the wide) peak rings, per lane
+  std::array<PairRun, steps::kBandCount> bandGains;
+  std::array<Run, 2> limiterIn;
+  std::array<Run, 2> limiterTaken;
+  PairRun y;          // what leaves the band chain
+  PairRun meterGain;  // the smallest band gain times the limiter's
+  PairRun out;
+  Run otherOut;
+  std::array<PairRun, 2> bypassed;  // the bypass kernel's bounded input and input with the offset
+};
+
 class Kernels {
  public:
-  explicit Kernels(DspEngine& engine) noexcept : e(engine) {}
+  explicit Kernels(DspEngine& engine) noexcept : e(engine), s(*engine.scratch) {}
 
   // count samples at the working rate, from the input work buffers to the output work buffers.
   void run(int count) noexcept;
@@ -69,6 +109,7 @@ class Kernels {
   MeterRun meterRun() noexcept;
 
   DspEngine& e;
+  KernelScratch& s;
 };
 
 }  // namespace effect

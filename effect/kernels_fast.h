@@ -274,6 +274,17 @@ struct PlainCheck {
   }
 };
 
+// Work space of slidingPeaks: the run and its running maxima.
+template <int K>
+struct SlidingScratch {
+  using T = detail::PeakLanes<K>;
+  std::array<T, kRunLength> in;
+  std::array<T, kRunLength> prefix;
+  std::array<T, kRunLength> suffix;
+  std::array<T, kRunLength> up;
+  std::array<T, kRunLength> down;
+};
+
 // How the plain walk behaves on a window that, from the oldest entry after the read position to the
 // newest, never rises: every entry it passes below v becomes v, and the walk stops where the rest
 // are at least v. So while it stays that way (and it does, once a window has filled), each entry ends
@@ -285,7 +296,8 @@ struct PlainCheck {
 // onto its own start; anything else takes the general walk.
 template <int K>
 inline bool slidingPeaks(const std::array<double*, K>& rings, const std::array<const double*, K>& m, int write,
-                         int read, int mask, const std::array<double*, K>& taken, int count) noexcept {
+                         int read, int mask, const std::array<double*, K>& taken, int count,
+                         SlidingScratch<K>& scratch) noexcept {
   using T = detail::PeakLanes<K>;
   using detail::larger;
   constexpr int kLongestWindow = 1024;
@@ -308,7 +320,7 @@ inline bool slidingPeaks(const std::array<double*, K>& rings, const std::array<c
     if (t >= 1) rising = rising || detail::rises(older, newer);
     newer = older;
   }
-  std::array<T, kRunLength> in;
+  std::array<T, kRunLength>& in = scratch.in;
   for (int i = 0; i < count; ++i) {
     in[i] = detail::gather<K>(m, i);
     check.add(in[i]);
@@ -317,13 +329,19 @@ inline bool slidingPeaks(const std::array<double*, K>& rings, const std::array<c
 
   // With only plain values, equal ones have equal bits: any way of taking maxima gives the same bits.
   // Running maxima from the front and from the back, side by side so their chains overlap.
-  std::array<T, kRunLength> prefix;  // largest of in[0..i]
-  std::array<T, kRunLength> suffix;  // largest of in[i..count - 1]
-  prefix[0] = in[0];
-  suffix[count - 1] = in[count - 1];
+  std::array<T, kRunLength>& prefix = scratch.prefix;  // largest of in[0..i]
+  std::array<T, kRunLength>& suffix = scratch.suffix;  // largest of in[i..count - 1]
+  // The chains stay in registers: the work space lives beside the rings, which the compiler cannot
+  // tell apart from it.
+  T front = in[0];
+  T back = in[count - 1];
+  prefix[0] = front;
+  suffix[count - 1] = back;
   for (int i = 1, j = count - 2; i < count; ++i, --j) {
-    prefix[i] = larger(prefix[i - 1], in[i]);
-    suffix[j] = larger(suffix[j + 1], in[j]);
+    front = larger(front, in[i]);
+    back = larger(back, in[j]);
+    prefix[i] = front;
+    suffix[j] = back;
   }
   const auto give = [&](int i, T v) {
     for (int k = 0; k < K; ++k) taken[k][i] = detail::lane(v, k);
@@ -333,15 +351,19 @@ inline bool slidingPeaks(const std::array<double*, K>& rings, const std::array<c
   if (count > gap) {
     // Maxima of in over gap + 1 samples, from block-wise running maxima in both directions.
     const int width = gap + 1;
-    std::array<T, kRunLength> up;
-    std::array<T, kRunLength> down;
+    std::array<T, kRunLength>& up = scratch.up;
+    std::array<T, kRunLength>& down = scratch.down;
     for (int start = 0; start < count; start += width) {
       const int end = std::min(start + width, count);
-      up[start] = in[start];
-      down[end - 1] = in[end - 1];
+      T rising = in[start];
+      T falling = in[end - 1];
+      up[start] = rising;
+      down[end - 1] = falling;
       for (int i = start + 1, j = end - 2; i < end; ++i, --j) {
-        up[i] = larger(up[i - 1], in[i]);
-        down[j] = larger(down[j + 1], in[j]);
+        rising = larger(rising, in[i]);
+        falling = larger(falling, in[j]);
+        up[i] = rising;
+        down[j] = falling;
       }
     }
     for (int i = gap; i < count; ++i) give(i, larger(down[i - gap], up[i]));
@@ -354,10 +376,55 @@ inline bool slidingPeaks(const std::array<double*, K>& rings, const std::array<c
   for (int i = 0; i < count; ++i) put(i, T{});
   // The entries now between the read and the write position: older ones that stayed inside the
   // whole run, then those that entered during it.
-  for (int t = count; t < gap; ++t) put(t, larger(held(t), suffix[0]));
+  const T largest = suffix[0];
+  for (int t = count; t < gap; ++t) put(t, larger(held(t), largest));
   for (int t = std::max(count, gap); t < count + gap; ++t) put(t, suffix[t - gap]);
   return true;
 }
+
+// The same with its work space on the stack, for callers off the audio thread.
+template <int K>
+inline bool slidingPeaks(const std::array<double*, K>& rings, const std::array<const double*, K>& m, int write,
+                         int read, int mask, const std::array<double*, K>& taken, int count) noexcept {
+  SlidingScratch<K> scratch;
+  return slidingPeaks<K>(rings, m, write, read, mask, taken, count, scratch);
+}
+
+// slidingPeaks on a run cut into pieces short enough not to wrap onto their own start, one after the
+// other. Answers how many samples from the front it took; the rest is left for the general walk.
+template <int K>
+inline int slidingPieces(const std::array<double*, K>& rings, const std::array<const double*, K>& m, int write,
+                         int read, int mask, const std::array<double*, K>& taken, int count,
+                         SlidingScratch<K>& scratch) noexcept {
+  const int longest = mask + 1 - ((write - read) & mask);
+  int done = 0;
+  while (done < count) {
+    const int n = std::min(longest, count - done);
+    std::array<const double*, K> from;
+    std::array<double*, K> to;
+    for (int k = 0; k < K; ++k) {
+      from[k] = m[k] + done;
+      to[k] = taken[k] + done;
+    }
+    if (!slidingPeaks<K>(rings, from, (write + done) & mask, (read + done) & mask, mask, to, n, scratch)) break;
+    done += n;
+  }
+  return done;
+}
+
+namespace detail {
+
+struct Stretch {
+  double value;
+  int lowest;  // the stretch reaches up to the next one's lowest position, or to the newest
+};
+
+}  // namespace detail
+
+struct PeakScratch {
+  SlidingScratch<1> sliding;
+  std::array<detail::Stretch, kRunLength + 1> stack;
+};
 
 // steps::fillPeaks followed by taking the peak at read, for a run: m[i] enters at write + i and the
 // peak leaving at read + i comes out, and the ring ends as the plain steps leave it.
@@ -367,8 +434,15 @@ inline bool slidingPeaks(const std::array<double*, K>& rings, const std::array<c
 // costs one comparison per stretch it passes instead of one per entry. Positions count on from write
 // without wrapping; the ring index is the position & mask. Only entries never written in this run
 // (below the lowest stretch) are read from the ring itself.
-inline void takePeaks(double* ring, const double* m, int write, int read, int mask, double* taken, int count) noexcept {
-  if (slidingPeaks<1>({ring}, {m}, write, read, mask, {taken}, count)) return;
+inline void takePeaks(double* ring, const double* m, int write, int read, int mask, double* taken, int count,
+                      PeakScratch& scratch) noexcept {
+  const int slid = slidingPieces<1>({ring}, {m}, write, read, mask, {taken}, count, scratch.sliding);
+  if (slid == count) return;
+  m += slid;
+  taken += slid;
+  write = (write + slid) & mask;
+  read = (read + slid) & mask;
+  count -= slid;
   const int gap = (write - read) & mask;
   if (gap < 2) {
     // The read position sits on or next to the write position: the plain steps, sample by sample.
@@ -381,11 +455,8 @@ inline void takePeaks(double* ring, const double* m, int write, int read, int ma
     }
     return;
   }
-  struct Stretch {
-    double value;
-    int lowest;  // the stretch reaches up to the next one's lowest position, or to the newest
-  };
-  std::array<Stretch, kRunLength + 1> stack;
+  using detail::Stretch;
+  std::array<Stretch, kRunLength + 1>& stack = scratch.stack;
   int bottom = 0;
   int top = 0;  // stretches [bottom, top)
   for (int i = 0; i < count; ++i) {
@@ -426,6 +497,27 @@ inline void takePeaks(double* ring, const double* m, int write, int read, int ma
     for (int position = stack[k].lowest; position <= highest; ++position) ring[position & mask] = stack[k].value;
   }
 }
+
+inline void takePeaks(double* ring, const double* m, int write, int read, int mask, double* taken, int count) noexcept {
+  PeakScratch scratch;
+  takePeaks(ring, m, write, read, mask, taken, count, scratch);
+}
+
+// What a detector pair's peaks need besides the rings.
+struct LaneScratch {
+  std::array<std::array<double, kRunLength>, 2> taken;
+  SlidingScratch<2> sliding;
+  PeakScratch peaks;
+};
+
+// Smoother outputs of N detector pairs, for sections that pass their input through.
+template <int N>
+struct SmoothedRuns {
+  std::array<std::array<Pair, kRunLength>, N> fast;
+  std::array<std::array<Pair, kRunLength>, N> slow;
+  std::array<double, kRunLength> in;
+  std::array<double, kRunLength> out;
+};
 
 // steps::FollowLaw and steps::GainCurve for two lanes.
 struct FollowLanes {
@@ -489,12 +581,16 @@ struct DetectorLanes {
   // Peaks of a run with the floor and the offset added, as steps::detectorGain adds them: m[lane]
   // enters the lane's peak ring at write, the peak leaving at read comes out.
   void peaks(const std::array<const double*, 2>& m, const steps::Positions& at, int read, const Offsets& o,
-             std::array<Pair, kRunLength>& p, int count) const noexcept {
-    std::array<std::array<double, kRunLength>, 2> taken;
-    if (lanes() == 1 || !slidingPeaks<2>({detector[0]->peaks, detector[1]->peaks}, m, at.write, read, at.peakMask,
-                                         {taken[0].data(), taken[1].data()}, count))
+             std::array<Pair, kRunLength>& p, int count, LaneScratch& scratch) const noexcept {
+    std::array<std::array<double, kRunLength>, 2>& taken = scratch.taken;
+    const int slid = lanes() == 1
+                         ? 0
+                         : slidingPieces<2>({detector[0]->peaks, detector[1]->peaks}, m, at.write, read, at.peakMask,
+                                            {taken[0].data(), taken[1].data()}, count, scratch.sliding);
+    if (slid < count)
       for (int lane = 0; lane < lanes(); ++lane)
-        takePeaks(detector[lane]->peaks, m[lane], at.write, read, at.peakMask, taken[lane].data(), count);
+        takePeaks(detector[lane]->peaks, m[lane] + slid, (at.write + slid) & at.peakMask, (read + slid) & at.peakMask,
+                  at.peakMask, taken[lane].data() + slid, count - slid, scratch.peaks);
     const int other = lanes() - 1;
     for (int i = 0; i < count; ++i) p[i] = Pair{taken[0][i], taken[other][i]} + both(steps::kPeakFloor) + both(o.at[i]);
   }
@@ -539,8 +635,8 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
   for (int i = 0; i < count; ++i) {
     for (int n = 0; n < N; ++n) {
       const Pair pi = p[n][i];
-      Pair f;
-      Pair s;
+      Pair f{};
+      Pair s{};
       if constexpr (shared) {
         const Pair smoothed = fast[n].step(pi);
         f = __builtin_shufflevector(smoothed, smoothed, 0, 0);
@@ -548,7 +644,7 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
       } else if constexpr (smoothInline) {
         f = fast[n].step(pi);
         s = slow[n].step(pi);
-      } else {
+      } else if constexpr (autoOn) {
         f = (*fastOut)[n][i];
         s = (*slowOut)[n][i];
       }
@@ -642,19 +738,20 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
 // by side; gains[n][i] is pair n's gain for sample i.
 template <int N, GainShape shape>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
-                          std::array<std::array<Pair, kRunLength>, N>& gains, int count) noexcept {
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count,
+                          SmoothedRuns<N>& scratch) noexcept {
   bool allFilter = true;
   for (int n = 0; n < N; ++n)
     for (steps::Detector* one : d[n]->detector) allFilter = allFilter && one->fast.filters() && one->slow.filters();
   if (allFilter) return detail::detectorGains<N, shape, true>(d, p, gains, nullptr, nullptr, count);
 
   // Sections that pass their input through take the plain path, one lane at a time.
-  std::array<std::array<Pair, kRunLength>, N> fast;
-  std::array<std::array<Pair, kRunLength>, N> slow;
+  std::array<std::array<Pair, kRunLength>, N>& fast = scratch.fast;
+  std::array<std::array<Pair, kRunLength>, N>& slow = scratch.slow;
+  std::array<double, kRunLength>& in = scratch.in;
+  std::array<double, kRunLength>& out = scratch.out;
   for (int n = 0; n < N; ++n) {
     for (int lane = 0; lane < d[n]->lanes(); ++lane) {
-      std::array<double, kRunLength> in;
-      std::array<double, kRunLength> out;
       for (int i = 0; i < count; ++i) in[i] = p[n][i][lane];
       d[n]->detector[lane]->fast.process(in.data(), out.data(), count);
       for (int i = 0; i < count; ++i) fast[n][i][lane] = out[i];
@@ -668,6 +765,21 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
       }
   }
   detail::detectorGains<N, shape, false>(d, p, gains, &fast, &slow, count);
+}
+
+template <int N, GainShape shape>
+inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count) noexcept {
+  SmoothedRuns<N> scratch;
+  detectorGains<N, shape>(d, p, gains, count, scratch);
+}
+
+// Envelopes with Auto off and no smoothers at all, and their curve gains: steps::follow, then
+// steps::curveGain, for detectors whose sections nothing reads.
+template <int N>
+inline void envelopeGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count) noexcept {
+  detail::detectorGains<N, GainShape::Curve, false, false>(d, p, gains, nullptr, nullptr, count);
 }
 
 struct MixLanes {

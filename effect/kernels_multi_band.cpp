@@ -12,22 +12,23 @@ using fast::Pair;
 
 namespace {
 
-using Run = std::array<double, fast::kRunLength>;
-using PairRun = std::array<Pair, fast::kRunLength>;
+using Run = KernelScratch::Run;
+using PairRun = KernelScratch::PairRun;
 
 // Gains of the three bands of a shared set of detectors (linked, mono): low and mid side by side, high
 // alone; m[b] is what enters band b's peak ring. Each band's gain reaches both channels.
-void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<Run, kBandCount>& m, const Positions& at,
-                     const fast::Offsets& o, const RunSetup& run, std::array<PairRun, kBandCount>& gains,
-                     int count) noexcept {
+void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<const double*, kBandCount>& m,
+                     const Positions& at, const fast::Offsets& o, const RunSetup& run, KernelScratch& s,
+                     std::array<PairRun, kBandCount>& gains, int count) noexcept {
   std::array<fast::DetectorLanes, 2> lanes{
       fast::lanesOf(bands[0], bands[1], run.bands[0], run.bands[1], run.bandCurves[0], run.bandCurves[1]),
       fast::lanesOf(bands[2], bands[2], run.bands[2], run.bands[2], run.bandCurves[2], run.bandCurves[2])};
-  std::array<PairRun, 2> p{};
-  lanes[0].peaks({m[0].data(), m[1].data()}, at, at.read, o, p[0], count);
-  lanes[1].peaks({m[2].data(), m[2].data()}, at, at.read, o, p[1], count);
-  std::array<PairRun, 2> g;
-  fast::detectorGains<2, fast::GainShape::Curve>({&lanes[0], &lanes[1]}, p, g, count);
+  GainRuns<2>& runs = s.gainRuns<2>();
+  std::array<PairRun, 2>& p = runs.p;
+  lanes[0].peaks({m[0], m[1]}, at, at.read, o, p[0], count, s.peaks);
+  lanes[1].peaks({m[2], m[2]}, at, at.read, o, p[1], count, s.peaks);
+  std::array<PairRun, 2>& g = runs.gains;
+  fast::detectorGains<2, fast::GainShape::Curve>({&lanes[0], &lanes[1]}, p, g, count, runs.smoothed);
   for (int i = 0; i < count; ++i) {
     gains[0][i] = fast::both(g[0][i][0]);
     gains[1][i] = fast::both(g[0][i][1]);
@@ -38,22 +39,26 @@ void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<R
 // Gains of the three bands of each channel's own detectors (unlinked), left and right side by side.
 void channelBandGains(std::array<std::array<Detector, kBandCount>, 2>& bands,
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
-                      const RunSetup& run, std::array<PairRun, kBandCount>& gains, int count) noexcept {
+                      const RunSetup& run, KernelScratch& s, std::array<PairRun, kBandCount>& gains,
+                      int count) noexcept {
   std::array<fast::DetectorLanes, kBandCount> lanes;
-  std::array<PairRun, kBandCount> p;
+  GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
+  std::array<PairRun, kBandCount>& p = runs.p;
   for (int b = 0; b < kBandCount; ++b) {
     lanes[b] =
         fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
-    lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count);
+    lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks);
   }
-  fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count);
+  fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count,
+                                                          runs.smoothed);
 }
 
 // What leaves the band chain of each lane: the band sums through the sum rings and, with Brickwall
-// on, the limiter; meterGain is the smallest band gain times the limiter's gain.
+// on, the limiter; meterGain is the smallest band gain times the limiter's gain. Both live in the
+// scratch.
 struct Chain {
-  PairRun y;
-  PairRun meterGain;
+  PairRun& y;
+  PairRun& meterGain;
 };
 
 // The band sums enter the sum rings and, as peaks (limiterInput forms them from the sums as the kernel
@@ -61,8 +66,8 @@ struct Chain {
 template <typename LimiterInput>
 void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Front& front,
            const std::array<PairRun, kBandCount>& gains, const Positions& at, const fast::Offsets& o,
-           const RunSetup& run, LimiterInput limiterInput, Chain& chain, int count) noexcept {
-  std::array<Run, 2> m{};
+           const RunSetup& run, LimiterInput limiterInput, KernelScratch& s, Chain& chain, int count) noexcept {
+  std::array<Run, 2>& m = s.limiterIn;
   for (int i = 0; i < count; ++i) {
     const Pair sum =
         front.bandOut[0][i] * gains[0][i] + front.bandOut[1][i] * gains[1][i] + front.bandOut[2][i] * gains[2][i];
@@ -73,20 +78,21 @@ void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Fr
     m[1][i] = input[1];
     chain.meterGain[i] = fast::minOf(fast::minOf(gains[0][i], gains[1][i]), gains[2][i]);
   }
-  std::array<Run, 2> q;
+  std::array<Run, 2>& q = s.limiterTaken;
   if (limiter.lanes() == 1 ||
       !fast::slidingPeaks<2>({limiter.detector[0]->peaks, limiter.detector[1]->peaks}, {m[0].data(), m[1].data()},
-                             at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count))
+                             at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count, s.peaks.sliding))
     for (int lane = 0; lane < limiter.lanes(); ++lane)
       fast::takePeaks(limiter.detector[lane]->peaks, m[lane].data(), at.write, at.bandRead, at.peakMask, q[lane].data(),
-                      count);
+                      count, s.peaks.peaks);
   if (!run.brickwall) return;
 
-  std::array<PairRun, 1> p{};
+  GainRuns<1>& runs = s.gainRuns<1>();
+  std::array<PairRun, 1>& p = runs.p;
   const int other = limiter.lanes() - 1;
   for (int i = 0; i < count; ++i) p[0][i] = Pair{q[0][i], q[other][i]} + fast::both(kPeakFloor) + fast::both(o.at[i]);
-  std::array<PairRun, 1> gain;
-  fast::detectorGains<1, fast::GainShape::Limiter>({&limiter}, p, gain, count);
+  std::array<PairRun, 1>& gain = runs.gains;
+  fast::detectorGains<1, fast::GainShape::Limiter>({&limiter}, p, gain, count, runs.smoothed);
   for (int i = 0; i < count; ++i) {
     chain.y[i] = fast::clampOf(chain.y[i] * gain[0][i], fast::both(-1.0), fast::both(1.0));
     chain.meterGain[i] = chain.meterGain[i] * gain[0][i];
@@ -113,30 +119,30 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
-  fast::Front front;
+  fast::Front& front = s.front;
   fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   f.store(filters[0], filters[1]);
 
   // The channels share each band's detector: it sees the larger of the two band signals.
-  std::array<Run, kBandCount> m;
+  std::array<std::array<Run, 2>, kBandCount>& m = s.m;
   for (int b = 0; b < kBandCount; ++b)
     for (int i = 0; i < count; ++i) {
       const Pair v = fast::absOf(front.split[b][i]);
-      m[b][i] = std::max(v[0], v[1]);
+      m[b][0][i] = std::max(v[0], v[1]);
     }
-  std::array<PairRun, kBandCount> gains;
-  sharedBandGains(bands, m, at, o, run, gains, count);
+  std::array<PairRun, kBandCount>& gains = s.bandGains;
+  sharedBandGains(bands, {m[0][0].data(), m[1][0].data(), m[2][0].data()}, at, o, run, s, gains, count);
 
-  Chain chain;
+  Chain chain{s.y, s.meterGain};
   const Pair margin = fast::both(kPeakMargin);
   const auto louder = [&](Pair sum) {
     const Pair v = fast::absOf(sum * margin);
     return fast::both(std::max(v[0], v[1]));
   };
   limit(fast::lanesOf(limiter, limiter, run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains, at, o,
-        run, louder, chain, count);
-  PairRun out;
+        run, louder, s, chain, count);
+  PairRun& out = s.out;
   mixOut(r, at, front, chain, run, out, count);
   for (int i = 0; i < count; ++i) {
     r.out[0][from + i] = out[i][0];
@@ -165,27 +171,27 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
-  fast::Front front;
+  fast::Front& front = s.front;
   fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   f.store(filters[0], filters[1]);
 
-  std::array<std::array<Run, 2>, kBandCount> m;
+  std::array<std::array<Run, 2>, kBandCount>& m = s.m;
   for (int b = 0; b < kBandCount; ++b)
     for (int i = 0; i < count; ++i) {
       const Pair v = fast::absOf(front.split[b][i]);
       m[b][0][i] = v[0];
       m[b][1][i] = v[1];
     }
-  std::array<PairRun, kBandCount> gains;
-  channelBandGains(bands, m, at, o, run, gains, count);
+  std::array<PairRun, kBandCount>& gains = s.bandGains;
+  channelBandGains(bands, m, at, o, run, s, gains, count);
 
-  Chain chain;
+  Chain chain{s.y, s.meterGain};
   const Pair margin = fast::both(kPeakMargin);
   limit(
       fast::lanesOf(limiters[0], limiters[1], run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains,
-      at, o, run, [&](Pair sum) { return fast::absOf(sum * margin); }, chain, count);
-  PairRun out;
+      at, o, run, [&](Pair sum) { return fast::absOf(sum * margin); }, s, chain, count);
+  PairRun& out = s.out;
   mixOut(r, at, front, chain, run, out, count);
   for (int i = 0; i < count; ++i) {
     r.out[0][from + i] = out[i][0];
@@ -222,27 +228,27 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
-  fast::Front front;
+  fast::Front& front = s.front;
   fast::FilterLanes f = fast::FilterLanes::load(filters, filters);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   ChannelFilters unused;
   f.store(filters, unused);
 
-  std::array<Run, kBandCount> m;
+  std::array<std::array<Run, 2>, kBandCount>& m = s.m;
   for (int b = 0; b < kBandCount; ++b)
-    for (int i = 0; i < count; ++i) m[b][i] = fast::absOf(front.split[b][i])[0];
-  std::array<PairRun, kBandCount> gains;
-  sharedBandGains(bands, m, at, o, run, gains, count);
+    for (int i = 0; i < count; ++i) m[b][0][i] = fast::absOf(front.split[b][i])[0];
+  std::array<PairRun, kBandCount>& gains = s.bandGains;
+  sharedBandGains(bands, {m[0][0].data(), m[1][0].data(), m[2][0].data()}, at, o, run, s, gains, count);
 
-  Chain chain;
+  Chain chain{s.y, s.meterGain};
   const Pair margin = fast::both(kPeakMargin);
   limit(
       fast::lanesOf(limiter, limiter, run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains, at, o,
-      run, [&](Pair sum) { return fast::absOf(sum * margin); }, chain, count);
-  PairRun out;
+      run, [&](Pair sum) { return fast::absOf(sum * margin); }, s, chain, count);
+  PairRun& out = s.out;
   mixOut(r, at, front, chain, run, out, count);
   for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];
-  Run otherOut;
+  Run& otherOut = s.otherOut;
   monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
 
   if (meters.active()) {

@@ -11,17 +11,16 @@ using fast::Pair;
 
 namespace {
 
-using Run = std::array<double, fast::kRunLength>;
-using PairRun = std::array<Pair, fast::kRunLength>;
+using Run = KernelScratch::Run;
+using PairRun = KernelScratch::PairRun;
 
 // The detector gains g[i] (one per lane) for the values m entering the detectors' peak rings.
-void wideGains(fast::DetectorLanes detectors, const std::array<const double*, 2>& m, const Positions& at,
-               const fast::Offsets& o, PairRun& g, int count) noexcept {
-  std::array<PairRun, 1> p;
-  detectors.peaks(m, at, at.read, o, p[0], count);
-  std::array<PairRun, 1> gains;
-  fast::detectorGains<1, fast::GainShape::Curve>({&detectors}, p, gains, count);
-  g = gains[0];
+const PairRun& wideGains(fast::DetectorLanes detectors, const std::array<const double*, 2>& m, const Positions& at,
+                         const fast::Offsets& o, KernelScratch& s, int count) noexcept {
+  GainRuns<1>& runs = s.gainRuns<1>();
+  detectors.peaks(m, at, at.read, o, runs.p[0], count, s.peaks);
+  fast::detectorGains<1, fast::GainShape::Curve>({&detectors}, runs.p, runs.gains, count, runs.smoothed);
+  return runs.gains[0];
 }
 
 // The compressed signal leaving the window, clipped with Brickwall, through the delay and the mix.
@@ -49,21 +48,20 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
-  fast::Front front;
+  fast::Front& front = s.front;
   fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
   fast::front<fast::Shaping::Shelve, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   f.store(filters[0], filters[1]);
 
-  Run m;
+  Run& m = s.m[0][0];
   const Pair margin = fast::both(kPeakMargin);
   for (int i = 0; i < count; ++i) {
     const Pair peak = fast::absOf(front.shaped[i] * margin);
     m[i] = std::max(peak[0], peak[1]);
   }
-  PairRun g;
-  wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve), {m.data(), m.data()},
-            at, o, g, count);
-  PairRun out;
+  const PairRun& g = wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve),
+                               {m.data(), m.data()}, at, o, s, count);
+  PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) {
     r.out[0][from + i] = out[i][0];
@@ -90,22 +88,22 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
-  fast::Front front;
+  fast::Front& front = s.front;
   fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
   fast::front<fast::Shaping::Shelve, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   f.store(filters[0], filters[1]);
 
-  std::array<Run, 2> m;
+  std::array<Run, 2>& m = s.m[0];
   const Pair margin = fast::both(kPeakMargin);
   for (int i = 0; i < count; ++i) {
     const Pair peak = fast::absOf(front.shaped[i] * margin);
     m[0][i] = peak[0];
     m[1][i] = peak[1];
   }
-  PairRun g;
-  wideGains(fast::lanesOf(detectors[0], detectors[1], run.wide, run.wide, run.wideCurve, run.wideCurve),
-            {m[0].data(), m[1].data()}, at, o, g, count);
-  PairRun out;
+  const PairRun& g =
+      wideGains(fast::lanesOf(detectors[0], detectors[1], run.wide, run.wide, run.wideCurve, run.wideCurve),
+                {m[0].data(), m[1].data()}, at, o, s, count);
+  PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) {
     r.out[0][from + i] = out[i][0];
@@ -138,22 +136,21 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
-  fast::Front front;
+  fast::Front& front = s.front;
   fast::FilterLanes f = fast::FilterLanes::load(filters, filters);
   fast::front<fast::Shaping::Shelve, fast::DrySource::HighPassed>(f, run.shelves, r, at, o, front, from, count);
   ChannelFilters unused;
   f.store(filters, unused);
 
-  Run m;
+  Run& m = s.m[0][0];
   const Pair margin = fast::both(kPeakMargin);
   for (int i = 0; i < count; ++i) m[i] = fast::absOf(front.shaped[i] * margin)[0];
-  PairRun g;
-  wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve), {m.data(), m.data()},
-            at, o, g, count);
-  PairRun out;
+  const PairRun& g = wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve),
+                               {m.data(), m.data()}, at, o, s, count);
+  PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];
-  Run otherOut;
+  Run& otherOut = s.otherOut;
   monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
 
   if (meters.active()) {

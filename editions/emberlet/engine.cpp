@@ -134,9 +134,14 @@ void Engine::resetMeters() noexcept {
   for (auto& level : handOff.level) level.store(rest, std::memory_order_relaxed);
 }
 
-template <typename Sample>
-void Engine::processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n,
-                          bool stereoInput) noexcept {
+KernelScratch::KernelScratch() noexcept
+    : detectors{{{effect::steps::kWide, nullptr, BiquadSection(44100.0, BiquadSection::kNone, 1000.0, 0.7, 0.0),
+                  BiquadSection(44100.0, BiquadSection::kNone, 1000.0, 0.7, 0.0), 0.0},
+                 {effect::steps::kRightWide, nullptr, BiquadSection(44100.0, BiquadSection::kNone, 1000.0, 0.7, 0.0),
+                  BiquadSection(44100.0, BiquadSection::kNone, 1000.0, 0.7, 0.0), 0.0}}} {}
+
+template <bool reference, typename Sample>
+void Engine::piece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n, bool stereoInput) noexcept {
   double* bufInL = workBuffers[0].data();
   double* bufInR = workBuffers[1].data();
   const double* bufOutL = workBuffers[2].data();
@@ -145,15 +150,33 @@ void Engine::processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sa
     bufInL[i] = finiteOrZero(static_cast<double>(inL[i]));
     bufInR[i] = finiteOrZero(static_cast<double>(inR[i]));
   }
-  Kernels(*this, stereoInput).run(chooseKernel(w, stereoInput), n);
+  Kernels kernels(*this, stereoInput);
+  if constexpr (reference)
+    kernels.runReference(chooseKernel(w, stereoInput), n);
+  else
+    kernels.run(chooseKernel(w, stereoInput), n);
   for (int i = 0; i < n; ++i) {
     outL[i] = static_cast<Sample>(bufOutL[i]);
     outR[i] = static_cast<Sample>(bufOutR[i]);
   }
 }
 
+template <typename Sample>
+void Engine::processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n,
+                          bool stereoInput) noexcept {
+  piece<false>(inL, inR, outL, outR, n, stereoInput);
+}
+
+template <typename Sample>
+void Engine::processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n,
+                                   bool stereoInput) noexcept {
+  piece<true>(inL, inR, outL, outR, n, stereoInput);
+}
+
 template void Engine::processPiece<float>(const float*, const float*, float*, float*, int, bool) noexcept;
 template void Engine::processPiece<double>(const double*, const double*, double*, double*, int, bool) noexcept;
+template void Engine::processPieceReference<float>(const float*, const float*, float*, float*, int, bool) noexcept;
+template void Engine::processPieceReference<double>(const double*, const double*, double*, double*, int, bool) noexcept;
 
 void Engine::latchOverFlags() noexcept {
   for (int channel = 0; channel < 2; ++channel) {

@@ -9,6 +9,7 @@
 #include "editions/emberlet/working_values.h"
 #include "effect/biquad_section.h"
 #include "effect/dsp_engine.h"
+#include "effect/kernels_fast.h"
 #include "effect/kernels_steps.h"
 
 namespace emberlet {
@@ -37,6 +38,26 @@ struct TimeConstants {
   int attackLength = 1;
   double attack = 1.0;
   double release = 1.0;
+};
+
+// What the kernels stage a piece in, kept by the engine so the audio thread's stack stays small.
+struct KernelScratch {
+  using Run = std::array<double, effect::fast::kRunLength>;
+  using PairRun = std::array<effect::fast::Pair, effect::fast::kRunLength>;
+
+  KernelScratch() noexcept;
+
+  // Peak rings and envelopes of the two detectors for the shared building blocks; their smoothing
+  // sections are never run.
+  std::array<effect::steps::Detector, 2> detectors;
+  effect::fast::LaneScratch peaks;
+  std::array<PairRun, 1> p;
+  std::array<PairRun, 1> gains;
+  std::array<Run, 2> m;  // what enters each detector's peak ring
+  PairRun raw;
+  PairRun x;
+  PairRun shaped;
+  Run passed;  // the mono kernel's bounded second input
 };
 
 class Engine {
@@ -68,6 +89,11 @@ class Engine {
   // output 1, in which case the right channel is what remains.
   template <typename Sample>
   void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n, bool stereoInput) noexcept;
+  // The same piece through the plain kernels, sample after sample as they are written down;
+  // processPiece must give the same bits and leave the same state.
+  template <typename Sample>
+  void processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n,
+                             bool stereoInput) noexcept;
   // After a call: counters that reached the threshold light the over flags.
   void latchOverFlags() noexcept;
 
@@ -77,6 +103,7 @@ class Engine {
   int readPosition() const noexcept { return read; }
   double envelope(int channel) const noexcept { return envelopes[channel]; }
   float overCount(int channel) const noexcept { return overCounts[channel]; }
+  const std::array<double, kRingSize>& ring(Ring which) const noexcept { return rings[which]; }
   const BiquadSection& vuSmoother(int channel) const noexcept { return vuSmoothers[channel]; }
   const effect::DirectFormOne& highPass15(int channel) const noexcept { return filters[channel].highPass; }
   const effect::DirectFormTwo& lowShelfHighPass(int channel) const noexcept {
@@ -106,6 +133,10 @@ class Engine {
 
   std::array<std::array<double, kRingSize>, kRingCount> rings{};
   std::array<std::array<double, kMaxPiece>, 4> workBuffers{};
+  KernelScratch scratch;
+
+  template <bool reference, typename Sample>
+  void piece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n, bool stereoInput) noexcept;
 };
 
 }  // namespace emberlet

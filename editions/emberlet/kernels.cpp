@@ -7,6 +7,10 @@
 // kept apart, its mispredicted exits no longer throw away the filters' and the divisions' work. Each
 // value still takes the same operations in the same order as sample by sample, and each ring sees its
 // reads and writes in the same order.
+//
+// The kernels run goes further with the full edition's building blocks: both channels share two-lane
+// vectors, the peak windows become running maxima where they can, and the envelopes' gains take two
+// samples or two channels at a time. The staged forms stay as the reference they must match.
 #include "editions/emberlet/kernels.h"
 
 #include <algorithm>
@@ -14,10 +18,12 @@
 #include <cmath>
 
 #include "editions/emberlet/laws.h"
+#include "effect/kernels_fast.h"
 
 namespace emberlet {
 
 using namespace effect::steps;
+using effect::fast::Pair;
 
 namespace {
 
@@ -102,8 +108,17 @@ void Kernels::run(Kernel kernel, int count) noexcept {
   switch (kernel) {
     case Kernel::Bypass: return bypass(count);
     case Kernel::Mono: return mono(count);
-    case Kernel::StereoLinked: return stereoLinked(count);
-    case Kernel::StereoUnlinked: return stereoUnlinked(count);
+    case Kernel::StereoLinked: return stereo(count, true);
+    case Kernel::StereoUnlinked: return stereo(count, false);
+  }
+}
+
+void Kernels::runReference(Kernel kernel, int count) noexcept {
+  switch (kernel) {
+    case Kernel::Bypass: return bypass(count);
+    case Kernel::Mono: return monoReference(count);
+    case Kernel::StereoLinked: return stereoLinkedReference(count);
+    case Kernel::StereoUnlinked: return stereoUnlinkedReference(count);
   }
 }
 
@@ -144,6 +159,135 @@ void Kernels::bypass(int count) noexcept {
 // One chain on the left states. With a stereo input the two channels are averaged; the raw second
 // input also goes into the right output ring, so a switch to a stereo kernel finds delayed input there.
 void Kernels::mono(int count) noexcept {
+  const RunSetup run = setup();
+  KernelScratch& s = e.scratch;
+  const effect::fast::Offsets o(e.antiDenormal, count);
+  e.antiDenormal = o.last;
+
+  // The filters form one chain, which two lanes would not shorten.
+  const double* inL = e.workBuffers[kInLeft].data();
+  const double* inR = e.workBuffers[kInRight].data();
+  ChannelFilters filters = e.filters[0];
+  for (int i = 0; i < count; ++i) {
+    const Input left = takeInput(inL, i, o.at[i]);
+    s.passed[i] = limitInput(inR[i]);
+    const Input in = stereoInput ? Input{(left.raw + s.passed[i]) * 0.5, (left.x + s.passed[i]) * 0.5} : left;
+    s.raw[i][0] = in.raw;
+    s.x[i][0] = in.x;
+    const double shaped = frontEnd(filters, in.x, run.shelves, o.at[i]);
+    s.shaped[i][0] = shaped;
+    s.m[0][i] = std::abs(shaped * kPeakMargin);
+  }
+  e.filters[0] = filters;
+  gains(run, o, 1, count);
+
+  double* outL = e.workBuffers[kOutLeft].data();
+  double* outR = e.workBuffers[kOutRight].data();
+  double* signal = e.rings[kSignalLeft].data();
+  double* output = e.rings[kOutputLeft].data();
+  double* passed = e.rings[kOutputRight].data();
+  RingCursor at{e.write, e.read, e.mask};
+  for (int i = 0; i < count; ++i) {
+    signal[at.write] = s.shaped[i][0];
+    output[at.read] = clipToFullScale(signal[at.read] * s.gains[0][i][0]);
+    passed[at.write] = s.passed[i];
+    at.advance();
+    const double y = output[at.write] * run.outputGain;
+    outL[i] = y;
+    outR[i] = y;
+  }
+  e.write = at.write;
+  e.read = at.read;
+
+  effect::MeterRun meters = meterRun();
+  if (meters.active())
+    for (int i = 0; i < count; ++i) {
+      const effect::MeterTap tap{s.raw[i][0], s.x[i][0], s.gains[0][i][0], outL[i]};
+      meters.sample(tap, tap, o.at[i]);
+    }
+}
+
+void Kernels::stereo(int count, bool linked) noexcept {
+  namespace fast = effect::fast;
+  const RunSetup run = setup();
+  KernelScratch& s = e.scratch;
+  const fast::Offsets o(e.antiDenormal, count);
+  e.antiDenormal = o.last;
+
+  const std::array<const double*, 2> in{e.workBuffers[kInLeft].data(), e.workBuffers[kInRight].data()};
+  fast::FilterLanes f = fast::FilterLanes::load(e.filters[0], e.filters[1]);
+  const Pair lo = fast::both(-kInputLimit);
+  const Pair hi = fast::both(kInputLimit);
+  const Pair lowExtra = fast::both(run.shelves.low - 1.0);
+  const Pair highExtra = fast::both(run.shelves.high - 1.0);
+  const Pair margin = fast::both(kPeakMargin);
+  for (int i = 0; i < count; ++i) {
+    const Pair oi = fast::both(o.at[i]);
+    const Pair raw = fast::clampOf(Pair{in[0][i], in[1][i]}, lo, hi);
+    const Pair x = raw + oi;
+    // frontEnd: the high-pass, then the shelves
+    const Pair h = f.highPass.step(x, oi);
+    const Pair below = h - f.lowShelfHighPass.step(h, oi);
+    const Pair above = h - f.highShelfLowPass.step(h, oi);
+    const Pair shaped = h + below * lowExtra + above * highExtra;
+    s.raw[i] = raw;
+    s.x[i] = x;
+    s.shaped[i] = shaped;
+    const Pair level = fast::absOf(shaped * margin);
+    if (linked) {
+      s.m[0][i] = std::max(level[0], level[1]);
+    } else {
+      s.m[0][i] = level[0];
+      s.m[1][i] = level[1];
+    }
+  }
+  f.store(e.filters[0], e.filters[1]);
+  gains(run, o, linked ? 1 : 2, count);
+
+  const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
+  const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
+  const std::array<double*, 2> output{e.rings[kOutputLeft].data(), e.rings[kOutputRight].data()};
+  const Pair fullScale = fast::both(1.0);
+  const Pair outputGain = fast::both(run.outputGain);
+  RingCursor at{e.write, e.read, e.mask};
+  for (int i = 0; i < count; ++i) {
+    fast::put(signal, at.write, s.shaped[i]);
+    fast::put(output, at.read, fast::clampOf(fast::get(signal, at.read) * s.gains[0][i], -fullScale, fullScale));
+    at.advance();
+    const Pair y = fast::get(output, at.write) * outputGain;
+    out[0][i] = y[0];
+    out[1][i] = y[1];
+  }
+  e.write = at.write;
+  e.read = at.read;
+
+  effect::MeterRun meters = meterRun();
+  if (meters.active())
+    for (int i = 0; i < count; ++i)
+      meters.sample({s.raw[i][0], s.x[i][0], s.gains[0][i][0], out[0][i]},
+                    {s.raw[i][1], s.x[i][1], s.gains[0][i][1], out[1][i]}, o.at[i]);
+}
+
+void Kernels::gains(const RunSetup& run, const effect::fast::Offsets& o, int detectors, int count) noexcept {
+  namespace fast = effect::fast;
+  KernelScratch& s = e.scratch;
+  for (int c = 0; c < detectors; ++c) {
+    s.detectors[c].peaks = e.rings[kPeakLeft + c].data();
+    s.detectors[c].env = e.envelopes[c];
+  }
+  effect::steps::Detector& first = s.detectors[0];
+  effect::steps::Detector& second = s.detectors[detectors - 1];
+  fast::DetectorLanes lanes = fast::lanesOf(first, second, run.envelope, run.envelope, run.curve, run.curve);
+  Positions at;
+  at.peakMask = e.mask;
+  at.write = e.write;
+  at.read = e.read;
+  lanes.peaks({s.m[0].data(), s.m[detectors - 1].data()}, at, at.read, o, s.p[0], count, s.peaks);
+  fast::envelopeGains<1>({&lanes}, s.p, s.gains, count);
+  for (int c = 0; c < detectors; ++c) e.envelopes[c] = s.detectors[c].env;
+}
+
+void Kernels::monoReference(int count) noexcept {
   const RunSetup run = setup();
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
@@ -231,7 +375,7 @@ void Kernels::applyStereo(const Stage& st, const RunSetup& run, bool linked) noe
 }
 
 // One detector on the louder channel; its gain multiplies both.
-void Kernels::stereoLinked(int count) noexcept {
+void Kernels::stereoLinkedReference(int count) noexcept {
   const RunSetup run = setup();
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
@@ -250,7 +394,7 @@ void Kernels::stereoLinked(int count) noexcept {
 }
 
 // A detector per channel, each with its own peak ring and envelope.
-void Kernels::stereoUnlinked(int count) noexcept {
+void Kernels::stereoUnlinkedReference(int count) noexcept {
   const RunSetup run = setup();
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editions/emberlet/engine.h"
+#include "effect/kernels_fast.h"
 #include "effect/metering.h"
 
 namespace emberlet {
@@ -13,15 +14,24 @@ class Kernels {
   Kernels(Engine& engine, bool stereoInput) noexcept : e(engine), stereoInput(stereoInput) {}
 
   void run(Kernel kernel, int count) noexcept;
+  // The plain forms the kernels above must match bit for bit: the same state, rings and meters.
+  void runReference(Kernel kernel, int count) noexcept;
 
  private:
-  void bypass(int count) noexcept;
-  void mono(int count) noexcept;
-  void stereoLinked(int count) noexcept;
-  void stereoUnlinked(int count) noexcept;
-
   struct RunSetup;
   struct Stage;
+
+  void bypass(int count) noexcept;
+  void mono(int count) noexcept;
+  // Both channels side by side; linked, one detector on the louder channel, else one per channel.
+  void stereo(int count, bool linked) noexcept;
+  // The envelopes' gains for the values in the scratch's m; both lanes carry the same with one detector.
+  void gains(const RunSetup& run, const effect::fast::Offsets& o, int detectors, int count) noexcept;
+
+  void monoReference(int count) noexcept;
+  void stereoLinkedReference(int count) noexcept;
+  void stereoUnlinkedReference(int count) noexcept;
+
   RunSetup setup() const noexcept;
   // The front end of both channels, and the gains and rings of both, for a whole piece.
   void shapeStereo(Stage& st, const RunSetup& run) noexcept;
