@@ -2,62 +2,30 @@
 // and on at two host block sizes, editor meters on and off, and whole factory programs. The effect runs
 // in our own host and is called through its record, as a real host calls it.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <numbers>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "effect/emberline2.h"
+#include "bench/bench_support.h"
 #include "platform/vsthost/vst_host.h"
 
 namespace {
 
+using bench::fastest;
+using bench::kMaxBlock;
+using bench::kRate;
+using bench::kSignalFrames;
+using bench::testSignal;
+
 using effect::ParamId;
 
-constexpr float kRate = 48000.0f;
-constexpr int kMaxBlock = 1024;
-// Long enough that the detectors see attacks, sustains and releases rather than a steady state.
-constexpr int kSignalFrames = 1 << 17;
-
-// Decaying tone bursts over a noise bed, different on the two channels, so detectors attack, hold
-// and release all the time.
-std::array<std::vector<float>, 2> makeSignal() {
-  std::array<std::vector<float>, 2> signal{std::vector<float>(kSignalFrames), std::vector<float>(kSignalFrames)};
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  const auto noise = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<double>(state >> 11) / 4503599627370496.0 - 1.0;
-  };
-  constexpr int kBurst = 6000;  // 125 ms
-  for (int i = 0; i < kSignalFrames; ++i) {
-    const int burst = i / kBurst;
-    const double age = static_cast<double>(i % kBurst) / kRate;
-    const double envelope = (0.3 + 0.6 * ((burst * 7) % 5) / 4.0) * std::exp(-age * 18.0);
-    const double t = static_cast<double>(i) / kRate;
-    const double tone = std::sin(2.0 * std::numbers::pi * (80.0 + 40.0 * (burst % 3)) * t) +
-                        0.5 * std::sin(2.0 * std::numbers::pi * 2300.0 * t);
-    signal[0][i] = static_cast<float>(envelope * tone * 0.7 + 0.05 * noise());
-    signal[1][i] =
-        static_cast<float>(envelope * std::sin(2.0 * std::numbers::pi * 150.0 * t + 0.3 * tone) * 0.8 + 0.05 * noise());
-  }
-  return signal;
-}
-
-const std::array<std::vector<float>, 2>& testSignal() {
-  static const auto signal = makeSignal();
-  return signal;
-}
 
 struct Setting {
   ParamId id;
@@ -175,11 +143,6 @@ void factoryProgram(benchmark::State& state, int program, bool meters) {
   measure(state, rig, block);
 }
 
-// The machine is shared: the fastest repetition is the one least disturbed.
-double fastest(const std::vector<double>& v) {
-  return *std::min_element(v.begin(), v.end());
-}
-
 void registerAll() {
   for (const KernelCase& k : kKernels) {
     for (const bool weq : {false, true}) {
@@ -206,33 +169,6 @@ void registerAll() {
   }
 }
 
-// The effect reads and writes per-user preferences; the benchmark keeps them in a folder of its own.
-class ScratchSettings {
- public:
-  ScratchSettings() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "emberline-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    ::setenv("VOQ_SETTINGS_ROOT", dir.empty() ? "/nonexistent-emberline-bench" : dir.c_str(), 1);
-  }
-  ~ScratchSettings() {
-    std::error_code error;
-    if (!dir.empty()) std::filesystem::remove_all(dir, error);
-  }
-  ScratchSettings(const ScratchSettings&) = delete;
-  ScratchSettings& operator=(const ScratchSettings&) = delete;
-
- private:
-  std::filesystem::path dir;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  const ScratchSettings settings;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv, registerAll); }
