@@ -191,6 +191,32 @@ enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 }
 // A sample that is not a number, or infinite, would stick in every recursive state downstream.
 inline double finiteOrZero(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
 
+// The piece's samples as doubles, non-finite ones as 0.
+template <typename Sample>
+void takeInput(const Sample* inL, const Sample* inR, double* bufL, double* bufR, int n) noexcept {
+  for (int i = 0; i < n; ++i) {
+    bufL[i] = finiteOrZero(static_cast<double>(inL[i]));
+    bufR[i] = finiteOrZero(static_cast<double>(inR[i]));
+  }
+}
+
+// With WEQ and Brickwall, removes the decimation filter's overshoot.
+void clipToLimit(double* bufL, double* bufR, int n, double limit) noexcept {
+  for (int i = 0; i < n; ++i) {
+    bufL[i] = std::clamp(bufL[i], -limit, limit);
+    bufR[i] = std::clamp(bufR[i], -limit, limit);
+  }
+}
+
+// Output 2 may be output 1; the right channel is then what remains.
+template <typename Sample>
+void giveOutput(const double* bufL, const double* bufR, Sample* outL, Sample* outR, int n) noexcept {
+  for (int i = 0; i < n; ++i) {
+    outL[i] = static_cast<Sample>(bufL[i]);
+    outR[i] = static_cast<Sample>(bufR[i]);
+  }
+}
+
 }  // namespace
 
 // The WEQ delay: sample i enters the ring at index + i and leaves it from index + i + 3, the entry
@@ -218,10 +244,7 @@ void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL,
   double* bufOutL = workBuffers[kOutLeft].data();
   double* bufOutR = workBuffers[kOutRight].data();
 
-  for (int i = 0; i < n; ++i) {
-    bufInL[i] = finiteOrZero(static_cast<double>(inL[i]));
-    bufInR[i] = finiteOrZero(static_cast<double>(inR[i]));
-  }
+  takeInput(inL, inR, bufInL, bufInR, n);
 
   int count = n;
   if (!cfg.hasOversampling) {
@@ -246,23 +269,13 @@ void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL,
   } else if (weq != 0) {
     oversamplers[0].downsample(bufOutL, count);
     oversamplers[1].downsample(bufOutR, count);
-    if (brickwall != 0) {
-      // Removes the decimation filter's overshoot.
-      const double limit = w.outputGain;
-      for (int i = 0; i < n; ++i) {
-        bufOutL[i] = std::clamp(bufOutL[i], -limit, limit);
-        bufOutR[i] = std::clamp(bufOutR[i], -limit, limit);
-      }
-    }
+    if (brickwall != 0) clipToLimit(bufOutL, bufOutR, n, w.outputGain);
   } else {
     oversamplers[0].postDelay(bufOutL, n);
     oversamplers[1].postDelay(bufOutR, n);
   }
 
-  for (int i = 0; i < n; ++i) {
-    outL[i] = static_cast<Sample>(bufOutL[i]);
-    outR[i] = static_cast<Sample>(bufOutR[i]);
-  }
+  giveOutput(bufOutL, bufOutR, outL, outR, n);
 }
 
 template void DspEngine::processPiece<float>(const float*, const float*, float*, float*, int) noexcept;
@@ -277,10 +290,7 @@ void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Samp
   double* bufOutL = workBuffers[kOutLeft].data();
   double* bufOutR = workBuffers[kOutRight].data();
 
-  for (int i = 0; i < n; ++i) {
-    bufInL[i] = finiteOrZero(static_cast<double>(inL[i]));
-    bufInR[i] = finiteOrZero(static_cast<double>(inR[i]));
-  }
+  takeInput(inL, inR, bufInL, bufInR, n);
 
   int count = n;
   if (!cfg.hasOversampling) {
@@ -314,23 +324,13 @@ void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Samp
   } else if (weq != 0) {
     oversamplers[0].downsampleReference(bufOutL, count);
     oversamplers[1].downsampleReference(bufOutR, count);
-    if (brickwall != 0) {
-      // Removes the decimation filter's overshoot.
-      const double limit = w.outputGain;
-      for (int i = 0; i < n; ++i) {
-        bufOutL[i] = std::clamp(bufOutL[i], -limit, limit);
-        bufOutR[i] = std::clamp(bufOutR[i], -limit, limit);
-      }
-    }
+    if (brickwall != 0) clipToLimit(bufOutL, bufOutR, n, w.outputGain);
   } else {
     oversamplers[0].postDelayReference(bufOutL, n);
     oversamplers[1].postDelayReference(bufOutR, n);
   }
 
-  for (int i = 0; i < n; ++i) {
-    outL[i] = static_cast<Sample>(bufOutL[i]);
-    outR[i] = static_cast<Sample>(bufOutR[i]);
-  }
+  giveOutput(bufOutL, bufOutR, outL, outR, n);
 }
 
 template void DspEngine::processPieceReference<float>(const float*, const float*, float*, float*, int) noexcept;
