@@ -15,21 +15,8 @@ namespace {
 namespace layout = emberline2::layout;
 using artworktest::luminance;
 using artworktest::painted;
+using artworktest::printedPixels;
 using layout::ControlSpec;
-
-// Print stands out from what lies around it: pixels far from the area's median brightness.
-int printedPixels(const kit::Image& image, const CRect& area) {
-  std::vector<double> levels;
-  for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom); ++y)
-    for (int x = static_cast<int>(area.left); x < static_cast<int>(area.right); ++x)
-      if (image.contains(x, y)) levels.push_back(luminance(image.pixel(x, y)));
-  if (levels.empty()) return 0;
-  std::vector<double> sorted = levels;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-  const double median = sorted[sorted.size() / 2];
-  return static_cast<int>(
-      std::count_if(levels.begin(), levels.end(), [median](double l) { return std::abs(l - median) > 50; }));
-}
 
 void expectLabelsPrinted(std::int32_t backgroundId, std::span<const ControlSpec> controls) {
   const auto image = painted(backgroundId);

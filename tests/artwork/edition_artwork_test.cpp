@@ -26,7 +26,10 @@ using artworktest::angleAround;
 using artworktest::angleDifference;
 using artworktest::degrees;
 using artworktest::frameOf;
+using artworktest::kitKnobAngle;
 using artworktest::luminance;
+using artworktest::pointerAngle;
+using artworktest::printedPixels;
 using artworktest::samePixels;
 using editiontest::Edition;
 using editiontest::EditionBitmap;
@@ -134,34 +137,6 @@ INSTANTIATE_TEST_SUITE_P(Editions, EveryEditionBitmap, ::testing::ValuesIn(editi
 
 // Knobs.
 
-double kitKnobAngle(const BitmapSpec& spec, float value) {
-  CAnimKnob knob(CRect(0, 0, spec.frameWidth, spec.frameHeight), nullptr, 0, spec.frames, spec.frameHeight, nullptr);
-  knob.setValue(value);
-  CPoint tip;
-  knob.valueToPoint(tip);
-  return angleAround(spec.frameWidth / 2.0, spec.frameHeight / 2.0, tip.x, tip.y);
-}
-
-// The pointer is the brightest thing on a knob: the angle of its brightest pixels' centroid.
-double pointerAngle(const kit::Image& frame) {
-  double brightest = 0;
-  for (const CColor c : frame.pixels())
-    if (c.alpha > 200) brightest = std::max(brightest, luminance(c));
-  double sx = 0;
-  double sy = 0;
-  int count = 0;
-  for (int y = 0; y < frame.height(); ++y)
-    for (int x = 0; x < frame.width(); ++x) {
-      const CColor c = frame.pixel(x, y);
-      if (c.alpha > 200 && luminance(c) >= brightest - 12) {
-        sx += x + 0.5;
-        sy += y + 0.5;
-        ++count;
-      }
-    }
-  return angleAround(frame.width() / 2.0, frame.height() / 2.0, sx / count, sy / count);
-}
-
 class ReducedEditionKnob : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(ReducedEditionKnob, PointerInFrameKFollowsTheKitKnobAngleForItsValue) {
@@ -252,20 +227,6 @@ TEST(NeedleCover, HidesThePivotAndLeavesTheScaleClear) {
 }
 
 // Backgrounds.
-
-// Print stands out from what lies around it: pixels far from the area's median brightness.
-int printedPixels(const kit::Image& image, const CRect& area) {
-  std::vector<double> levels;
-  for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom); ++y)
-    for (int x = static_cast<int>(area.left); x < static_cast<int>(area.right); ++x)
-      if (image.contains(x, y)) levels.push_back(luminance(image.pixel(x, y)));
-  if (levels.empty()) return 0;
-  std::vector<double> sorted = levels;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-  const double median = sorted[sorted.size() / 2];
-  return static_cast<int>(
-      std::count_if(levels.begin(), levels.end(), [median](double l) { return std::abs(l - median) > 50; }));
-}
 
 struct Page {
   const char* name;

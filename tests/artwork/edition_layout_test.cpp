@@ -16,6 +16,7 @@
 #include "platform/kit/font.h"
 #include "presets/strip_layout.h"
 #include "resources/background_art.h"
+#include "tests/artwork/probe.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ namespace reduced = emberlet::layout;
 using full::BitmapSpec;
 using full::ControlClass;
 using full::ControlSpec;
+using artworktest::ExpectedBitmap;
+using artworktest::expectBitmaps;
+using artworktest::expectLabelsReadable;
 
 std::vector<const ControlSpec*> everyControl(std::span<const ControlSpec> main, std::span<const ControlSpec> settings,
                                              std::span<const ControlSpec> strip, const ControlSpec& valueEntry) {
@@ -200,36 +204,23 @@ INSTANTIATE_TEST_SUITE_P(Editions, PresetStrip,
 
 // The reduced edition.
 
-struct ExpectedBitmap {
-  std::int32_t id;
-  int width, height, frames, frameHeight;
-};
-
 constexpr ExpectedBitmap kReducedBitmaps[] = {
-    {19100, 450, 377, 1, 0},    {19002, 450, 360, 1, 0},    {19005, 41, 150, 3, 50},    {19006, 38, 94, 2, 47},
-    {19007, 62, 2542, 41, 62},  {19008, 62, 2542, 41, 62},  {19009, 114, 5586, 49, 114}, {19011, 62, 3038, 49, 62},
-    {19013, 62, 3038, 49, 62},  {19014, 42, 98, 2, 49},     {19016, 40, 98, 2, 49},     {19017, 40, 98, 2, 49},
-    {19021, 9, 306, 18, 17},    {19022, 62, 3038, 49, 62},  {19024, 62, 1550, 25, 62},  {19026, 21, 63, 3, 21},
-    {19028, 145, 78, 1, 0},     {19029, 146, 41, 1, 0},     {19030, 145, 78, 1, 0},     {19031, 146, 41, 1, 0},
-    {19032, 38, 1887, 51, 37},  {19990, 37, 30, 3, 10},     {19899, 47, 30, 3, 10},     {19991, 12, 42, 3, 14},
-    {19992, 12, 42, 3, 14},     {19993, 12, 42, 3, 14},     {19994, 12, 42, 3, 14},     {19995, 12, 42, 3, 14},
-    {19996, 12, 42, 3, 14},     {19997, 31, 70, 5, 14},     {19998, 12, 42, 3, 14},     {19999, 12, 42, 3, 14},
+    {19100, 450, 377, 1, 0, 0},  {19002, 450, 360, 1, 0, 0},  {19005, 41, 150, 3, 41, 50},
+    {19006, 38, 94, 2, 38, 47},  {19007, 62, 2542, 41, 62, 62}, {19008, 62, 2542, 41, 62, 62},
+    {19009, 114, 5586, 49, 114, 114}, {19011, 62, 3038, 49, 62, 62}, {19013, 62, 3038, 49, 62, 62},
+    {19014, 42, 98, 2, 42, 49},  {19016, 40, 98, 2, 40, 49},  {19017, 40, 98, 2, 40, 49},
+    {19021, 9, 306, 18, 9, 17},  {19022, 62, 3038, 49, 62, 62}, {19024, 62, 1550, 25, 62, 62},
+    {19026, 21, 63, 3, 21, 21},  {19028, 145, 78, 1, 0, 0},   {19029, 146, 41, 1, 0, 0},
+    {19030, 145, 78, 1, 0, 0},   {19031, 146, 41, 1, 0, 0},   {19032, 38, 1887, 51, 38, 37},
+    {19990, 37, 30, 3, 37, 10},  {19899, 47, 30, 3, 47, 10},  {19991, 12, 42, 3, 12, 14},
+    {19992, 12, 42, 3, 12, 14},  {19993, 12, 42, 3, 12, 14},  {19994, 12, 42, 3, 12, 14},
+    {19995, 12, 42, 3, 12, 14},  {19996, 12, 42, 3, 12, 14},  {19997, 31, 70, 5, 31, 14},
+    {19998, 12, 42, 3, 12, 14},  {19999, 12, 42, 3, 12, 14},
 };
 
 TEST(ReducedEditionLayout, HoldsExactlyTheEditorsBitmapsWithTheirSizesAndFrames) {
   ASSERT_EQ(reduced::tables().bitmaps.size(), std::size(kReducedBitmaps));
-  for (const ExpectedBitmap& expected : kReducedBitmaps) {
-    SCOPED_TRACE(expected.id);
-    const BitmapSpec* spec = reduced::tables().findBitmap(expected.id);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->width, expected.width);
-    EXPECT_EQ(spec->height, expected.height);
-    EXPECT_EQ(spec->frames, expected.frames);
-    if (expected.frames > 1) {
-      EXPECT_EQ(spec->frameHeight, expected.frameHeight);
-      EXPECT_EQ(spec->frameWidth, expected.width);
-    }
-  }
+  expectBitmaps(reduced::tables(), kReducedBitmaps);
 }
 
 TEST(ReducedEditionLayout, EveryControlMatchesTheFramesOfItsBitmap) {
@@ -315,30 +306,6 @@ TEST(ReducedEditionLayout, TagsAreDistinctAndKnobsHaveTheirSteps) {
 
 // Labels, in both editions.
 
-CRect printedBox(const ControlSpec& control, const full::Label& label) {
-  const kit::PixelFont& font = kit::PixelFont::forSize(emberline2::artwork::labelFontSize(label.style));
-  const CRect area = emberline2::artwork::labelArea(control, label);
-  const int width = font.textWidth(label.text);
-  int left = kit::toPixel(area.left);
-  if (label.align == full::Align::Center)
-    left = kit::toPixel(area.left + (area.getWidth() - width) / 2);
-  else if (label.align == full::Align::Right)
-    left = kit::toPixel(area.right) - width;
-  const int top = kit::toPixel(area.top + (area.getHeight() - font.lineHeight()) / 2);
-  return CRect(left, top, left + width, top + font.ascent() + 1);
-}
-
-bool coversItsRectangle(const ControlSpec& control) {
-  switch (control.kind) {
-    case ControlClass::AnimKnob:
-    case ControlClass::AnimKnob2:
-    case ControlClass::AnimKnob3:
-    case ControlClass::ClickRect:
-    case ControlClass::ViewContainerSwitch: return false;
-    default: return true;
-  }
-}
-
 // The reduced edition's main page with its meters as rows, as the background shows them.
 std::vector<ControlSpec> reducedMainPage() {
   std::vector<ControlSpec> page(reduced::tables().mainPage.begin(), reduced::tables().mainPage.end());
@@ -347,48 +314,22 @@ std::vector<ControlSpec> reducedMainPage() {
   return page;
 }
 
-void expectLabelsReadable(std::vector<ControlSpec> controls, const CRect& bounds) {
-  struct Printed {
-    std::string name;
-    CRect box;
-  };
-  std::vector<Printed> labels;
-  for (const ControlSpec& control : controls)
-    for (const full::Label& label : control.labels)
-      labels.push_back({std::string(control.field) + " '" + std::string(label.text) + "'", printedBox(control, label)});
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    EXPECT_TRUE(bounds.contains(labels[i].box)) << labels[i].name;
-    for (std::size_t j = i + 1; j < labels.size(); ++j)
-      EXPECT_FALSE(labels[i].box.rectOverlap(labels[j].box)) << labels[i].name << " collides with " << labels[j].name;
-    for (const ControlSpec& control : controls)
-      if (coversItsRectangle(control)) {
-        EXPECT_FALSE(labels[i].box.rectOverlap(control.rect)) << labels[i].name << " hides under " << control.field;
-      }
-  }
-}
-
-std::vector<ControlSpec> joined(std::span<const ControlSpec> a, std::span<const ControlSpec> b) {
-  std::vector<ControlSpec> result(a.begin(), a.end());
-  result.insert(result.end(), b.begin(), b.end());
-  return result;
-}
-
 TEST(Labels, NeitherCollideNorHideUnderControlsOnAnyPage) {
   {
     SCOPED_TRACE("first edition, main page");
-    expectLabelsReadable(joined(first::tables().mainPage, first::tables().presetStrip), first::kEditorRect);
+    expectLabelsReadable(first::tables().mainPage, first::tables().presetStrip, first::kEditorRect);
   }
   {
     SCOPED_TRACE("first edition, settings page");
-    expectLabelsReadable(joined(first::tables().settingsPage, {}), first::kSettingsPageRect);
+    expectLabelsReadable(first::tables().settingsPage, {}, first::kSettingsPageRect);
   }
   {
     SCOPED_TRACE("reduced edition, main page");
-    expectLabelsReadable(joined(reducedMainPage(), reduced::tables().presetStrip), reduced::kFrameRect);
+    expectLabelsReadable(reducedMainPage(), reduced::tables().presetStrip, reduced::kFrameRect);
   }
   {
     SCOPED_TRACE("reduced edition, settings page");
-    expectLabelsReadable(joined(reduced::tables().settingsPage, {}), reduced::kSettingsPageRect);
+    expectLabelsReadable(reduced::tables().settingsPage, {}, reduced::kSettingsPageRect);
   }
 }
 

@@ -22,39 +22,12 @@ using artworktest::angleAround;
 using artworktest::angleDifference;
 using artworktest::degrees;
 using artworktest::frameOf;
+using artworktest::kitKnobAngle;
 using artworktest::luminance;
 using artworktest::painted;
+using artworktest::pointerAngle;
 using artworktest::specOf;
 using layout::BitmapSpec;
-
-// The angle at which the kit's knob puts its handle for a value, seen from the knob's centre.
-double kitKnobAngle(const BitmapSpec& spec, float value) {
-  CAnimKnob knob(CRect(0, 0, spec.frameWidth, spec.frameHeight), nullptr, 0, spec.frames, spec.frameHeight, nullptr);
-  knob.setValue(value);
-  CPoint tip;
-  knob.valueToPoint(tip);
-  return angleAround(spec.frameWidth / 2.0, spec.frameHeight / 2.0, tip.x, tip.y);
-}
-
-// The pointer is the brightest thing on a knob: the angle of its brightest pixels' centroid.
-double pointerAngle(const kit::Image& frame) {
-  double brightest = 0;
-  for (const CColor c : frame.pixels())
-    if (c.alpha > 200) brightest = std::max(brightest, luminance(c));
-  double sx = 0;
-  double sy = 0;
-  int count = 0;
-  for (int y = 0; y < frame.height(); ++y)
-    for (int x = 0; x < frame.width(); ++x) {
-      const CColor c = frame.pixel(x, y);
-      if (c.alpha > 200 && luminance(c) >= brightest - 12) {
-        sx += x + 0.5;
-        sy += y + 0.5;
-        ++count;
-      }
-    }
-  return angleAround(frame.width() / 2.0, frame.height() / 2.0, sx / count, sy / count);
-}
 
 class KnobStrip : public ::testing::TestWithParam<std::int32_t> {};
 

@@ -10,6 +10,7 @@
 #include "editor/emberline2_layout.h"
 #include "platform/kit/font.h"
 #include "resources/background_art.h"
+#include "tests/artwork/probe.h"
 
 namespace {
 
@@ -18,11 +19,9 @@ using layout::BitmapSpec;
 using layout::ControlClass;
 using layout::ControlSpec;
 using layout::FrameLayout;
-
-struct ExpectedBitmap {
-  std::int32_t id;
-  int width, height, frames, frameWidth, frameHeight;
-};
+using artworktest::ExpectedBitmap;
+using artworktest::expectBitmaps;
+using artworktest::expectLabelsReadable;
 
 // Sizes and frame layouts as the editor's bitmaps are given; the preset strip's follow from its
 // rectangles (width = rectangle width, height = frames x rectangle height).
@@ -55,18 +54,7 @@ bool isBackground(std::int32_t id) {
 
 TEST(BitmapTable, HoldsExactlyTheEditorsBitmapsWithTheirSizesAndFrames) {
   ASSERT_EQ(layout::tables().bitmaps.size(), std::size(kExpected));
-  for (const ExpectedBitmap& expected : kExpected) {
-    SCOPED_TRACE(expected.id);
-    const BitmapSpec* spec = layout::tables().findBitmap(expected.id);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->width, expected.width);
-    EXPECT_EQ(spec->height, expected.height);
-    EXPECT_EQ(spec->frames, expected.frames);
-    if (expected.frames > 1) {
-      EXPECT_EQ(spec->frameWidth, expected.frameWidth);
-      EXPECT_EQ(spec->frameHeight, expected.frameHeight);
-    }
-  }
+  expectBitmaps(layout::tables(), kExpected);
   EXPECT_EQ(layout::tables().findBitmap(19001), nullptr);
 }
 
@@ -162,62 +150,6 @@ TEST(ControlTable, FindsControlsByFieldName) {
   const ControlSpec* readout = layout::tables().findControl("readout");
   ASSERT_NE(readout, nullptr);
   EXPECT_TRUE(layout::tables().valueEntry.rect.contains(readout->rect));
-}
-
-// Where the pixels of a printed label can land: its line box, as the kit places text.
-CRect printedBox(const ControlSpec& control, const layout::Label& label) {
-  const double size = emberline2::artwork::labelFontSize(label.style);
-  const kit::PixelFont& font = kit::PixelFont::forSize(size);
-  const CRect area = emberline2::artwork::labelArea(control, label);
-  const int width = font.textWidth(label.text);
-  int left = kit::toPixel(area.left);
-  if (label.align == layout::Align::Center)
-    left = kit::toPixel(area.left + (area.getWidth() - width) / 2);
-  else if (label.align == layout::Align::Right)
-    left = kit::toPixel(area.right) - width;
-  const int top = kit::toPixel(area.top + (area.getHeight() - font.lineHeight()) / 2);
-  return CRect(left, top, left + width, top + font.ascent() + 1);
-}
-
-struct Printed {
-  std::string name;
-  CRect box;
-};
-
-std::vector<Printed> printedLabels(std::span<const ControlSpec> controls) {
-  std::vector<Printed> result;
-  for (const ControlSpec& control : controls)
-    for (const layout::Label& label : control.labels)
-      result.push_back({std::string(control.field) + " '" + std::string(label.text) + "'", printedBox(control, label)});
-  return result;
-}
-
-// Controls whose frames cover their whole rectangle; knobs leave their corners to the background.
-bool coversItsRectangle(const ControlSpec& control) {
-  switch (control.kind) {
-    case ControlClass::AnimKnob:
-    case ControlClass::AnimKnob2:
-    case ControlClass::AnimKnob3:
-    case ControlClass::ClickRect:
-    case ControlClass::ViewContainerSwitch: return false;
-    default: return true;
-  }
-}
-
-void expectLabelsReadable(std::span<const ControlSpec> page, std::span<const ControlSpec> strip, const CRect& bounds) {
-  std::vector<Printed> labels = printedLabels(page);
-  const std::vector<Printed> stripLabels = printedLabels(strip);
-  labels.insert(labels.end(), stripLabels.begin(), stripLabels.end());
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    EXPECT_TRUE(bounds.contains(labels[i].box)) << labels[i].name;
-    for (std::size_t j = i + 1; j < labels.size(); ++j)
-      EXPECT_FALSE(labels[i].box.rectOverlap(labels[j].box)) << labels[i].name << " collides with " << labels[j].name;
-    for (const auto table : {page, strip})
-      for (const ControlSpec& control : table)
-        if (coversItsRectangle(control)) {
-          EXPECT_FALSE(labels[i].box.rectOverlap(control.rect)) << labels[i].name << " hides under " << control.field;
-        }
-  }
 }
 
 TEST(Labels, MainPageLabelsNeitherCollideNorHideUnderControls) {

@@ -14,6 +14,7 @@
 
 #include "effect/emberline2.h"
 #include "platform/vsthost/vst_host.h"
+#include "tests/support/parameter_checks.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
@@ -24,10 +25,7 @@ constexpr int kPrograms = 30;
 constexpr float kThird = 1.0f / 3.0f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
 
-struct Setting {
-  VstInt32 index;
-  float value;
-};
+using testsupport::Setting;
 
 float chunkValue(const std::vector<std::uint8_t>& chunk, int program, int index) {
   constexpr std::size_t kHeaderBytes = 32;
@@ -44,10 +42,7 @@ void expectClose(double actual, double expected) {
 class EmberlineParameters : public ::testing::Test {
  protected:
   void SetUp() override { fresh(); }
-  void TearDown() override {
-    for (const vsthost::TextViolation& v : host.textViolations())
-      ADD_FAILURE() << "request " << v.opcode << " for " << v.index << ": " << v.problem;
-  }
+  void TearDown() override { testsupport::expectNoTextViolations(host); }
 
   // A newly constructed instance, so that a case starts from program 0 and the default preferences.
   void fresh() {
@@ -57,9 +52,7 @@ class EmberlineParameters : public ::testing::Test {
     })) << host.error();
   }
 
-  void apply(const std::vector<Setting>& settings) {
-    for (const Setting& s : settings) host.setParameter(s.index, s.value);
-  }
+  void apply(const std::vector<Setting>& settings) { testsupport::applySettings(host, settings); }
 
   WorkingValues working() const { return effect->currentWorkingValues(); }
 
@@ -70,12 +63,7 @@ class EmberlineParameters : public ::testing::Test {
 };
 
 TEST_F(EmberlineParameters, NamesAndLabels) {
-  struct Case {
-    VstInt32 index;
-    const char* name;
-    const char* label;
-  };
-  const Case cases[] = {
+  const testsupport::NameLabelCase cases[] = {
       {0, " Process ", ""},       {1, " Mode", ""},           {2, " Mono Stereo", ""},
       {3, " Link", ""},           {4, " Drive ", " dB "},     {5, " Knee ", " % "},
       {6, " Speed ", " % "},      {7, " Release ", " * "},    {8, " HighAdjust ", " dB "},
@@ -95,20 +83,11 @@ TEST_F(EmberlineParameters, NamesAndLabels) {
       {58, "-", "-"},             {71, "-", "-"},             {72, "-", "-"},
       {1000, "-", "-"},           {-1, "-", "-"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.index);
-    EXPECT_EQ(host.parameterName(c.index), c.name);
-    EXPECT_EQ(host.parameterLabel(c.index), c.label);
-  }
+  testsupport::expectNamesAndLabels(host, cases);
 }
 
 TEST_F(EmberlineParameters, ValueDisplays) {
-  struct Case {
-    std::vector<Setting> settings;  // on a fresh instance (program 0, FineTune 1)
-    VstInt32 index;
-    const char* text;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<testsupport::DisplayCase> cases = {
       {{{0, 1.0f}}, 0, " On "},
       {{{0, 0.5f}}, 0, " On "},
       {{{0, 0.49f}}, 0, " Off "},
@@ -200,12 +179,12 @@ TEST_F(EmberlineParameters, ValueDisplays) {
       {{{57, 0.6f}}, 57, ""},
       {{}, 72, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "parameter " << c.index << " after " << c.settings.size() << " settings");
-    fresh();
-    apply(c.settings);
-    EXPECT_EQ(host.parameterDisplay(c.index), c.text);
-  }
+  testsupport::expectDisplays(
+      [this]() -> vsthost::Host& {
+        fresh();
+        return host;
+      },
+      cases);
 }
 
 TEST_F(EmberlineParameters, FineTuneScalesDriveButNotItsCentre) {

@@ -13,11 +13,13 @@
 
 #include "effect/emberline2.h"
 #include "platform/vsthost/vst_host.h"
+#include "tests/support/signals.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
 
 using effect::ParamId;
+using testsupport::noise;
 
 constexpr int kLatency = 639;  // at 44,100 Hz
 constexpr double kRate = 44100.0;
@@ -38,20 +40,6 @@ Stereo both(const std::vector<double>& x) {
 std::vector<double> sine(std::size_t n, double hz, double amplitude, double rate = kRate) {
   std::vector<double> x(n);
   for (std::size_t i = 0; i < n; ++i) x[i] = amplitude * std::sin(2.0 * std::numbers::pi * hz * i / rate);
-  return x;
-}
-
-// Fixed-seed uniform noise in [-amplitude, amplitude).
-std::vector<double> noise(std::size_t n, double amplitude, std::uint64_t seed) {
-  std::vector<double> x(n);
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (double& v : x) {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    const std::uint64_t bits = (state * 0x2545F4914F6CDD1Dull) >> 11;
-    v = amplitude * (static_cast<double>(bits) / 4503599627370496.0 - 1.0);
-  }
   return x;
 }
 

@@ -12,8 +12,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/vsthost/plugin_library.h"
 #include "platform/vsthost/vst_host.h"
+#include "tests/support/plugin_library.h"
+#include "tests/support/signals.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
@@ -39,11 +40,7 @@ void expectIdentity(vsthost::Host& host) {
 template <typename Sample>
 bool processesFinite(vsthost::Host& host) {
   constexpr int kFrames = 300;
-  vsthost::ChannelBuffers<Sample> in(2, std::vector<Sample>(kFrames));
-  for (int i = 0; i < kFrames; ++i) {
-    in[0][i] = static_cast<Sample>(0.8 * std::sin(0.07 * i));
-    in[1][i] = static_cast<Sample>(0.6 * std::sin(0.013 * i));
-  }
+  vsthost::ChannelBuffers<Sample> in = testsupport::stereoSines<Sample>(kFrames);
   vsthost::ChannelBuffers<Sample> out(2, std::vector<Sample>(kFrames, Sample(7)));
   bool processed = false;
   if constexpr (std::is_same_v<Sample, float>)
@@ -51,9 +48,10 @@ bool processesFinite(vsthost::Host& host) {
   else
     processed = host.processDoubleReplacing(in, out, kFrames);
   if (!processed) return false;
+  if (!testsupport::allFinite(out)) return false;
   for (const auto& channel : out)
     for (const Sample s : channel)
-      if (!std::isfinite(s) || s == Sample(7)) return false;
+      if (s == Sample(7)) return false;
   return true;
 }
 
@@ -63,17 +61,7 @@ class EmberletLibrary : public ::testing::Test {
 };
 
 TEST_F(EmberletLibrary, BothExportsGiveWorkingRecords) {
-  std::string error;
-  const auto library = vsthost::PluginLibrary::open(kLibrary, error);
-  ASSERT_NE(library, nullptr) << error;
-  for (const char* exportName : {"VSTPluginMain", "main"}) {
-    SCOPED_TRACE(exportName);
-    const auto entry = reinterpret_cast<vsthost::PluginEntryProc>(library->symbol(exportName));
-    ASSERT_NE(entry, nullptr);
-    vsthost::Host host;  // closes its effect before the library goes
-    ASSERT_TRUE(host.attach(entry)) << host.error();
-    expectIdentity(host);
-  }
+  testsupport::forEachExport(kLibrary, expectIdentity);
 }
 
 TEST_F(EmberletLibrary, HostWithoutAVersionGetsNoEffect) {
@@ -101,10 +89,7 @@ TEST_F(EmberletLibrary, ChunkRoundTripAndProcessing) {
   EXPECT_EQ(host.getChunk(), saved);
 
   // A chunk whose current program is 6 applies that program.
-  std::vector<std::uint8_t> vintage = saved;
-  const std::uint32_t program = 6;
-  std::memcpy(vintage.data() + 12, &program, sizeof program);
-  EXPECT_EQ(host.setChunk(vintage), 0);
+  EXPECT_EQ(host.setChunk(testsupport::withCurrentProgram(saved, 6)), 0);
   EXPECT_EQ(host.programName(), "Vintage Guitar Trk");
   EXPECT_EQ(host.getParameter(4), 0.145f);
 

@@ -11,29 +11,17 @@
 
 #include "effect/parameter_laws.h"
 #include "tests/emberline/edition_instance.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 using editiontest::Instance;
+using testsupport::noise;
 
 struct Stereo {
   std::vector<double> left;
   std::vector<double> right;
 };
-
-// Fixed-seed uniform noise in [-amplitude, amplitude).
-std::vector<double> noise(std::size_t n, double amplitude, std::uint64_t seed) {
-  std::vector<double> x(n);
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (double& v : x) {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    const std::uint64_t bits = (state * 0x2545F4914F6CDD1Dull) >> 11;
-    v = amplitude * (static_cast<double>(bits) / 4503599627370496.0 - 1.0);
-  }
-  return x;
-}
 
 std::vector<double> impulse(std::size_t n, double height) {
   std::vector<double> x(n, 0.0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/emberline/edition_instance.h"
+#include "tests/support/parameter_checks.h"
 
 namespace {
 
@@ -19,38 +20,22 @@ using editiontest::kPrograms;
 
 constexpr float kThird = 1.0f / 3.0f;
 
-struct Setting {
-  VstInt32 index;
-  float value;
-};
-
 class EditionParameters : public ::testing::Test {
  protected:
   void SetUp() override { instance.emplace(); }
-  void TearDown() override {
-    for (const vsthost::TextViolation& v : host().textViolations())
-      ADD_FAILURE() << "request " << v.opcode << " for " << v.index << ": " << v.problem;
-  }
+  void TearDown() override { testsupport::expectNoTextViolations(host()); }
 
   // Each table row starts from a new instance: program 0 and the default preferences.
   void fresh() { instance.emplace(); }
   vsthost::Host& host() { return instance->host; }
   emberline::Emberline& effect() { return *instance->effect; }
-  void apply(const std::vector<Setting>& settings) {
-    for (const Setting& s : settings) host().setParameter(s.index, s.value);
-  }
 
   testsupport::TempSettingsRoot settingsRoot;
   std::optional<Instance> instance;
 };
 
 TEST_F(EditionParameters, NamesAndLabels) {
-  struct Case {
-    VstInt32 index;
-    const char* name;
-    const char* label;
-  };
-  const Case cases[] = {
+  const testsupport::NameLabelCase cases[] = {
       {0, " Process ", ""},         {1, " Mode", ""},              {2, " Mono Stereo", ""},
       {3, " Link", ""},             {4, " Drive ", " dB "},        {5, " Knee ", " % "},
       {6, " Speed ", " % "},        {7, " Release ", " * "},       {8, " HighAdjust ", " dB "},
@@ -71,20 +56,11 @@ TEST_F(EditionParameters, NamesAndLabels) {
       {65, "-", "-"},               {66, "-", "-"},                {1000, "-", "-"},
       {-1, "-", "-"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.index);
-    EXPECT_EQ(host().parameterName(c.index), c.name);
-    EXPECT_EQ(host().parameterLabel(c.index), c.label);
-  }
+  testsupport::expectNamesAndLabels(host(), cases);
 }
 
 TEST_F(EditionParameters, ValueDisplays) {
-  struct Case {
-    std::vector<Setting> settings;  // on a fresh instance (program 0, FineTune 1)
-    VstInt32 index;
-    const char* text;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<testsupport::DisplayCase> cases = {
       {{{0, 0.0f}}, 0, " Off "},
       {{{1, 1.0f}}, 1, " MultiBand "},
       {{{2, 1.0f}, {36, 0.5f}}, 2, " L-R "},
@@ -140,12 +116,12 @@ TEST_F(EditionParameters, ValueDisplays) {
       {{}, 48, ""},
       {{{65, 0.6f}}, 65, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "parameter " << c.index << " after " << c.settings.size() << " settings");
-    fresh();
-    apply(c.settings);
-    EXPECT_EQ(host().parameterDisplay(c.index), c.text);
-  }
+  testsupport::expectDisplays(
+      [this]() -> vsthost::Host& {
+        fresh();
+        return host();
+      },
+      cases);
 }
 
 TEST_F(EditionParameters, SwitchAndStepProperties) {

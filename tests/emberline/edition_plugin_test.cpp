@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vsthost/plugin_library.h"
 #include "platform/vsthost/vst_host.h"
+#include "tests/support/plugin_library.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
@@ -22,15 +22,7 @@ class EditionLibrary : public ::testing::Test {
 };
 
 TEST_F(EditionLibrary, BothExportsBuildTheFirstEdition) {
-  std::string error;
-  const auto library = vsthost::PluginLibrary::open(kLibrary, error);
-  ASSERT_NE(library, nullptr) << error;
-  for (const char* exportName : {"VSTPluginMain", "main"}) {
-    SCOPED_TRACE(exportName);
-    const auto entry = reinterpret_cast<vsthost::PluginEntryProc>(library->symbol(exportName));
-    ASSERT_NE(entry, nullptr);
-    vsthost::Host host;  // closes its effect before the library goes
-    ASSERT_TRUE(host.attach(entry)) << host.error();
+  testsupport::forEachExport(kLibrary, [](vsthost::Host& host) {
     const AEffect& record = *host.effect();
     EXPECT_EQ(record.uniqueID, fourCharCode('V', 'q', 'E', 'l'));
     EXPECT_EQ(record.numParams, 48);
@@ -43,7 +35,7 @@ TEST_F(EditionLibrary, BothExportsBuildTheFirstEdition) {
     EXPECT_EQ(host.parameterName(28), " FineTune ");
     EXPECT_EQ(host.parameterName(31), "-");
     EXPECT_TRUE(host.textViolations().empty());
-  }
+  });
 }
 
 TEST_F(EditionLibrary, ChunkRoundTripAndProcessing) {

@@ -15,6 +15,7 @@
 #include "platform/vsthost/vst_host.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/platform/test_plugin_info.h"
+#include "tests/support/plugin_library.h"
 
 namespace {
 
@@ -39,17 +40,7 @@ bool libraryIsMapped() {
 }
 
 TEST(PluginLibraryExports, BothEntriesGiveWorkingRecords) {
-  std::string error;
-  const auto library = vsthost::PluginLibrary::open(kPluginPath, error);
-  ASSERT_NE(library, nullptr) << error;
-  EXPECT_EQ(library->entryName(), "VSTPluginMain");
-
-  for (const char* exportName : {"VSTPluginMain", "main"}) {
-    SCOPED_TRACE(exportName);
-    const auto entry = reinterpret_cast<vsthost::PluginEntryProc>(library->symbol(exportName));
-    ASSERT_NE(entry, nullptr);
-    Host host;
-    ASSERT_TRUE(host.attach(entry)) << host.error();
+  testsupport::forEachExport(kPluginPath, [](Host& host) {
     const AEffect& record = *host.effect();
     EXPECT_EQ(record.magic, kEffectMagic);
     EXPECT_NE(record.dispatcher, nullptr);
@@ -67,7 +58,7 @@ TEST(PluginLibraryExports, BothEntriesGiveWorkingRecords) {
               effFlagsHasEditor | effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks);
     EXPECT_EQ(host.dispatch(effIdentify), fourCharCode('N', 'v', 'E', 'f'));
     host.close();
-  }
+  });
 }
 
 TEST(PluginLoad, ConstructorTalksToTheHostBeforeTheEntryReturns) {

@@ -1,37 +1,16 @@
 // vst-host run as a person runs it, on the test plug-in library.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "tests/support/cli.h"
+
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
-
-std::string shellQuoted(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-CliRun runCli(std::string_view arguments) {
-  const std::string command = shellQuoted(EMBERLINE_VST_HOST_CLI) + " " + std::string(arguments) + " 2>&1";
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using testsupport::CliRun;
+using testsupport::runCli;
+using testsupport::shellQuoted;
 
 TEST(VstHostCli, InfoPrintsWhatThePlugInTellsAHost) {
   const CliRun run = runCli("info " + shellQuoted(EMBERLINE_TEST_PLUGIN) + " --rate 48000 --block 256");

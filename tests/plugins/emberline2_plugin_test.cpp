@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/vsthost/plugin_library.h"
 #include "platform/vsthost/vst_host.h"
+#include "tests/support/plugin_library.h"
+#include "tests/support/signals.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
@@ -51,32 +52,17 @@ void expectIdentity(vsthost::Host& host) {
   EXPECT_TRUE(host.textViolations().empty());
 }
 
-template <typename Sample>
-vsthost::ChannelBuffers<Sample> testSignal(int frames) {
-  vsthost::ChannelBuffers<Sample> channels(2, std::vector<Sample>(frames));
-  for (int i = 0; i < frames; ++i) {
-    channels[0][i] = static_cast<Sample>(0.8 * std::sin(0.07 * i));
-    channels[1][i] = static_cast<Sample>(0.6 * std::sin(0.013 * i));
-  }
-  return channels;
-}
-
-template <typename Sample>
-bool allFinite(const vsthost::ChannelBuffers<Sample>& channels) {
-  for (const auto& channel : channels)
-    for (const Sample s : channel)
-      if (!std::isfinite(s)) return false;
-  return true;
-}
+using testsupport::allFinite;
+using testsupport::stereoSines;
 
 void expectProcesses(vsthost::Host& host) {
   constexpr int kFrames = 300;
-  auto in = testSignal<float>(kFrames);
+  auto in = stereoSines<float>(kFrames);
   vsthost::ChannelBuffers<float> out(2, std::vector<float>(kFrames, 7.0f));
   ASSERT_TRUE(host.processReplacing(in, out, kFrames));
   EXPECT_TRUE(allFinite(out));
 
-  auto inDouble = testSignal<double>(kFrames);
+  auto inDouble = stereoSines<double>(kFrames);
   vsthost::ChannelBuffers<double> outDouble(2, std::vector<double>(kFrames, 7.0));
   ASSERT_TRUE(host.processDoubleReplacing(inDouble, outDouble, kFrames));
   EXPECT_TRUE(allFinite(outDouble));
@@ -97,18 +83,7 @@ class Emberline2Library : public ::testing::Test {
 };
 
 TEST_F(Emberline2Library, BothExportsGiveWorkingRecords) {
-  std::string error;
-  const auto library = vsthost::PluginLibrary::open(kLibrary, error);
-  ASSERT_NE(library, nullptr) << error;
-  EXPECT_EQ(library->entryName(), "VSTPluginMain");
-  for (const char* exportName : {"VSTPluginMain", "main"}) {
-    SCOPED_TRACE(exportName);
-    const auto entry = reinterpret_cast<vsthost::PluginEntryProc>(library->symbol(exportName));
-    ASSERT_NE(entry, nullptr);
-    vsthost::Host host;  // closes its effect before the library goes
-    ASSERT_TRUE(host.attach(entry)) << host.error();
-    expectIdentity(host);
-  }
+  testsupport::forEachExport(kLibrary, expectIdentity);
 }
 
 TEST_F(Emberline2Library, EntryAsksForTheHostVersionBeforeBuilding) {
@@ -172,10 +147,7 @@ TEST_F(Emberline2Library, ChunkRoundTrip) {
   EXPECT_EQ(host.callbacks().count(audioMasterEndEdit), 1u);
 
   // A chunk whose current program is 18 applies that program.
-  std::vector<std::uint8_t> guitar = saved;
-  const std::uint32_t program = 18;
-  std::memcpy(guitar.data() + 12, &program, sizeof program);
-  EXPECT_EQ(host.setChunk(guitar), 0);
+  EXPECT_EQ(host.setChunk(testsupport::withCurrentProgram(saved, 18)), 0);
   EXPECT_EQ(host.programName(), "Guitar Track");
   EXPECT_EQ(host.getParameter(4), 0.8f);
   EXPECT_EQ(host.getParameter(5), 0.75f);

@@ -1,14 +1,34 @@
 // Builds expected byte images field by field in an explicit byte order, independently of the
-// memcpy-based code under test.
+// memcpy-based code under test, and moves them to and from preset files.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
 namespace presettest {
+
+inline std::vector<std::uint8_t> readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeAll(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Little-endian, as the blobs store their values.
+inline void setValueAt(std::vector<std::uint8_t>& blob, std::size_t at, float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  for (std::size_t b = 0; b < 4; ++b) blob[at + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+}
 
 class ByteBuilder {
  public:

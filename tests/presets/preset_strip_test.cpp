@@ -18,6 +18,7 @@
 #include "platform/kit/kit.h"
 #include "presets/preset_system_editor.h"
 #include "presets/strip_controls.h"
+#include "tests/presets/byte_builder.h"
 #include "tests/presets/test_edition.h"
 #include "tests/support/temp_settings.h"
 
@@ -28,27 +29,15 @@ using presets::StripTag;
 using presettest::HostEvent;
 using presettest::kParams;
 using presettest::kPrograms;
+using presettest::readAll;
+using presettest::setValueAt;
+using presettest::writeAll;
 using presettest::TestEdition;
 
 constexpr CCoord kEditorWidth = 460;
 constexpr CCoord kEditorHeight = 480;
 constexpr std::size_t kPresetBytes = 197;
 constexpr std::size_t kBankBytes = 5765;
-
-std::vector<std::uint8_t> readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void setValueAt(std::vector<std::uint8_t>& blob, std::size_t at, float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  for (std::size_t b = 0; b < 4; ++b) blob[at + b] = static_cast<std::uint8_t>(bits >> (8 * b));
-}
 
 std::size_t bankRecordOffset(int program) {
   return 5 + static_cast<std::size_t>(program) * 192;

@@ -28,25 +28,13 @@ using presettest::ByteBuilder;
 using presettest::HostEvent;
 using presettest::kParams;
 using presettest::kPrograms;
+using presettest::readAll;
+using presettest::setValueAt;
+using presettest::writeAll;
 using presettest::StripEvent;
 using presettest::TestEdition;
 
 constexpr std::size_t kPresetBytes = 197;
-
-std::vector<std::uint8_t> readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void setValueAt(std::vector<std::uint8_t>& blob, std::size_t at, float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  for (int b = 0; b < 4; ++b) blob[at + b] = static_cast<std::uint8_t>(bits >> (8 * b));
-}
 
 std::size_t bankValueOffset(int program, int index) {
   return 5 + program * 192 + 24 + 4 * index;

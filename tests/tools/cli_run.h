@@ -2,10 +2,7 @@
 #pragma once
 
 #include <sndfile.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,34 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/cli.h"
+
 namespace toolstest {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
-
-inline std::string shellQuoted(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testsupport::CliRun;
+using testsupport::runCli;
+using testsupport::shellQuoted;
 
 inline std::string quoted(const std::filesystem::path& path) {
   return shellQuoted(path.string());
-}
-
-inline CliRun runCli(std::string_view arguments) {
-  const std::string command = shellQuoted(EMBERLINE_VST_HOST_CLI) + " " + std::string(arguments) + " 2>&1";
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 struct SoundData {
