@@ -44,63 +44,16 @@ const std::array<KernelCase, 4> kKernels{{
     {"unlinked", {{emberlet::kStereoMono, 1.0f}, {emberlet::kLink, 0.0f}}},
 }};
 
-class Rig {
- public:
-  explicit Rig(int block) : block(block) {
-    host.attach([this](audioMasterCallback callback) {
-      plugin = new emberlet::Emberlet(callback);
-      return plugin->getAeffect();
-    });
-    host.open();
-    host.setSampleRate(kRate);
-    host.setBlockSize(block);
-  }
-  ~Rig() { host.close(); }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
-
-  bool ready() const { return plugin != nullptr; }
-  void set(int index, float value) { host.setParameter(index, value); }
-  void editorMeters(bool open) { plugin->meters().editorOpen.store(open ? 1 : 0); }
-  void start() { host.mainsChanged(true); }
-
-  void process() {
-    const auto& signal = testSignal();
-    std::array<float*, 2> in{const_cast<float*>(signal[0].data() + position),
-                             const_cast<float*>(signal[1].data() + position)};
-    std::array<float*, 2> out{outputs[0].data(), outputs[1].data()};
-    AEffect* record = host.effect();
-    record->processReplacing(record, in.data(), out.data(), block);
-    benchmark::DoNotOptimize(outputs[0].data());
-    benchmark::DoNotOptimize(outputs[1].data());
-    benchmark::ClobberMemory();
-    position += block;
-    if (position + block > kSignalFrames) position = 0;
-  }
-
- private:
-  vsthost::Host host;
-  emberlet::Emberlet* plugin = nullptr;  // owned by the host, which closes it
-  int block;
-  int position = 0;
-  std::array<std::vector<float>, 2> outputs{std::vector<float>(kMaxBlock), std::vector<float>(kMaxBlock)};
-};
+using Rig = bench::Rig<emberlet::Emberlet>;
 
 void kernel(benchmark::State& state, const KernelCase& kernelCase, bool meters) {
-  const int block = static_cast<int>(state.range(0));
-  Rig rig(block);
-  if (!rig.ready()) {
-    state.SkipWithError("the effect did not attach");
-    return;
+  Rig rig(static_cast<int>(state.range(0)));
+  if (rig.ready()) {
+    for (const Setting& s : kBusy) rig.set(s.index, s.value);
+    for (const Setting& s : kernelCase.settings) rig.set(s.index, s.value);
+    rig.editorMeters(meters);
   }
-  for (const Setting& s : kBusy) rig.set(s.index, s.value);
-  for (const Setting& s : kernelCase.settings) rig.set(s.index, s.value);
-  rig.editorMeters(meters);
-  rig.start();
-  for (int done = 0; done < 48000; done += block) rig.process();
-  for (auto _ : state) rig.process();
-  state.counters["ns_per_frame"] = benchmark::Counter(
-      static_cast<double>(block) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  rig.measure(state);
 }
 
 void registerAll() {

@@ -54,93 +54,38 @@ const std::array<KernelCase, 7> kKernels{{
     {"mono_multi", {{ParamId::Mode, 1.0f}, {ParamId::MonoStereo, 0.0f}, {ParamId::LR, 0.5f}}},
 }};
 
-// One Emberline2 in its own host at 48 kHz, fed the test signal block after block.
-class Rig {
- public:
-  explicit Rig(int block) : block(block) {
-    host.attach([this](audioMasterCallback callback) {
-      plugin = new emberline2::Emberline(callback);
-      return plugin->getAeffect();
-    });
-    host.open();
-    host.setSampleRate(kRate);
-    host.setBlockSize(block);
-  }
-  ~Rig() { host.close(); }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
+using Rig = bench::Rig<emberline2::Emberline>;
 
-  bool ready() const { return plugin != nullptr; }
-  // Hosts cannot switch this effect's programs; its own program list can, as the editor does.
-  bool program(int index) {
-    plugin->selectProgram(index);
-    const auto& wanted = emberline2::kFactoryPrograms[index].values;
-    for (int i = 0; i < emberline2::kNumParams; ++i)
-      if (host.getParameter(i) != wanted[i]) return false;
-    return true;
-  }
-  void set(ParamId id, float value) { host.setParameter(emberline2::config().indexOf(id), value); }
-  void editorMeters(bool open) { plugin->meters().editorOpen.store(open ? 1 : 0); }
-  void start() { host.mainsChanged(true); }
+void set(Rig& rig, ParamId id, float value) { rig.set(emberline2::config().indexOf(id), value); }
 
-  // One host block of the signal, through the record as a host calls it.
-  void process() {
-    const auto& signal = testSignal();
-    std::array<float*, 2> in{const_cast<float*>(signal[0].data() + position),
-                             const_cast<float*>(signal[1].data() + position)};
-    std::array<float*, 2> out{outputs[0].data(), outputs[1].data()};
-    AEffect* record = host.effect();
-    record->processReplacing(record, in.data(), out.data(), block);
-    benchmark::DoNotOptimize(outputs[0].data());
-    benchmark::DoNotOptimize(outputs[1].data());
-    benchmark::ClobberMemory();
-    position += block;
-    if (position + block > kSignalFrames) position = 0;
-  }
-
- private:
-  vsthost::Host host;
-  emberline2::Emberline* plugin = nullptr;  // owned by the host, which closes it
-  int block;
-  int position = 0;
-  std::array<std::vector<float>, 2> outputs{std::vector<float>(kMaxBlock), std::vector<float>(kMaxBlock)};
-};
-
-// Runs about a second of audio before timing, so the detectors and meters have settled.
-void measure(benchmark::State& state, Rig& rig, int block) {
-  if (!rig.ready()) {
-    state.SkipWithError("the effect did not attach");
-    return;
-  }
-  rig.start();
-  for (int done = 0; done < 48000; done += block) rig.process();
-  for (auto _ : state) rig.process();
-  // Frames per iteration times 1e-9, inverted: the time of one frame in nanoseconds.
-  state.counters["ns_per_frame"] = benchmark::Counter(
-      static_cast<double>(block) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// Hosts cannot switch this effect's programs; its own program list can, as the editor does.
+bool selectProgram(Rig& rig, int index) {
+  rig.effect().selectProgram(index);
+  const auto& wanted = emberline2::kFactoryPrograms[index].values;
+  for (int i = 0; i < emberline2::kNumParams; ++i)
+    if (rig.hostOf().getParameter(i) != wanted[i]) return false;
+  return true;
 }
 
 void kernel(benchmark::State& state, const KernelCase& kernelCase, bool weq, bool meters) {
-  const int block = static_cast<int>(state.range(0));
-  Rig rig(block);
+  Rig rig(static_cast<int>(state.range(0)));
   if (rig.ready()) {
-    for (const Setting& s : kBusy) rig.set(s.id, s.value);
-    for (const Setting& s : kernelCase.settings) rig.set(s.id, s.value);
-    rig.set(ParamId::Weq, weq ? 1.0f : 0.0f);
+    for (const Setting& s : kBusy) set(rig, s.id, s.value);
+    for (const Setting& s : kernelCase.settings) set(rig, s.id, s.value);
+    set(rig, ParamId::Weq, weq ? 1.0f : 0.0f);
     rig.editorMeters(meters);
   }
-  measure(state, rig, block);
+  rig.measure(state);
 }
 
 void factoryProgram(benchmark::State& state, int program, bool meters) {
-  const int block = static_cast<int>(state.range(0));
-  Rig rig(block);
-  if (rig.ready() && !rig.program(program)) {
+  Rig rig(static_cast<int>(state.range(0)));
+  if (rig.ready() && !selectProgram(rig, program)) {
     state.SkipWithError("the program did not load");
     return;
   }
   if (rig.ready()) rig.editorMeters(meters);
-  measure(state, rig, block);
+  rig.measure(state);
 }
 
 void registerAll() {
