@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "tools/command_line.h"
@@ -15,6 +16,12 @@ enum ExitCode : int {
   kExitFailure = 1,  // the plug-in could not be loaded or did not behave
   kExitUsage = 2,
 };
+
+// "cannot load PATH: why", naming the path once whether or not the reason names it already.
+inline std::string cannotLoad(std::string_view path, std::string_view reason) {
+  const bool named = reason.starts_with(path) && reason.substr(path.size()).starts_with(": ");
+  return "cannot load " + std::string(named ? reason : std::string(path) + ": " + std::string(reason));
+}
 
 using CommandFunction = int (*)(const CommandLine& line, std::ostream& out, std::ostream& err);
 

@@ -204,17 +204,26 @@ class SnapshotSession {
   kit::HeadlessWindow* window = nullptr;
 };
 
+constexpr std::string_view kUsage =
+    "usage: editor-snapshots [--edition emberline|emberlet|emberline2] OUTDIR\n"
+    "    writes PNG pictures of the edition's editor at work (emberline2 unless --edition says otherwise)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+    std::cout << kUsage;
+    return 0;
+  }
   const Edition* edition = findEdition("emberline2");
   if (args.size() == 3 && args[0] == "--edition") {
     edition = findEdition(args[1]);
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.size() != 1 || edition == nullptr) {
-    std::cerr << "usage: editor-snapshots [--edition emberline|emberlet|emberline2] OUTDIR\n";
+  // A folder named like an option is a typo, not a wish.
+  if (args.size() != 1 || edition == nullptr || args[0].starts_with("-")) {
+    std::cerr << kUsage;
     return 2;
   }
   const fs::path folder = args[0];

@@ -1,6 +1,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/vsthost/vst_host.h"
 #include "tools/commands.h"
@@ -88,13 +90,28 @@ void printParameters(vsthost::Host& host, std::ostream& out) {
   }
 }
 
+// A plug-in may show hosts fewer programs than it names by index: ours show one and keep their
+// bank to themselves, switching programs from their own editor, preset files or a restored chunk.
 void printPrograms(vsthost::Host& host, std::ostream& out) {
-  out << "programs: " << formatNumber(host.effect()->numPrograms) << '\n';
+  const VstInt32 declared = host.effect()->numPrograms;
+  std::vector<std::string> names;
   for (VstInt32 index = 0; index < kMaxProbedPrograms; ++index) {
-    const auto name = host.programNameIndexed(index);
+    auto name = host.programNameIndexed(index);
     if (!name) break;
-    out << "  " << formatNumber(index) << ": " << inQuotes(*name) << '\n';
+    names.push_back(std::move(*name));
   }
+  out << "programs: " << formatNumber(declared);
+  if (std::cmp_equal(names.size(), declared)) {
+    out << '\n';
+  } else {
+    out << " (what hosts see: " << (declared == 1 ? "one program" : formatNumber(declared) + " programs")
+        << "; the plug-in switches programs itself)\n";
+    out << "bank: " << formatNumber(names.size())
+        << " programs, the plug-in's own, listed by the names it gives for each index (render --program picks "
+           "from these)\n";
+  }
+  for (std::size_t index = 0; index < names.size(); ++index)
+    out << "  " << formatNumber(index) << ": " << inQuotes(names[index]) << '\n';
 }
 
 void printTextViolations(const vsthost::Host& host, std::ostream& err) {
@@ -133,7 +150,7 @@ int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   vsthost::Host host;
   if (!host.load(std::string(path))) {
-    err << "vst-host: cannot load " << path << ": " << host.error() << '\n';
+    err << "vst-host: " << cannotLoad(path, host.error()) << '\n';
     return kExitFailure;
   }
   host.open();

@@ -61,8 +61,13 @@ int runMakeTestSignal(const CommandLine& line, std::ostream& out, std::ostream& 
   if (signal[0].empty()) return refuse(err, kExitUsage, "--seconds is shorter than one sample");
 
   std::string error;
+  const auto format = outputFormatFor(path, error);
+  if (!format) return refuse(err, kExitUsage, error);
+  const auto channels = static_cast<int>(signal.size());
+  if (!canWrite(*format, rate, channels, error))
+    return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
   PartialFile partial(path);
-  const auto writer = FloatWavWriter::create(partial.path(), rate, static_cast<int>(signal.size()), error);
+  const auto writer = SoundFileWriter::create(partial.path(), *format, rate, channels, error);
   if (!writer) return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
   if (!writer->write(std::span<const float>(interleaved(signal))))
     return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + writer->error());
@@ -70,8 +75,8 @@ int runMakeTestSignal(const CommandLine& line, std::ostream& out, std::ostream& 
     return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
 
   const auto frames = static_cast<std::int64_t>(signal[0].size());
-  out << "test signal: " << path.string() << ": " << formatNumber(rate) << " Hz, stereo, 32-bit float, "
-      << formatNumber(frames) << " frames (" << formatFixed(static_cast<double>(frames) / rate, 2) << " s)\n";
+  out << "test signal: " << path.string() << ": " << formatNumber(rate) << " Hz, stereo, " << format->description
+      << ", " << formatNumber(frames) << " frames (" << formatFixed(static_cast<double>(frames) / rate, 2) << " s)\n";
   constexpr std::string_view kLabels[] = {"L", "R"};
   for (std::size_t c = 0; c < signal.size(); ++c) {
     LevelMeter meter;

@@ -64,8 +64,13 @@ kit::Image contactSheet(const kit::Image& strip, const BitmapSpec& spec) {
   return sheet;
 }
 
+constexpr std::string_view kUsage =
+    "usage: render-artwork [--edition emberline2|emberline|emberlet] [--sheets] OUTDIR\n"
+    "    writes every bitmap of the edition (emberline2 unless --edition says otherwise) as OUTDIR/<id>.png;\n"
+    "    --sheets adds OUTDIR/<id>-sheet.png with the frames of each film strip side by side\n";
+
 int usage() {
-  std::cerr << "usage: render-artwork [--edition emberline2|emberline|emberlet] [--sheets] OUTDIR\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -77,6 +82,10 @@ int main(int argc, char** argv) {
   std::filesystem::path outDir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
     if (arg == "--edition" && i + 1 < argc)
       edition = argv[++i];
     else if (arg == "--sheets")
@@ -96,6 +105,10 @@ int main(int argc, char** argv) {
 
   std::error_code error;
   std::filesystem::create_directories(outDir, error);
+  if (error) {
+    std::cerr << "render-artwork: cannot create " << outDir.string() << ": " << error.message() << "\n";
+    return 1;
+  }
   auto& registry = kit::ResourceRegistry::instance();
   int written = 0;
   for (const BitmapSpec& spec : chosen->tables().bitmaps) {

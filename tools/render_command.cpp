@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -31,11 +32,15 @@ constexpr VstInt32 kDefaultBlock = 512;
 constexpr VstInt32 kMaxBlock = 1 << 20;
 constexpr int kMaxFileChannels = 2;
 constexpr int kOutputChannels = 2;
+// The rates the plug-ins of this project work at; outside, they run at the nearest of the two.
+constexpr double kLowestWorkingRate = 22050.0;
+constexpr double kHighestWorkingRate = 192000.0;
 
 struct RenderRequest {
   std::filesystem::path plugin;
   std::filesystem::path input;
   std::filesystem::path output;
+  OutputFormat outputFormat;
   std::optional<std::string_view> program;
   std::vector<ParameterSetting> settings;
   VstInt32 block = kDefaultBlock;
@@ -79,6 +84,13 @@ std::optional<RenderRequest> readRequest(const CommandLine& line, std::string& e
     error = request.output.string() + " is the input file; render never overwrites its input";
     return std::nullopt;
   }
+  if (std::error_code failure; std::filesystem::is_directory(request.output, failure)) {
+    error = request.output.string() + " is a folder; render wants the name of the file to write";
+    return std::nullopt;
+  }
+  const auto format = outputFormatFor(request.output, error);
+  if (!format) return std::nullopt;
+  request.outputFormat = *format;
   return request;
 }
 
@@ -212,7 +224,7 @@ struct RenderResult {
 };
 
 template <typename Sample>
-std::optional<RenderResult> renderFile(AEffect& record, SoundFileReader& reader, FloatWavWriter& writer,
+std::optional<RenderResult> renderFile(AEffect& record, SoundFileReader& reader, SoundFileWriter& writer,
                                        std::size_t block, ProgressLine* progress, std::string& error) {
   const int fileChannels = reader.format().channels;
   BlockRenderer<Sample> renderer(record, fileChannels, block);
@@ -262,6 +274,37 @@ bool showsProgress(const std::ostream& out) {
   return &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
 }
 
+std::string describeSetting(vsthost::Host& host, const ParameterSetting& setting) {
+  return "set: " + formatNumber(setting.index) + " \"" + host.parameterName(setting.index) +
+         "\" = " + formatNumber(setting.value) + " (shows \"" + host.parameterDisplay(setting.index) + "\" \"" +
+         host.parameterLabel(setting.index) + "\")";
+}
+
+// The last --set of an index is the one that holds.
+void markReplacedSettings(const std::vector<ParameterSetting>& settings, std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const bool replaced = std::any_of(settings.begin() + static_cast<std::ptrdiff_t>(i) + 1, settings.end(),
+                                      [&](const ParameterSetting& later) { return later.index == settings[i].index; });
+    if (replaced) lines[i] += ", replaced by a later --set";
+  }
+}
+
+void noteRateOutsideWorkingRange(std::ostream& err, double rate) {
+  if (rate >= kLowestWorkingRate && rate <= kHighestWorkingRate) return;
+  const double working = std::clamp(rate, kLowestWorkingRate, kHighestWorkingRate);
+  err << "vst-host render: note: " << formatNumber(rate) << " Hz is outside " << formatNumber(kLowestWorkingRate)
+      << " to " << formatNumber(kHighestWorkingRate) << " Hz, the rates the plug-ins work at; they render this file as "
+      << "if it were at " << formatNumber(working) << " Hz, so their frequencies and times are off by a factor of "
+      << formatFixed(working / rate, 3) << '\n';
+}
+
+void warnCutShort(std::ostream& err, const std::filesystem::path& input, std::string_view headerNote,
+                  std::int64_t framesRead) {
+  err << "vst-host render: warning: " << input.string() << " looks cut short";
+  if (!headerNote.empty()) err << " (its header announces more: \"" << headerNote << "\")";
+  err << "; " << formatNumber(framesRead) << " frames could be read, and the output has as many\n";
+}
+
 int refuse(std::ostream& err, int exitCode, std::string_view message) {
   err << "vst-host render: " << message << '\n';
   return exitCode;
@@ -287,10 +330,11 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
                       " Hz of " + request->input.string() +
                       "; render does not resample, so --rate can only confirm the file's rate");
   const double rate = input.sampleRate;
+  if (!canWrite(request->outputFormat, input.sampleRate, kOutputChannels, error))
+    return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
 
   vsthost::Host host;
-  if (!host.load(request->plugin))
-    return refuse(err, kExitFailure, "cannot load " + request->plugin.string() + ": " + host.error());
+  if (!host.load(request->plugin)) return refuse(err, kExitFailure, cannotLoad(request->plugin.string(), host.error()));
   AEffect& record = *host.effect();
   if (record.numInputs < 0 || record.numOutputs < 1)
     return refuse(err, kExitFailure,
@@ -320,7 +364,14 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
     applyProgram(host, bank->programs[*program]);
     programName = bank->names[*program];
   }
-  for (const ParameterSetting& setting : request->settings) host.setParameter(setting.index, setting.value);
+  // Each value's text is read as it is set: a later --set of the same index changes what the
+  // plug-in shows.
+  std::vector<std::string> settingLines;
+  for (const ParameterSetting& setting : request->settings) {
+    host.setParameter(setting.index, setting.value);
+    settingLines.push_back(describeSetting(host, setting));
+  }
+  markReplacedSettings(request->settings, settingLines);
   session.restart();
 
   out << "plug-in: " << displayName(host, request->plugin) << " (" << request->plugin.string() << ")\n";
@@ -328,10 +379,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
     out << "program: " << formatNumber(*program) << " \"" << programName << "\"\n";
   else
     out << "program: none chosen; the plug-in starts as it is (\"" << host.programName() << "\")\n";
-  for (const ParameterSetting& setting : request->settings)
-    out << "set: " << formatNumber(setting.index) << " \"" << host.parameterName(setting.index)
-        << "\" = " << formatNumber(setting.value) << " (shows \"" << host.parameterDisplay(setting.index) << "\" \""
-        << host.parameterLabel(setting.index) << "\")\n";
+  for (const std::string& settingLine : settingLines) out << settingLine << '\n';
   out << "input: " << request->input.string() << ": " << formatNumber(input.sampleRate) << " Hz, "
       << channelLayout(input.channels) << ", " << encodingName(input.format) << ", " << formatNumber(input.frames)
       << " frames (" << seconds(input.frames, rate) << ")\n";
@@ -339,9 +387,11 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
       << (request->doublePrecision ? "64-bit (processDoubleReplacing)" : "32-bit (processReplacing)") << '\n';
   printLatency(out, record.initialDelay, rate);
   out << std::flush;
+  noteRateOutsideWorkingRange(err, rate);
 
   PartialFile partial(request->output);
-  const auto writer = FloatWavWriter::create(partial.path(), input.sampleRate, kOutputChannels, error);
+  const auto writer =
+      SoundFileWriter::create(partial.path(), request->outputFormat, input.sampleRate, kOutputChannels, error);
   if (!writer) return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
 
   std::optional<ProgressLine> progress;
@@ -358,9 +408,12 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   printLevels(out, "input", result->input);
   printLevels(out, "output", result->output);
-  out << "output: " << request->output.string() << ": " << formatNumber(input.sampleRate)
-      << " Hz, stereo, 32-bit float, " << formatNumber(result->frames) << " frames (" << seconds(result->frames, rate)
-      << "), as long as the input\n";
+  out << "output: " << request->output.string() << ": " << formatNumber(input.sampleRate) << " Hz, stereo, "
+      << request->outputFormat.description << ", " << formatNumber(result->frames) << " frames ("
+      << seconds(result->frames, rate) << ")"
+      << (result->frames < input.frames ? ", all of the input that could be read\n" : ", as long as the input\n");
+  if (result->frames < input.frames || !reader->lengthMismatch().empty())
+    warnCutShort(err, request->input, reader->lengthMismatch(), result->frames);
   return kExitOk;
 }
 

@@ -1,6 +1,8 @@
 #include "tools/sound_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace vsthostcli {
 
@@ -21,8 +23,52 @@ constexpr std::array<EncodingName, 7> kEncodingNames{{
     {SF_FORMAT_DOUBLE, "64-bit float"},
 }};
 
+// Extensions libsndfile writes; the first row is the default a name without a known one is told to use.
+constexpr std::array<OutputFormat, 11> kOutputFormats{{
+    {".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "32-bit float"},
+    {".w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, "32-bit float Wave64"},
+    {".rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, "32-bit float RF64"},
+    {".aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "32-bit float AIFF-C"},
+    {".aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "32-bit float AIFF-C"},
+    {".caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, "32-bit float CAF"},
+    {".au", SF_FORMAT_AU | SF_FORMAT_FLOAT, "32-bit float AU"},
+    {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "24-bit integer FLAC"},
+    {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis"},
+    {".oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis"},
+    {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Ogg Opus"},
+}};
+
 std::string lastError(SNDFILE* file) {
   return sf_strerror(file);
+}
+
+// libsndfile fixes a header that claims more than the file holds and only says so in its log.
+constexpr std::array<std::string_view, 3> kLengthMismatchSigns{"(should be ", "> file length",
+                                                               "not equal to frame count"};
+
+std::string lengthMismatchIn(SNDFILE* file) {
+  std::array<char, 8192> log{};
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  std::string_view rest(log.data());
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    for (const std::string_view sign : kLengthMismatchSigns)
+      if (line.find(sign) != std::string_view::npos) return std::string(line);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return {};
+}
+
+bool isIntegerEncoding(int format) {
+  const int encoding = format & SF_FORMAT_SUBMASK;
+  return encoding >= SF_FORMAT_PCM_S8 && encoding <= SF_FORMAT_PCM_U8;
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
 }
 
 }  // namespace
@@ -42,7 +88,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::pa
     return nullptr;
   }
   const SoundFileFormat format{info.samplerate, info.channels, static_cast<std::int64_t>(info.frames), info.format};
-  return std::unique_ptr<SoundFileReader>(new SoundFileReader(file, format));
+  return std::unique_ptr<SoundFileReader>(new SoundFileReader(file, format, lengthMismatchIn(file)));
 }
 
 SoundFileReader::~SoundFileReader() {
@@ -65,12 +111,32 @@ std::string SoundFileReader::error() const {
   return sf_error(file) != SF_ERR_NO_ERROR ? lastError(file) : std::string();
 }
 
-std::unique_ptr<FloatWavWriter> FloatWavWriter::create(const std::filesystem::path& path, int sampleRate, int channels,
-                                                       std::string& error) {
+std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, std::string& error) {
+  const std::string extension = lowerCase(path.extension().string());
+  for (const OutputFormat& format : kOutputFormats)
+    if (format.extension == extension) return format;
+  error = path.string() + ": the name does not tell a sound format libsndfile writes; end it in";
+  for (const OutputFormat& format : kOutputFormats) error += " " + std::string(format.extension);
+  return std::nullopt;
+}
+
+bool canWrite(const OutputFormat& format, int sampleRate, int channels, std::string& error) {
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  info.format = format.format;
+  if (sf_format_check(&info) == SF_TRUE) return true;
+  error = "libsndfile cannot write " + std::string(format.description) + " (" + std::string(format.extension) +
+          ") at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) + " channels";
+  return false;
+}
+
+std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const std::filesystem::path& path, const OutputFormat& format,
+                                                         int sampleRate, int channels, std::string& error) {
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = channels;
+  info.format = format.format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
     error = lastError(nullptr);
@@ -78,24 +144,26 @@ std::unique_ptr<FloatWavWriter> FloatWavWriter::create(const std::filesystem::pa
   }
   // The peak chunk carries the time of writing, so the same audio would not give the same bytes.
   sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-  return std::unique_ptr<FloatWavWriter>(new FloatWavWriter(file, channels));
+  // Without it an over wraps round to the opposite sign instead of stopping at full scale.
+  if (isIntegerEncoding(format.format)) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  return std::unique_ptr<SoundFileWriter>(new SoundFileWriter(file, channels));
 }
 
-FloatWavWriter::~FloatWavWriter() {
+SoundFileWriter::~SoundFileWriter() {
   if (file != nullptr) sf_close(file);
 }
 
-bool FloatWavWriter::write(std::span<const float> interleaved) noexcept {
+bool SoundFileWriter::write(std::span<const float> interleaved) noexcept {
   const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels));
   return file != nullptr && sf_writef_float(file, interleaved.data(), frames) == frames;
 }
 
-bool FloatWavWriter::write(std::span<const double> interleaved) noexcept {
+bool SoundFileWriter::write(std::span<const double> interleaved) noexcept {
   const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels));
   return file != nullptr && sf_writef_double(file, interleaved.data(), frames) == frames;
 }
 
-bool FloatWavWriter::close(std::string& error) {
+bool SoundFileWriter::close(std::string& error) {
   if (file == nullptr) return true;
   const int result = sf_close(file);
   file = nullptr;
@@ -104,7 +172,7 @@ bool FloatWavWriter::close(std::string& error) {
   return false;
 }
 
-std::string FloatWavWriter::error() const {
+std::string SoundFileWriter::error() const {
   return lastError(file);
 }
 

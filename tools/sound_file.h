@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vsthostcli {
 
@@ -39,22 +40,40 @@ class SoundFileReader {
   std::size_t read(std::span<float> interleaved) noexcept;
   std::size_t read(std::span<double> interleaved) noexcept;
   std::string error() const;
+  // What libsndfile noticed when the header announces more than the file holds, as it does for a
+  // file cut short; empty otherwise. The frames are then counted from what is there.
+  const std::string& lengthMismatch() const noexcept { return mismatch; }
 
  private:
-  SoundFileReader(SNDFILE* file, const SoundFileFormat& format) noexcept : file(file), info(format) {}
+  SoundFileReader(SNDFILE* file, const SoundFileFormat& format, std::string mismatch) noexcept
+      : file(file), info(format), mismatch(std::move(mismatch)) {}
 
   SNDFILE* file;
   SoundFileFormat info;
+  std::string mismatch;
 };
 
-// Writes WAV files of 32-bit float samples, which keep whatever a plug-in outputs, overs included.
-class FloatWavWriter {
+// What a written file holds, told by the extension of its name. Float where the container has it,
+// which keeps whatever a plug-in outputs, overs included; integer formats clip at full scale.
+struct OutputFormat {
+  std::string_view extension;  // lower case, with the dot
+  int format = 0;              // libsndfile's major type and encoding
+  std::string_view description;
+};
+
+// The format for a file name, or nothing, with the extensions there are in error, when the name's
+// extension is not one libsndfile can write.
+std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, std::string& error);
+// Whether libsndfile can write the format at this rate and channel count; if not, error says so.
+bool canWrite(const OutputFormat& format, int sampleRate, int channels, std::string& error);
+
+class SoundFileWriter {
  public:
-  static std::unique_ptr<FloatWavWriter> create(const std::filesystem::path& path, int sampleRate, int channels,
-                                                std::string& error);
-  ~FloatWavWriter();
-  FloatWavWriter(const FloatWavWriter&) = delete;
-  FloatWavWriter& operator=(const FloatWavWriter&) = delete;
+  static std::unique_ptr<SoundFileWriter> create(const std::filesystem::path& path, const OutputFormat& format,
+                                                 int sampleRate, int channels, std::string& error);
+  ~SoundFileWriter();
+  SoundFileWriter(const SoundFileWriter&) = delete;
+  SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
   // False when not every frame could be written.
   bool write(std::span<const float> interleaved) noexcept;
@@ -64,7 +83,7 @@ class FloatWavWriter {
   std::string error() const;
 
  private:
-  FloatWavWriter(SNDFILE* file, int channels) noexcept : file(file), channels(channels) {}
+  SoundFileWriter(SNDFILE* file, int channels) noexcept : file(file), channels(channels) {}
 
   SNDFILE* file;
   int channels;

@@ -1,5 +1,6 @@
 // vst-host: loads VST 2 plug-ins with our own host, for checking a built library by hand or from
 // tests.
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <string>
@@ -51,8 +52,14 @@ int run(std::span<const std::string_view> arguments) {
     printUsage(std::cerr);
     return kExitUsage;
   }
+  const auto rest = arguments.subspan(1);
+  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    std::cout << "usage: vst-host " << command->name << ' ' << command->arguments << "\n    " << command->summary
+              << '\n';
+    return kExitOk;
+  }
   std::string error;
-  const auto line = CommandLine::parse(arguments.subspan(1), command->options, command->flags, error);
+  const auto line = CommandLine::parse(rest, command->options, command->flags, error);
   if (!line) {
     std::cerr << "vst-host " << command->name << ": " << error << '\n';
     std::cerr << "usage: vst-host " << command->name << ' ' << command->arguments << '\n';

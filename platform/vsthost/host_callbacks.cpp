@@ -33,6 +33,13 @@ VstIntPtr pinAnswer(const std::vector<VstIntPtr>& pins, VstInt32 index) noexcept
 VstIntPtr HostCallbacks::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
                                 bool beforeEntryReturned) {
   const VstIntPtr result = respond(opcode, index, value, ptr);
+  const std::lock_guard guard(logLock);
+  countCall(opcode);
+  if (opcode == audioMasterAutomate && automationLog.size() < kLoggedAutomations) automationLog.push_back({index, opt});
+  if (log.size() >= kLoggedCalls) {
+    ++dropped;
+    return result;
+  }
   HostCall call{.opcode = opcode,
                 .index = index,
                 .value = value,
@@ -41,10 +48,17 @@ VstIntPtr HostCallbacks::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value
                 .beforeEntryReturned = beforeEntryReturned,
                 .text = {}};
   if (opcode == audioMasterCanDo) call.text = capabilityText(ptr);
-  const std::lock_guard guard(logLock);
   log.push_back(std::move(call));
-  if (opcode == audioMasterAutomate) automationLog.push_back({index, opt});
   return result;
+}
+
+void HostCallbacks::countCall(VstInt32 opcode) {
+  if (const auto found = counts.find(opcode); found != counts.end()) {
+    ++found->second;
+    return;
+  }
+  // A plug-in inventing request numbers must not grow the table without end.
+  if (counts.size() < kCountedOpcodes) counts.emplace(opcode, 1);
 }
 
 VstIntPtr HostCallbacks::respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
@@ -94,14 +108,21 @@ std::vector<AutomationEvent> HostCallbacks::automations() const {
 
 std::size_t HostCallbacks::count(VstInt32 opcode) const {
   const std::lock_guard guard(logLock);
-  return static_cast<std::size_t>(
-      std::count_if(log.begin(), log.end(), [opcode](const HostCall& call) { return call.opcode == opcode; }));
+  const auto found = counts.find(opcode);
+  return found != counts.end() ? found->second : 0;
+}
+
+std::size_t HostCallbacks::droppedCalls() const {
+  const std::lock_guard guard(logLock);
+  return dropped;
 }
 
 void HostCallbacks::clearLog() {
   const std::lock_guard guard(logLock);
   log.clear();
   automationLog.clear();
+  counts.clear();
+  dropped = 0;
 }
 
 }  // namespace vsthost

@@ -1,5 +1,6 @@
-// The host's side of the callback: what it answers a plug-in and the record of everything the plug-in
-// asked, in order.
+// The host's side of the callback: what it answers a plug-in and the record of what the plug-in
+// asked: how often each request came, and the first requests in order. The record stays the same
+// size however long the plug-in runs, so a render of any length needs no more memory than a short one.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vst2/aeffect.h"
@@ -71,6 +73,13 @@ struct AutomationEvent {
 // from any thread.
 class HostCallbacks {
  public:
+  // Enough for loading, opening and setting up a plug-in and for any test's burst of requests; a
+  // long render only adds to the counts.
+  static constexpr std::size_t kLoggedCalls = 4096;
+  static constexpr std::size_t kLoggedAutomations = 4096;
+  // Far more kinds of request than the interface has.
+  static constexpr std::size_t kCountedOpcodes = 256;
+
   explicit HostCallbacks(HostAnswers answers = {}) : hostAnswers(std::move(answers)) {}
 
   HostCallbacks(const HostCallbacks&) = delete;
@@ -83,13 +92,19 @@ class HostCallbacks {
   // The record the time request hands out; its sample rate follows the answers.
   VstTimeInfo& timeInfo() noexcept { return time; }
 
+  // The first kLoggedCalls requests since the log was last cleared, in order.
   std::vector<HostCall> calls() const;
+  // The first kLoggedAutomations parameter changes the plug-in reported.
   std::vector<AutomationEvent> automations() const;
+  // Every request of the kind, kept in the list or not.
   std::size_t count(VstInt32 opcode) const;
+  // Requests that came after the list was full.
+  std::size_t droppedCalls() const;
   void clearLog();
 
  private:
   VstIntPtr respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
+  void countCall(VstInt32 opcode);
 
   HostAnswers hostAnswers;
   VstTimeInfo time{.samplePos = 0.0,
@@ -109,6 +124,8 @@ class HostCallbacks {
   mutable std::mutex logLock;
   std::vector<HostCall> log;
   std::vector<AutomationEvent> automationLog;
+  std::unordered_map<VstInt32, std::size_t> counts;
+  std::size_t dropped = 0;
 };
 
 }  // namespace vsthost

@@ -17,8 +17,9 @@ using PluginEntryProc = AEffect* (*)(audioMasterCallback);
 
 class PluginLibrary {
  public:
-  // Opens the library (RTLD_NOW | RTLD_LOCAL). On failure answers nothing and puts dlerror's text
-  // into error.
+  // Opens the library file (RTLD_NOW | RTLD_LOCAL); a name without a folder is a file in the current
+  // one, never a search of the system's library path. On failure answers nothing and puts the reason
+  // into error: a missing file, a folder or other non-file, or the loader's own words.
   static std::unique_ptr<PluginLibrary> open(const std::filesystem::path& path, std::string& error);
 
   ~PluginLibrary();

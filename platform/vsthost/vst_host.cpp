@@ -59,7 +59,7 @@ bool Host::load(const std::filesystem::path& libraryPath) {
   if (opened == nullptr) return false;
   const PluginEntryProc entry = opened->entry();
   if (entry == nullptr) {
-    lastError = libraryPath.string() + " exports neither VSTPluginMain nor main";
+    lastError = libraryPath.string() + ": not a VST 2 plug-in: it exports neither VSTPluginMain nor main";
     return false;
   }
   if (!start(entry)) return false;

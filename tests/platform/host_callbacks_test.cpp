@@ -135,6 +135,34 @@ TEST_F(HostServices, AutomationIsRecordedWithIndexAndValueInOrder) {
   EXPECT_EQ(host.callbacks().count(audioMasterAutomate), 2u);
 }
 
+TEST_F(HostServices, TheLogStaysTheSameSizeHoweverLongThePlugInRuns) {
+  // A render asks for the time on every block; hours of blocks must not fill the memory.
+  constexpr std::size_t kRounds = vsthost::HostCallbacks::kLoggedCalls * 3;
+  for (std::size_t round = 0; round < kRounds; ++round) {
+    effect().getTimeInfo(0);
+    effect().setParameterAutomated(0, 0.5f);
+  }
+  // Requests the interface does not have, each a new kind.
+  for (VstInt32 invented = 100000; invented < 110000; ++invented) effect().callHost(invented);
+
+  const vsthost::HostCallbacks& log = host.callbacks();
+  EXPECT_EQ(log.calls().size(), vsthost::HostCallbacks::kLoggedCalls);
+  EXPECT_EQ(log.automations().size(), vsthost::HostCallbacks::kLoggedAutomations);
+  EXPECT_EQ(log.count(audioMasterGetTime), kRounds);
+  EXPECT_EQ(log.count(audioMasterAutomate), kRounds);
+  EXPECT_EQ(log.droppedCalls(), 2 * kRounds + 10000 - vsthost::HostCallbacks::kLoggedCalls);
+  // The list keeps the first requests, in order.
+  EXPECT_EQ(log.calls()[0].opcode, audioMasterGetTime);
+  EXPECT_EQ(log.calls()[1].opcode, audioMasterAutomate);
+
+  host.callbacks().clearLog();
+  EXPECT_EQ(log.count(audioMasterGetTime), 0u);
+  EXPECT_EQ(log.droppedCalls(), 0u);
+  effect().getTimeInfo(0);
+  ASSERT_EQ(log.calls().size(), 1u);
+  EXPECT_EQ(log.count(audioMasterGetTime), 1u);
+}
+
 TEST_F(HostServices, TimeInfoIsTheHostsOwnAndFollowsTheSampleRateItSet) {
   host.setSampleRate(48000.0f);
   VstTimeInfo* time = effect().getTimeInfo(0);

@@ -4,9 +4,12 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,10 +19,12 @@
 #include "tests/platform/scoped_env.h"
 #include "tests/platform/test_plugin_info.h"
 #include "tests/support/plugin_library.h"
+#include "tests/support/temp_settings.h"
 
 namespace {
 
 using namespace testplugin;
+namespace fs = std::filesystem;
 using vsthost::Host;
 using vsthost::HostAnswers;
 using vsthost::HostCall;
@@ -111,15 +116,73 @@ TEST(PluginLoad, ThrowingConstructorGivesNoPlugInInsteadOfAnException) {
   EXPECT_TRUE(host.load(kPluginPath)) << host.error();
 }
 
-TEST(PluginLoad, LibrariesThatGiveNoPlugInAreRefusedWithAReason) {
-  Host host;
-  EXPECT_FALSE(host.load("/nonexistent/emberline.so"));
-  EXPECT_NE(host.error().find("emberline.so"), std::string::npos) << host.error();
+// Where the loader found a library this process has loaded already.
+std::string loadedLibraryPath(const char* name) {
+  void* handle = ::dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return {};
+  link_map* map = nullptr;
+  const bool found = ::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr;
+  std::string path = found ? map->l_name : "";
+  ::dlclose(handle);
+  return path;
+}
 
-  // A real library, but not a plug-in.
-  EXPECT_FALSE(host.load("libm.so.6"));
-  EXPECT_NE(host.error().find("VSTPluginMain"), std::string::npos) << host.error();
-  EXPECT_EQ(host.library(), nullptr);
+TEST(PluginLoad, FilesThatAreNoPlugInAreRefusedWithAReason) {
+  const testsupport::TempDir dir;
+  const fs::path text = dir.path() / "notes.so";
+  std::ofstream(text) << "not a library\n";
+  const std::string libm = loadedLibraryPath("libm.so.6");
+  ASSERT_FALSE(libm.empty());
+
+  struct Case {
+    std::string path;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"/nonexistent/emberline.so", "no such file"},
+      {dir.path().string(), "folder"},
+      {"/dev/null", "not a regular file"},
+      {text.string(), "not a plug-in library"},
+      // A real library, but not a plug-in.
+      {libm, "exports neither VSTPluginMain nor main"},
+  };
+  for (const Case& c : cases) {
+    Host host;
+    EXPECT_FALSE(host.load(c.path)) << c.path;
+    EXPECT_NE(host.error().find(c.path), std::string::npos) << host.error();
+    EXPECT_NE(host.error().find(c.reason), std::string::npos) << host.error();
+    EXPECT_EQ(host.library(), nullptr);
+    EXPECT_FALSE(host.hasEffect());
+  }
+}
+
+// Moves into a folder for the life of the object.
+class ScopedCurrentFolder {
+ public:
+  explicit ScopedCurrentFolder(const fs::path& folder) : previous(fs::current_path()) { fs::current_path(folder); }
+  ~ScopedCurrentFolder() { fs::current_path(previous); }
+  ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+  ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+ private:
+  fs::path previous;
+};
+
+TEST(PluginLoad, ANameWithoutAFolderIsAFileInTheCurrentFolderNeverALibrarySearch) {
+  const testsupport::TempDir dir;
+  // Named like a system library: a search of the library path would find that one instead.
+  fs::copy_file(kPluginPath, dir.path() / "libm.so.6");
+  fs::copy_file(kPluginPath, dir.path() / "Test Plug-in.so");
+  const ScopedCurrentFolder inside(dir.path());
+  for (const char* name : {"libm.so.6", "Test Plug-in.so"}) {
+    Host host;
+    ASSERT_TRUE(host.load(name)) << name << ": " << host.error();
+    EXPECT_EQ(host.effect()->uniqueID, kUniqueId) << name;
+    EXPECT_EQ(host.library()->path(), name);
+  }
+  Host host;
+  EXPECT_FALSE(host.load("libc.so.6"));
+  EXPECT_NE(host.error().find("no such file"), std::string::npos) << host.error();
 }
 
 TEST(PluginHosts, EachHostAnswersItsOwnPlugIn) {

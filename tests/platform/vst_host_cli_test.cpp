@@ -53,7 +53,9 @@ TEST(VstHostCli, FailuresExitNonZeroWithAReason) {
   };
   const Case cases[] = {
       {"info /nonexistent/plugin.so", 1, "cannot load /nonexistent/plugin.so"},
-      {"info libm.so.6", 1, "exports neither VSTPluginMain nor main"},
+      // A bare name is a file here, not a library the loader would search for.
+      {"info libm.so.6", 1, "cannot load libm.so.6: no such file"},
+      {"info /", 1, "cannot load /: this is a folder"},
       {"", 2, "usage:"},
       {"frobnicate x.so", 2, "unknown command frobnicate"},
       {"info", 2, "expected one plug-in library"},

@@ -21,9 +21,9 @@ inline std::string shellQuoted(std::string_view text) {
   return quoted + "'";
 }
 
-// exitCode stays -1 when the command could not be started or did not exit on its own.
-inline CliRun runCli(std::string_view arguments) {
-  const std::string command = shellQuoted(EMBERLINE_VST_HOST_CLI) + " " + std::string(arguments) + " 2>&1";
+// A shell command line; exitCode stays -1 when it could not be started or did not exit on its own.
+inline CliRun runShell(const std::string& commandLine) {
+  const std::string command = "{ " + commandLine + "; } 2>&1";
   CliRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -34,5 +34,11 @@ inline CliRun runCli(std::string_view arguments) {
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+#ifdef EMBERLINE_VST_HOST_CLI
+inline CliRun runCli(std::string_view arguments) {
+  return runShell(shellQuoted(EMBERLINE_VST_HOST_CLI) + " " + std::string(arguments));
+}
+#endif
 
 }  // namespace testsupport

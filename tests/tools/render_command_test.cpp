@@ -3,6 +3,7 @@
 // kept in its chunk, and latency.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -185,6 +186,10 @@ TEST_F(Render, RefusalsExitNonZeroWithAReasonAndLeaveNoOutput) {
       {plugin + " " + quoted(surround) + " " + quoted(out), 1, "has 3 channels; render takes mono or stereo files"},
       {plugin + " " + quoted(in) + " " + quoted(file("no-such-folder") / "out.wav"), 1, "cannot write"},
       {"/nonexistent/plugin.so " + files, 1, "cannot load /nonexistent/plugin.so"},
+      {plugin + " " + quoted(in) + " " + quoted(file("out.mp4")), 2,
+       "out.mp4: the name does not tell a sound format libsndfile writes; end it in .wav"},
+      {plugin + " " + quoted(in) + " " + quoted(file("out")), 2, "does not tell a sound format"},
+      {plugin + " " + quoted(in) + " " + quoted(dir.path()), 2, "is a folder; render wants the name of the file"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli("render " + c.arguments);
@@ -193,6 +198,93 @@ TEST_F(Render, RefusalsExitNonZeroWithAReasonAndLeaveNoOutput) {
     EXPECT_FALSE(fs::exists(out)) << c.arguments;
     EXPECT_FALSE(fs::exists(out.string() + ".partial")) << c.arguments;
   }
+}
+
+TEST_F(Render, TheOutputNamesItsFormatAndIntegerFormatsClipOvers) {
+  // Gain 2 takes the ramp's top past full scale.
+  const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 3000);
+  struct Case {
+    std::string name;
+    int format;
+    std::string_view description;
+  };
+  const Case cases[] = {
+      {"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "24-bit integer FLAC"},
+      {"out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "32-bit float AIFF-C"},
+      {"out.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, "32-bit float CAF"},
+      {"out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis"},
+      {"OUT.WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "32-bit float"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = render(EMBERLINE_TEST_PLUGIN, in, file(c.name), "--set 0=1");
+    ASSERT_EQ(run.exitCode, 0) << c.name << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, "48000 Hz, stereo, " + std::string(c.description) + ", 3000 frames"))
+        << run.output;
+    const SoundData rendered = readSound(file(c.name));
+    EXPECT_EQ(rendered.format, c.format) << c.name;
+    EXPECT_EQ(rendered.frames(), 3000u) << c.name;
+  }
+
+  const SoundData source = readSound(in);
+  const SoundData flac = readSound(file("out.flac"));
+  const SoundData wav = readSound(file("OUT.WAV"));
+  ASSERT_GT(*std::max_element(wav.samples.begin(), wav.samples.end()), 1.0f);
+  for (std::size_t i = 0; i < source.frames(); ++i) {
+    const float full = 2.0f * source.at(i, 0);
+    // An over stops at full scale instead of wrapping round to the other sign.
+    if (full >= 1.0f) {
+      ASSERT_GT(flac.at(i, 0), 0.999f) << i;
+    } else if (std::abs(full) < 0.99f) {
+      ASSERT_NEAR(flac.at(i, 0), full, 1e-6f) << i;
+    }
+  }
+}
+
+TEST_F(Render, RatesOutsideThePlugInsRangeAreNoted) {
+  struct Case {
+    int rate;
+    bool noted;
+  };
+  const Case cases[] = {{8000, true}, {22049, true}, {22050, false}, {48000, false}, {192000, false}, {384000, true}};
+  for (const Case& c : cases) {
+    const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.rate, 1, 200);
+    const CliRun run = render(EMBERLINE_TEST_PLUGIN, in, file("out.wav"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(contains(run.output, "note: " + std::to_string(c.rate) + " Hz is outside 22050 to 192000 Hz"), c.noted)
+        << run.output;
+  }
+}
+
+TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
+  const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1000);
+  // 16-bit stereo: 4 bytes a frame; 250 frames go.
+  fs::resize_file(in, fs::file_size(in) - 1000);
+  const CliRun run = render(EMBERLINE_TEST_PLUGIN, in, file("out.wav"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "warning: " + in.string() + " looks cut short")) << run.output;
+  EXPECT_TRUE(contains(run.output, "750 frames could be read, and the output has as many")) << run.output;
+  EXPECT_EQ(readSound(file("out.wav")).frames(), 750u);
+
+  const fs::path whole = writeInput("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1000);
+  const CliRun intact = render(EMBERLINE_TEST_PLUGIN, whole, file("out.wav"));
+  ASSERT_EQ(intact.exitCode, 0) << intact.output;
+  EXPECT_FALSE(contains(intact.output, "warning")) << intact.output;
+}
+
+TEST_F(Render, EachSettingShowsTheTextOfItsOwnValue) {
+  const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 100);
+  const CliRun run = render(EMBERLINE_TEST_PLUGIN, in, file("out.wav"), "--set 0=0.25 --set 1=1 --set 0=0.75");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string expectedLines[] = {
+      "\" = 0.25 (shows \"0.50\" \"x\"), replaced by a later --set\n",
+      "\" = 1 (shows \"inverted\" \"\")\n",
+      "\" = 0.75 (shows \"1.50\" \"x\")\n",
+  };
+  for (const std::string& line : expectedLines) EXPECT_TRUE(contains(run.output, line)) << line << run.output;
+  // The last one holds.
+  const SoundData source = readSound(in);
+  const SoundData rendered = readSound(file("out.wav"));
+  EXPECT_EQ(rendered.at(50, 0), source.at(50, 0) * 1.5f);
 }
 
 TEST_F(Render, NeverOverwritesItsInput) {

@@ -1,0 +1,48 @@
+// `cmake --install` into a fresh prefix: the plug-ins land in the folder Linux VST 2 hosts search,
+// under the names hosts list, and load from there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/vsthost/vst_host.h"
+#include "tests/support/cli.h"
+#include "tests/support/temp_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Install, PutsTheThreePlugInsIntoLibLxvstWhereTheyLoad) {
+  const testsupport::TempSettingsRoot settings;
+  const testsupport::TempDir prefix;
+  const std::string command = testsupport::shellQuoted(EMBERLINE_CMAKE) + " --install " +
+                              testsupport::shellQuoted(EMBERLINE_BUILD_DIR) + " --prefix " +
+                              testsupport::shellQuoted(prefix.path().string());
+  const testsupport::CliRun install = testsupport::runShell(command);
+  ASSERT_EQ(install.exitCode, 0) << command << "\n" << install.output;
+
+  std::set<std::string> installed;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix.path()))
+    if (!entry.is_directory()) installed.insert(fs::relative(entry.path(), prefix.path()).string());
+  const std::set<std::string> expected{"lib/lxvst/VOQ Emberline2.so", "lib/lxvst/VOQ Emberline.so",
+                                       "lib/lxvst/VOQ Emberlet.so"};
+  EXPECT_EQ(installed, expected);
+
+  for (const std::string& file : installed) {
+    SCOPED_TRACE(file);
+    const fs::path path = prefix.path() / file;
+    vsthost::Host fromInstall;
+    ASSERT_TRUE(fromInstall.load(path)) << fromInstall.error();
+    vsthost::Host fromBuild;
+    ASSERT_TRUE(fromBuild.load(fs::path(EMBERLINE_VST_DIR) / path.filename())) << fromBuild.error();
+    EXPECT_EQ(fromInstall.effect()->uniqueID, fromBuild.effect()->uniqueID);
+    EXPECT_EQ(fromInstall.effect()->numParams, fromBuild.effect()->numParams);
+    EXPECT_EQ(fromInstall.effectName(), fromBuild.effectName());
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::others_read, fs::perms::others_read);
+  }
+}
+
+}  // namespace
