@@ -11,7 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 plugin="$(readlink -f "$1")"
 params="${2:-}"
 kit="$root/tools/ardour"
-host="$root/build/bin/vst-host"
+# Another build folder may be named in EMBERLINE_BUILD.
+host="${EMBERLINE_BUILD:-$root/build}/bin/vst-host"
 rate=48000
 block=1024
 
@@ -57,7 +58,7 @@ lag="$(sed -n 's/^EXPORTED .* lag=\([0-9]*\).*/\1/p' "$work/ardour.log")"
 sox -V1 "$work/ardour-raw.wav" -e floating-point -b 32 "$work/ardour.wav" trim "${lag}s"
 
 sox -n -r "$rate" -c 2 -b 32 -e floating-point "$work/silence.wav" trim 0 1.0
-sox "$work/silence.wav" "$work/in.wav" "$work/preroll.wav"
+sox -V1 "$work/silence.wav" "$work/in.wav" "$work/preroll.wav"
 sets=()
 IFS=',' read -ra pairs <<< "$params"
 for pair in "${pairs[@]}"; do [ -n "$pair" ] && sets+=(--set "$pair"); done

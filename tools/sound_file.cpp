@@ -23,8 +23,8 @@ constexpr std::array<EncodingName, 7> kEncodingNames{{
     {SF_FORMAT_DOUBLE, "64-bit float"},
 }};
 
-// Extensions libsndfile writes; the first row is the default a name without a known one is told to use.
-constexpr std::array<OutputFormat, 11> kOutputFormats{{
+// The extensions render and make-test-signal write, in the order a refusal lists them.
+constexpr std::array<OutputFormat, 12> kOutputFormats{{
     {".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "32-bit float"},
     {".w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, "32-bit float Wave64"},
     {".rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, "32-bit float RF64"},
@@ -36,6 +36,7 @@ constexpr std::array<OutputFormat, 11> kOutputFormats{{
     {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis"},
     {".oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis"},
     {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Ogg Opus"},
+    {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "MP3"},
 }};
 
 std::string lastError(SNDFILE* file) {
