@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <system_error>
 
 namespace vsthostcli {
 
@@ -82,6 +83,11 @@ std::string_view encodingName(int format) {
 }
 
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::path& path, std::string& error) {
+  // libsndfile would only say that it does not know the format.
+  if (std::error_code failure; std::filesystem::is_directory(path, failure)) {
+    error = "this is a folder, not a sound file";
+    return nullptr;
+  }
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (file == nullptr) {

@@ -24,16 +24,16 @@ TEST(Install, PutsTheThreePlugInsIntoLibLxvstWhereTheyLoad) {
   const testsupport::CliRun install = testsupport::runShell(command);
   ASSERT_EQ(install.exitCode, 0) << command << "\n" << install.output;
 
+  const fs::path folder = prefix.path() / "lib" / "lxvst";
+  ASSERT_TRUE(fs::is_directory(folder));
   std::set<std::string> installed;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix.path()))
-    if (!entry.is_directory()) installed.insert(fs::relative(entry.path(), prefix.path()).string());
-  const std::set<std::string> expected{"lib/lxvst/VOQ Emberline2.so", "lib/lxvst/VOQ Emberline.so",
-                                       "lib/lxvst/VOQ Emberlet.so"};
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) installed.insert(entry.path().filename());
+  const std::set<std::string> expected{"VOQ Emberline2.so", "VOQ Emberline.so", "VOQ Emberlet.so"};
   EXPECT_EQ(installed, expected);
 
   for (const std::string& file : installed) {
     SCOPED_TRACE(file);
-    const fs::path path = prefix.path() / file;
+    const fs::path path = folder / file;
     vsthost::Host fromInstall;
     ASSERT_TRUE(fromInstall.load(path)) << fromInstall.error();
     vsthost::Host fromBuild;

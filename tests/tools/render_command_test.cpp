@@ -190,6 +190,7 @@ TEST_F(Render, RefusalsExitNonZeroWithAReasonAndLeaveNoOutput) {
        "out.mp4: the name does not tell a sound format libsndfile writes; end it in .wav"},
       {plugin + " " + quoted(in) + " " + quoted(file("out")), 2, "does not tell a sound format"},
       {plugin + " " + quoted(in) + " " + quoted(dir.path()), 2, "is a folder; render wants the name of the file"},
+      {plugin + " " + quoted(dir.path()) + " " + quoted(out), 1, "this is a folder, not a sound file"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli("render " + c.arguments);

@@ -88,6 +88,7 @@ TEST(TestSignal, RefusesLengthsAndRatesItCannotMake) {
       {out + " --seconds 0.00000001", "shorter than one sample"},
       {out + " --rate 1000", "--rate wants a whole number of Hz from 8000"},
       {out + " --rate 44100.5", "--rate wants a whole number"},
+      {quoted(dir.path() / "signal.wav.txt"), "does not tell a sound format libsndfile writes"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli("make-test-signal " + c.arguments);
