@@ -68,6 +68,8 @@ class CPresetSystemEffect : public AudioEffectX {
   // Taken before a setParameter stores; loadRanSince then tells whether a load overlapped it.
   std::uint32_t loadStamp() const noexcept { return loadSequence.load(std::memory_order_seq_cst); }
   bool loadRanSince(std::uint32_t stamp) const noexcept {
+    // Orders the caller's store and apply before the look, against the load's own steps.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     return (stamp & 1u) != 0 || loadSequence.load(std::memory_order_seq_cst) != stamp;
   }
   const presets::PresetConfig& presetConfig() const noexcept { return config; }
