@@ -63,7 +63,7 @@ bool SettingsStore::write(std::string_view name, std::span<const std::uint8_t> b
   // Hosts build and destroy instances by the dozen while scanning; a value that did not change must
   // not cost a new file and a flush to disk each time.
   const auto stored = read(name);
-  if (stored && std::ranges::equal(*stored, bytes)) return true;
+  if (stored && std::equal(stored->begin(), stored->end(), bytes.begin(), bytes.end())) return true;
   std::error_code error;
   std::filesystem::create_directories(path->parent_path(), error);
   if (error) return false;
