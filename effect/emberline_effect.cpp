@@ -61,6 +61,14 @@ std::uint32_t workFor(ParamId id) {
   }
 }
 
+// A switch's work (clearing the audio among it) is due only when its position flips: hosts resend a flat
+// automation lane before every block, and a value that leaves the switch where it was must leave the
+// audio alone.
+bool switchStays(ParamId id, float previous, float value) {
+  const bool isSwitch = id == ParamId::Process || id == ParamId::Mode || id == ParamId::Weq;
+  return isSwitch && nearest(previous) == nearest(value);
+}
+
 // The parameters that fine tune re-applies, in order.
 constexpr std::array<ParamId, 5> kFineTuned{ParamId::Ceiling, ParamId::Drive, ParamId::HighAdjust, ParamId::LowAdjust,
                                             ParamId::Output};
@@ -244,54 +252,64 @@ void EmberlineEffect::applyPendingWork() noexcept {
   if (work & kPendingResetOversamplers) engine->resetOversamplers();
 }
 
-float EmberlineEffect::applyParameter(ParamId id, float value) {
+float EmberlineEffect::storedValue(ParamId id, float value) noexcept {
+  // An off value of the reserved switch reaches the program as given; an on value as raised.
+  if (id == ParamId::Reserved && value >= 0.06125f) return reservedLaw(value).kept;
+  return value;
+}
+
+void EmberlineEffect::applyParameter(ParamId id, float value) {
   switch (id) {
-    case ParamId::Reserved: {
-      const ReservedValue reserved = reservedLaw(value);
-      keep(id, reserved.kept);
+    case ParamId::ChannelSelector: {
+      const double previous = channelSelector.exchange(value, std::memory_order_relaxed);
+      if (static_cast<int>(100.0 * value) != static_cast<int>(100.0 * previous))
+        requestWork(kPendingClearBuffers | kPendingResetFilters | kPendingResetOversamplers);
+      const ChannelChoice choice = channelChoice(value);
+      keep(ParamId::MonoStereo, choice.monoStereo);
+      keep(ParamId::LR, choice.lr);
       requestWork(0);
-      // An off value reaches the program as given; an on value as raised.
-      return value < 0.06125f ? value : reserved.kept;
+      return;
     }
+    case ParamId::FineTune:
+      keep(id, value);
+      requestWork(0);
+      for (const ParamId tuned : kFineTuned) setParameter(cfg.indexOf(tuned), keptValue(tuned));
+      return;
+    case ParamId::Reserved:
+      keep(id, reservedLaw(value).kept);
+      requestWork(0);
+      return;
     case ParamId::OverIndic:
       keep(id, overIndicQuantized(value));
       requestWork(0);
-      return value;
+      return;
     case ParamId::ProgramOnly:
     case ParamId::None:
-    case ParamId::Count: return value;
-    default:
-      keep(id, value);
-      requestWork(workFor(id));
-      return value;
+    case ParamId::Count: return;
+    default: {
+      const float previous = kept[toInt(id)].exchange(value, std::memory_order_relaxed);
+      requestWork(switchStays(id, previous, value) ? 0 : workFor(id));
+      return;
+    }
   }
 }
 
 void EmberlineEffect::setParameter(VstInt32 index, float value) {
   if (!sanitizeNormalized(value)) return;
   const ParamId id = cfg.meaningOf(index);
-  float stored = value;
-  if (id == ParamId::ChannelSelector) {
-    const double previous = channelSelector.load(std::memory_order_relaxed);
-    if (static_cast<int>(100.0 * value) != static_cast<int>(100.0 * previous))
-      requestWork(kPendingClearBuffers | kPendingResetFilters | kPendingResetOversamplers);
-    channelSelector.store(value, std::memory_order_relaxed);
-    const ChannelChoice choice = channelChoice(value);
-    keep(ParamId::MonoStereo, choice.monoStereo);
-    keep(ParamId::LR, choice.lr);
-    requestWork(0);
-  } else if (id == ParamId::FineTune) {
-    keep(id, value);
-    requestWork(0);
-    for (const ParamId tuned : kFineTuned) setParameter(cfg.indexOf(tuned), keptValue(tuned));
+  if (isLoadingProgram()) {
+    applyParameter(id, value);
   } else {
-    stored = applyParameter(id, value);
-  }
-
-  if (!isLoadingProgram()) {
+    // Stored before it is applied: a program load on another thread then either applies this value
+    // too or is seen here, and what the program holds is applied again.
+    const std::uint32_t stamp = loadStamp();
+    const float stored = storedValue(id, value);
     CPresetSystemEffect::setParameter(index, stored);
     if (std::find(cfg.globalParams.begin(), cfg.globalParams.end(), id) != cfg.globalParams.end())
       setValueInAllPrograms(index, stored);
+    applyParameter(id, value);
+    if (loadRanSince(stamp) && presetConfig().numParams > index)
+      applyParameter(id, programValue(getCurrentProgramIndex(), index));
   }
   if (EffectEditorLink* link = editorLink()) link->parameterChanged(index, value);
 }

@@ -108,9 +108,10 @@ class EmberlineEffect : public CPresetSystemEffect {
   double clampedRate() const noexcept;
   void keep(ParamId id, float value) noexcept { kept[toInt(id)].store(value, std::memory_order_relaxed); }
   void requestWork(std::uint32_t work) noexcept { pending.fetch_or(work | kPendingDerive, std::memory_order_release); }
-  // Sets the kept value and asks for the recomputations of that meaning; answers the value to store in
-  // the program.
-  float applyParameter(ParamId id, float value);
+  // What the program stores for a value of a meaning.
+  static float storedValue(ParamId id, float value) noexcept;
+  // Sets the kept value and asks for the recomputations of that meaning.
+  void applyParameter(ParamId id, float value);
   void readHostSettings();
   void prepareEngine();  // working values, ring positions, filters and time constants
   EffectEditorLink* editorLink() const noexcept;

@@ -71,15 +71,14 @@ constexpr std::int32_t kProgramMenuStyle = kPopupStyle | kCheckStyle | kNoTextSt
 constexpr float kStoreThreshold = 0.75f;
 constexpr float kReversedLoadValue = 0.5f;
 
-// Program names are typed for hosts that show plain ASCII: anything else is dropped, then the text
-// is cut to what a program name holds.
+// A typed program name keeps its UTF-8 text without control characters and is cut, as names from
+// files are, to what a program name holds without splitting a character.
 presets::ProgramNameText typedProgramName(std::string_view typed) {
+  std::string kept;
+  for (const char c : typed)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) kept += c;
   presets::ProgramNameText name{};
-  std::size_t length = 0;
-  for (const char c : typed) {
-    if (length == presets::kProgramNameBytes) break;
-    if (c >= ' ' && c <= '~') name[length++] = c;
-  }
+  std::copy_n(kept.begin(), presets::programNameLength(kept.c_str()), name.begin());
   return name;
 }
 

@@ -1,6 +1,7 @@
 #include "presets/preset_system_effect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -21,15 +22,26 @@ float normalised(float value) noexcept {
 
 }  // namespace
 
+// Held while a program is loaded: serialises loads, names the loading thread and keeps the load
+// sequence odd. Loads nest (a chunk load selects a program).
 class CPresetSystemEffect::LoadingScope {
  public:
-  explicit LoadingScope(bool& flag) noexcept : flag(flag) { flag = true; }
-  ~LoadingScope() { flag = false; }
+  explicit LoadingScope(CPresetSystemEffect& effect) : effect(effect), lock(effect.loadLock) {
+    if (effect.loadDepth++ > 0) return;
+    effect.loadingThread.store(std::this_thread::get_id(), std::memory_order_release);
+    effect.loadSequence.fetch_add(1, std::memory_order_seq_cst);
+  }
+  ~LoadingScope() {
+    if (--effect.loadDepth > 0) return;
+    effect.loadSequence.fetch_add(1, std::memory_order_seq_cst);
+    effect.loadingThread.store(std::thread::id(), std::memory_order_release);
+  }
   LoadingScope(const LoadingScope&) = delete;
   LoadingScope& operator=(const LoadingScope&) = delete;
 
  private:
-  bool& flag;
+  CPresetSystemEffect& effect;
+  std::lock_guard<std::recursive_mutex> lock;
 };
 
 CPresetSystemEffect::CPresetSystemEffect(audioMasterCallback audioMaster, const presets::PresetConfig& config)
@@ -50,7 +62,7 @@ void CPresetSystemEffect::initFactoryPresets() {
   for (std::size_t k = 0; k < count; ++k) {
     const presets::FactoryProgram& factory = config.factoryPrograms[k];
     const int program = static_cast<int>(k);
-    presets::storeProgramName(store.record(program), factory.name);
+    store.setName(program, factory.name);
     for (int i = 0; i < store.numParams(); ++i) {
       const auto at = static_cast<std::size_t>(i);
       store.setValue(program, i, at < factory.values.size() ? normalised(factory.values[at]) : 0.0f);
@@ -63,21 +75,45 @@ void CPresetSystemEffect::loadEditorDefaults() {
 }
 
 void CPresetSystemEffect::setParameter(VstInt32 index, float value) {
-  if (!store.hasParameter(index) || !store.hasProgram(currentProgram) || std::isnan(value)) return;
-  store.setValue(currentProgram, index, normalised(value));
+  const VstInt32 program = getCurrentProgramIndex();
+  if (!store.hasParameter(index) || !store.hasProgram(program) || std::isnan(value)) return;
+  store.setValue(program, index, normalised(value));
 }
 
 float CPresetSystemEffect::getParameter(VstInt32 index) {
-  if (!store.hasParameter(index) || !store.hasProgram(currentProgram)) return -1.0f;
-  return store.value(currentProgram, index);
+  const VstInt32 program = getCurrentProgramIndex();
+  if (!store.hasParameter(index) || !store.hasProgram(program)) return -1.0f;
+  return store.value(program, index);
 }
 
 void CPresetSystemEffect::selectProgram(VstInt32 n) {
   if (!store.hasProgram(n)) return;
-  LoadingScope loading(loadingProgram);
-  curProgram = 0;
-  currentProgram = n;
-  for (VstInt32 i = 0; i < store.numParams(); ++i) setParameter(i, store.value(n, i));
+  {
+    LoadingScope loading(*this);
+    curProgram = 0;
+    currentProgram.store(n, std::memory_order_relaxed);
+    std::vector<float> applied(static_cast<std::size_t>(store.numParams()));
+    for (VstInt32 i = 0; i < store.numParams(); ++i) {
+      applied[static_cast<std::size_t>(i)] = store.value(n, i);
+      setParameter(i, applied[static_cast<std::size_t>(i)]);
+    }
+    // Automation on another thread may have stored into this program after its value was read here
+    // and been overwritten by the value applied here: apply what the program holds now. Bounded, so
+    // that a flood of automation cannot hold the load; the automation re-applies on its side too.
+    constexpr int kSettlingPasses = 4;
+    for (int pass = 0; pass < kSettlingPasses; ++pass) {
+      bool changed = false;
+      for (VstInt32 i = 0; i < store.numParams(); ++i) {
+        const float now = store.value(n, i);
+        float& was = applied[static_cast<std::size_t>(i)];
+        if (std::bit_cast<std::uint32_t>(now) == std::bit_cast<std::uint32_t>(was)) continue;
+        was = now;
+        setParameter(i, now);
+        changed = true;
+      }
+      if (!changed) break;
+    }
+  }
   // The host learns that the plug-in's state changed from a complete edit gesture.
   updateDisplay();
   beginEdit(0);
@@ -85,45 +121,47 @@ void CPresetSystemEffect::selectProgram(VstInt32 n) {
 }
 
 void CPresetSystemEffect::setCurrentProgramName(const char* text) {
-  curProgram = 0;
-  if (text != nullptr && store.hasProgram(currentProgram))
-    presets::storeProgramName(store.record(currentProgram), text);
+  const VstInt32 program = getCurrentProgramIndex();
+  if (text != nullptr && store.hasProgram(program)) store.setName(program, text);
   updateDisplay();
 }
 
 void CPresetSystemEffect::setProgramName(char* name) {
-  if (name == nullptr || !store.hasProgram(currentProgram)) return;
+  const VstInt32 program = getCurrentProgramIndex();
+  if (name == nullptr || !store.hasProgram(program)) return;
   presets::ProgramNameText bounded{};
   std::memcpy(bounded.data(), name, presets::programNameLength(name));
-  presets::storeProgramName(store.record(currentProgram), bounded.data());
+  store.setName(program, bounded.data());
   if (auto* presetEditor = dynamic_cast<CPresetSystemEditor*>(editor.get()))
     presetEditor->showProgramName(bounded.data());
 }
 
 void CPresetSystemEffect::getProgramName(char* name) {
   if (name == nullptr) return;
-  if (!store.hasProgram(currentProgram)) {
+  const VstInt32 program = getCurrentProgramIndex();
+  if (!store.hasProgram(program)) {
     *name = 0;
     return;
   }
-  presets::copyProgramName(store.record(currentProgram), name);
+  presets::copyProgramName(store.name(program), name);
 }
 
 bool CPresetSystemEffect::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
   if (text == nullptr || !store.hasProgram(index)) return false;
-  presets::copyProgramName(store.record(index), text);
+  presets::copyProgramName(store.name(index), text);
   return true;
 }
 
 VstInt32 CPresetSystemEffect::getChunk(void** data, bool isPreset) {
   if (data == nullptr) return 0;
+  const std::lock_guard lock(loadLock);
   std::uint8_t* chunk = chunkBuffer.data();
   std::fill(chunkBuffer.begin(), chunkBuffer.end(), std::uint8_t{0});
   presets::storeWord(chunk + kChunkVersionOffset, kChunkVersion);
   presets::storeWord(chunk + kChunkIdOffset, static_cast<std::uint32_t>(getUniqueID()));
   presets::storeWord(chunk + kChunkCountOffset, static_cast<std::uint32_t>(store.numPrograms()));
-  presets::storeWord(chunk + kChunkCurrentOffset, static_cast<std::uint32_t>(currentProgram));
-  std::copy(store.bytes().begin(), store.bytes().end(), chunk + presets::kBankChunkHeaderBytes);
+  presets::storeWord(chunk + kChunkCurrentOffset, static_cast<std::uint32_t>(getCurrentProgramIndex()));
+  store.copyBytesTo(std::span(chunkBuffer).subspan(presets::kBankChunkHeaderBytes));
   *data = chunk;
   return static_cast<VstInt32>(chunkBuffer.size());
 }
@@ -164,11 +202,12 @@ bool CPresetSystemEffect::normaliseChunkCopy() {
 
 VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   if (data == nullptr || byteSize < 0 || static_cast<std::size_t>(byteSize) != chunkBuffer.size()) return -1;
+  // From here on, automation that overlaps the copy re-applies what the program then holds.
+  const LoadingScope loading(*this);
   // The host may hand back the very buffer getChunk gave it.
   std::memmove(chunkBuffer.data(), data, chunkBuffer.size());
   if (!normaliseChunkCopy()) return -1;
-  const std::uint8_t* records = chunkBuffer.data() + presets::kBankChunkHeaderBytes;
-  std::copy(records, records + store.bytes().size(), store.bytes().begin());
+  store.setBytes(std::span(chunkBuffer).subspan(presets::kBankChunkHeaderBytes));
   const auto stored = static_cast<VstInt32>(presets::loadWord(chunkBuffer.data() + kChunkCurrentOffset));
   if (store.hasProgram(stored)) selectProgram(stored);
   return 0;
@@ -190,11 +229,11 @@ void CPresetSystemEffect::setValueInAllPrograms(int index, float value) {
 
 presets::ProgramNameText CPresetSystemEffect::programName(int program) const {
   if (!store.hasProgram(program)) return {};
-  return presets::programNameText(store.record(program));
+  return presets::programNameText(store.name(program));
 }
 
 void CPresetSystemEffect::setProgramNameAt(int program, const char* text) {
-  if (store.hasProgram(program)) presets::storeProgramName(store.record(program), text);
+  if (store.hasProgram(program)) store.setName(program, text);
 }
 
 presets::ProgramData CPresetSystemEffect::programData(int program) const {

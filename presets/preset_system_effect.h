@@ -4,11 +4,19 @@
 // host. Applying a program passes each value through the edition's own setParameter, so the
 // edition's parameter laws run for every value.
 //
-// Everything here runs on the thread the host calls the dispatcher on; setParameter may also come
-// from automation. No locking: selectProgram is not safe against a concurrent setParameter.
+// Threads: hosts call setParameter, setChunk, getChunk and the editor's idle from different threads,
+// the audio thread among them. The store's values and the current program index are atomics, so
+// setParameter never locks. Loads (selectProgram, setChunk) and getChunk take a lock among themselves
+// only; they never run on the audio thread. A load marks itself in a sequence number, so that a
+// setParameter that overlapped a load can tell and re-apply what the current program holds, and the
+// load applies again whatever was stored into its program while it applied it: either way the effect
+// ends up playing what the current program holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/vst2/audioeffect.h"
@@ -25,8 +33,9 @@ class CPresetSystemEffect : public AudioEffectX {
 
   // Stores into the current program; an index outside 0..P-1 is ignored. Values are kept normalised:
   // a NaN is ignored and anything else is clamped to 0..1, so every stored program can be saved and
-  // loaded again. Editions override this, apply the value and call it to store unless a program is
-  // being loaded (isLoadingProgram).
+  // loaded again. Editions override this: unless this thread is loading a program (isLoadingProgram)
+  // they call it to store first, then apply the value, then re-apply the stored one when a load ran
+  // meanwhile (loadRanSince).
   void setParameter(VstInt32 index, float value) override;
   // -1 for an index outside 0..P-1.
   float getParameter(VstInt32 index) override;
@@ -42,7 +51,7 @@ class CPresetSystemEffect : public AudioEffectX {
   // 0 when the chunk was loaded, -1 when it was refused; a refused chunk changes nothing.
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
 
-  virtual VstInt32 getCurrentProgramIndex() const { return currentProgram; }
+  virtual VstInt32 getCurrentProgramIndex() const { return currentProgram.load(std::memory_order_relaxed); }
   // Applies program n through setParameter, then tells the host that the state changed. A program
   // outside 0..N-1 is ignored.
   virtual void selectProgram(VstInt32 n);
@@ -52,7 +61,17 @@ class CPresetSystemEffect : public AudioEffectX {
   virtual void loadEditorDefaults();
   virtual void initFactoryPresets();
 
-  bool isLoadingProgram() const noexcept { return loadingProgram; }
+  // Whether the calling thread is applying a program: its setParameter calls apply and do not store.
+  bool isLoadingProgram() const noexcept {
+    return loadingThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+  }
+  // Taken before a setParameter stores; loadRanSince then tells whether a load overlapped it.
+  std::uint32_t loadStamp() const noexcept { return loadSequence.load(std::memory_order_seq_cst); }
+  bool loadRanSince(std::uint32_t stamp) const noexcept {
+    // Orders the caller's store and apply before the look, against the load's own steps.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return (stamp & 1u) != 0 || loadSequence.load(std::memory_order_seq_cst) != stamp;
+  }
   const presets::PresetConfig& presetConfig() const noexcept { return config; }
 
   // Direct access to the store; out-of-range programs or indices are ignored (values read as 0).
@@ -75,7 +94,10 @@ class CPresetSystemEffect : public AudioEffectX {
 
   const presets::PresetConfig config;
   presets::ProgramStore store;
-  VstInt32 currentProgram = 0;
-  std::vector<std::uint8_t> chunkBuffer;
-  bool loadingProgram = false;
+  std::atomic<VstInt32> currentProgram{0};
+  std::vector<std::uint8_t> chunkBuffer;  // guarded by loadLock
+  std::recursive_mutex loadLock;          // loads and getChunk only, never the audio thread
+  int loadDepth = 0;                      // guarded by loadLock
+  std::atomic<std::thread::id> loadingThread{};
+  std::atomic<std::uint32_t> loadSequence{0};  // odd while a load runs
 };

@@ -1,7 +1,10 @@
 #include "presets/program_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "platform/kit/utf8.h"
 
 namespace presets {
 
@@ -31,42 +34,11 @@ void storeFloat(std::uint8_t* bytes, float value) noexcept {
   std::memcpy(bytes, &value, sizeof value);
 }
 
-namespace {
-
-bool isContinuationByte(char c) noexcept {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Bytes a UTF-8 sequence starting with lead claims; 1 for anything that is not a lead byte, so text
-// in other 8-bit encodings is left alone as far as possible.
-std::size_t sequenceLength(char lead) noexcept {
-  const auto byte = static_cast<unsigned char>(lead);
-  if ((byte & 0xE0) == 0xC0) return 2;
-  if ((byte & 0xF0) == 0xE0) return 3;
-  if ((byte & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-// Only the bytes before length are looked at: the cut must not need the byte after it.
-std::size_t cutToCharacterBoundary(const char* text, std::size_t length) noexcept {
-  std::size_t lead = length;
-  std::size_t continuations = 0;
-  while (lead > 0 && continuations < 3 && isContinuationByte(text[lead - 1])) {
-    --lead;
-    ++continuations;
-  }
-  if (lead == 0) return length;
-  const std::size_t start = lead - 1;
-  return sequenceLength(text[start]) > length - start ? start : length;
-}
-
-}  // namespace
-
 std::size_t programNameLength(const char* text) noexcept {
   if (text == nullptr) return 0;
   std::size_t length = 0;
   while (length < kProgramNameBytes && text[length] != 0) ++length;
-  return length == kProgramNameBytes ? cutToCharacterBoundary(text, length) : length;
+  return length == kProgramNameBytes ? utf8::cutToCharacterBoundary(text, length) : length;
 }
 
 void storeProgramName(std::span<std::uint8_t> record, const char* text) noexcept {
@@ -91,39 +63,55 @@ ProgramNameText programNameText(const ProgramData& program) noexcept {
   return programNameText(program.name);
 }
 
+static_assert(kProgramNameBytes % kValueBytes == 0, "records are whole words");
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
 ProgramStore::ProgramStore(int numParams, int numPrograms)
     : params(std::max(numParams, 0)),
       programs(std::max(numPrograms, 0)),
-      records(static_cast<std::size_t>(programs) * programRecordBytes(params), std::uint8_t{0}) {}
-
-std::span<std::uint8_t> ProgramStore::record(int program) noexcept {
-  return std::span(records).subspan(static_cast<std::size_t>(program) * recordBytes(), recordBytes());
-}
-
-std::span<const std::uint8_t> ProgramStore::record(int program) const noexcept {
-  return std::span(records).subspan(static_cast<std::size_t>(program) * recordBytes(), recordBytes());
+      words(static_cast<std::size_t>(programs) * programRecordBytes(params) / kValueBytes) {
+  for (auto& word : words) word.store(0, std::memory_order_relaxed);
 }
 
 float ProgramStore::value(int program, int index) const noexcept {
-  return loadFloat(record(program).data() + recordValueOffset(index));
+  return std::bit_cast<float>(words[wordAt(program, recordValueOffset(index))].load(std::memory_order_relaxed));
 }
 
 void ProgramStore::setValue(int program, int index, float value) noexcept {
-  storeFloat(record(program).data() + recordValueOffset(index), value);
+  words[wordAt(program, recordValueOffset(index))].store(std::bit_cast<std::uint32_t>(value),
+                                                          std::memory_order_relaxed);
+}
+
+ProgramStore::Name ProgramStore::name(int program) const noexcept {
+  Name bytes{};
+  const std::size_t first = wordAt(program, kRecordNameOffset);
+  for (std::size_t w = 0; w < kProgramNameBytes / kValueBytes; ++w)
+    storeWord(bytes.data() + w * kValueBytes, words[first + w].load(std::memory_order_relaxed));
+  return bytes;
+}
+
+void ProgramStore::setName(int program, const char* text) noexcept {
+  Name bytes{};
+  storeProgramName(bytes, text);
+  setRawName(program, bytes);
+}
+
+void ProgramStore::setRawName(int program, const Name& bytes) noexcept {
+  const std::size_t first = wordAt(program, kRecordNameOffset);
+  for (std::size_t w = 0; w < kProgramNameBytes / kValueBytes; ++w)
+    words[first + w].store(loadWord(bytes.data() + w * kValueBytes), std::memory_order_relaxed);
 }
 
 ProgramData ProgramStore::program(int program) const {
-  const auto bytes = record(program);
   ProgramData data;
-  std::copy_n(bytes.begin() + kRecordNameOffset, kProgramNameBytes, data.name.begin());
+  data.name = name(program);
   data.values.resize(static_cast<std::size_t>(params));
   for (int i = 0; i < params; ++i) data.values[static_cast<std::size_t>(i)] = value(program, i);
   return data;
 }
 
 void ProgramStore::setProgram(int program, const ProgramData& data) noexcept {
-  const auto bytes = record(program);
-  std::copy(data.name.begin(), data.name.end(), bytes.begin() + kRecordNameOffset);
+  setRawName(program, data.name);
   for (int i = 0; i < params; ++i) {
     const auto at = static_cast<std::size_t>(i);
     setValue(program, i, at < data.values.size() ? data.values[at] : 0.0f);
@@ -134,6 +122,22 @@ std::vector<ProgramData> ProgramStore::allPrograms() const {
   std::vector<ProgramData> all;
   all.reserve(static_cast<std::size_t>(programs));
   for (int k = 0; k < programs; ++k) all.push_back(program(k));
+  return all;
+}
+
+void ProgramStore::copyBytesTo(std::span<std::uint8_t> out) const noexcept {
+  for (std::size_t w = 0; w < words.size(); ++w)
+    storeWord(out.data() + w * kValueBytes, words[w].load(std::memory_order_relaxed));
+}
+
+void ProgramStore::setBytes(std::span<const std::uint8_t> in) noexcept {
+  for (std::size_t w = 0; w < words.size(); ++w)
+    words[w].store(loadWord(in.data() + w * kValueBytes), std::memory_order_relaxed);
+}
+
+std::vector<std::uint8_t> ProgramStore::bytes() const {
+  std::vector<std::uint8_t> all(byteCount());
+  copyBytesTo(all);
   return all;
 }
 

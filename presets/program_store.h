@@ -1,9 +1,10 @@
 // The bank of programs as the host, the files and the settings see it: N records back to back, each
-// a 24-byte name and P native floats. Keeping the records as bytes makes the chunk, the bank blob and
-// the store one and the same layout, so moving the bank is a copy.
+// a 24-byte name and P native floats. Keeping the records in that layout makes the chunk, the bank
+// blob and the store one and the same, so moving the bank is a copy.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -60,13 +61,21 @@ ProgramNameText programNameText(const ProgramData& program) noexcept;
 
 // Owns the N records. Indices are preconditions: callers test them with the has* queries, which
 // are unsigned tests so negative indices fail too.
+//
+// Hosts read and write programs from several threads at once (automation, chunks, the editor), so
+// the records are held as atomic 4-byte words in their stored layout: a value is never torn, and no
+// access needs a lock. A name or a whole program read while another thread writes it may mix old and
+// new words; callers that need a consistent program order their own steps.
 class ProgramStore {
  public:
+  using Name = std::array<std::uint8_t, kProgramNameBytes>;
+
   ProgramStore(int numParams, int numPrograms);
 
   int numParams() const noexcept { return params; }
   int numPrograms() const noexcept { return programs; }
   std::size_t recordBytes() const noexcept { return programRecordBytes(params); }
+  std::size_t byteCount() const noexcept { return words.size() * kValueBytes; }
 
   bool hasProgram(std::int64_t program) const noexcept {
     return static_cast<std::uint64_t>(program) < static_cast<std::uint64_t>(programs);
@@ -75,11 +84,14 @@ class ProgramStore {
     return static_cast<std::uint64_t>(index) < static_cast<std::uint64_t>(params);
   }
 
-  std::span<std::uint8_t> record(int program) noexcept;
-  std::span<const std::uint8_t> record(int program) const noexcept;
-
   float value(int program, int index) const noexcept;
   void setValue(int program, int index, float value) noexcept;
+
+  // The record's raw name bytes, not necessarily terminated.
+  Name name(int program) const noexcept;
+  // Stored as storeProgramName stores it.
+  void setName(int program, const char* text) noexcept;
+  void setRawName(int program, const Name& bytes) noexcept;
 
   ProgramData program(int program) const;
   // values beyond P are ignored, missing ones become 0.
@@ -87,14 +99,19 @@ class ProgramStore {
 
   std::vector<ProgramData> allPrograms() const;
 
-  // All N records, in their stored layout.
-  std::span<std::uint8_t> bytes() noexcept { return records; }
-  std::span<const std::uint8_t> bytes() const noexcept { return records; }
+  // All N records in their stored layout: out and in hold byteCount() bytes.
+  void copyBytesTo(std::span<std::uint8_t> out) const noexcept;
+  void setBytes(std::span<const std::uint8_t> in) noexcept;
+  std::vector<std::uint8_t> bytes() const;
 
  private:
+  std::size_t wordAt(int program, std::size_t byteOffset) const noexcept {
+    return (static_cast<std::size_t>(program) * recordBytes() + byteOffset) / kValueBytes;
+  }
+
   int params;
   int programs;
-  std::vector<std::uint8_t> records;
+  std::vector<std::atomic<std::uint32_t>> words;
 };
 
 }  // namespace presets

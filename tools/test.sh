@@ -17,8 +17,10 @@ bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # Parameters set from other threads while audio runs: race-free under ThreadSanitizer.
 tsan="build/test-tsan"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEMBERLINE_TSAN=ON
-cmake --build "$tsan" -j "$jobs" --target effect_thread_tests
+cmake --build "$tsan" -j "$jobs" --target effect_thread_tests program_thread_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/effect/effect_thread_tests"
+# Programs changed from several host threads (automation, chunks, the editor) while audio runs.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/effect/program_thread_tests"
 
 fuzz="build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBERLINE_FUZZ=ON \

@@ -193,17 +193,26 @@ void Emberlet::applyPendingWork() noexcept {
 
 void Emberlet::applyParameter(int index, float value) noexcept {
   if (!hasSlot(index)) return;
-  kept[index].store(index == kOverIndic ? effect::overIndicQuantized(value) : value, std::memory_order_relaxed);
-  requestWork(workFor(index));
+  const float previous =
+      kept[index].exchange(index == kOverIndic ? effect::overIndicQuantized(value) : value, std::memory_order_relaxed);
+  // Process clears the audio only when it flips: hosts resend a flat automation lane before every block.
+  const bool processStays = index == kProcess && effect::nearest(previous) == effect::nearest(value);
+  requestWork(processStays ? 0 : workFor(index));
 }
 
 void Emberlet::setParameter(VstInt32 index, float value) {
   // Whatever arrives, only a normalised value reaches the laws: NaN is refused, the rest clamped.
   if (!effect::sanitizeNormalized(value)) return;
-  applyParameter(index, value);
-  if (!isLoadingProgram()) {
+  if (isLoadingProgram()) {
+    applyParameter(index, value);
+  } else {
+    // Stored before it is applied: a program load on another thread then either applies this value
+    // too or is seen here, and what the program holds is applied again.
+    const std::uint32_t stamp = loadStamp();
     CPresetSystemEffect::setParameter(index, value);
     if (isGlobal(index)) setValueInAllPrograms(index, value);
+    applyParameter(index, value);
+    if (loadRanSince(stamp) && index < kNumParams) applyParameter(index, programValue(getCurrentProgramIndex(), index));
   }
   if (editorLink != nullptr) editorLink->parameterChanged(index, value);
 }

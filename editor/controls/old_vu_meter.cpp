@@ -96,10 +96,7 @@ void COldVuMeter::draw(CDrawContext* context) {
 
 CMouseEventResult COldVuMeter::onMouseDown(CPoint& where, const CButtonState& buttons) {
   if (!buttons.isLeftButton()) return kMouseEventNotHandled;
-  // The editor stores the value it reads here in a parameter that preset and bank files keep, and
-  // those load only 0..1. Levels up to 1 stay as they are.
-  if (!(value >= 0.0f)) value = 0.0f;
-  value = std::min(value, 1.0f);
+  // The needle keeps showing its level; whoever stores the value brings it into a parameter's range.
   valueChanged();
   return kMouseEventHandled;
 }

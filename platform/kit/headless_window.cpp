@@ -1,6 +1,7 @@
 #include "platform/kit/headless_window.h"
 
 #include "platform/kit/frame.h"
+#include "platform/kit/utf8.h"
 #ifdef EMBERLINE_KIT_X11
 #include "platform/kit/x11_window.h"
 #endif
@@ -106,8 +107,8 @@ std::int32_t HeadlessWindow::pressKey(VstVirtualKey key, std::uint8_t modifiers)
 }
 
 void HeadlessWindow::typeText(std::string_view text) {
-  for (char c : text) {
-    const VstKeyCode code{static_cast<unsigned char>(c), 0, 0};
+  for (std::size_t at = 0; at < text.size();) {
+    const VstKeyCode code{utf8::decodeNext(text, at), 0, 0};
     keyDown(code);
     keyUp(code);
   }

@@ -52,7 +52,7 @@ class HeadlessWindow final : public PlatformWindow {
   std::int32_t keyUp(VstKeyCode key);
   // Down and up of a virtual key; answers the down's result.
   std::int32_t pressKey(VstVirtualKey key, std::uint8_t modifiers = 0);
-  // Down and up of each character.
+  // Down and up of each character of the UTF-8 text.
   void typeText(std::string_view text);
 
   bool hasMouseCapture() const noexcept { return mouseCaptured; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/kit/frame.h"
+#include "platform/kit/utf8.h"
 
 CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, std::int32_t tag, const char* initialText,
                      CBitmap* background, std::int32_t style)
@@ -16,7 +17,8 @@ CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, std::int32_t
 }
 
 void CTextEdit::setText(const char* newText) {
-  text = newText ? std::string(newText).substr(0, kMaxLength) : std::string();
+  text = newText ? std::string(newText) : std::string();
+  if (text.size() > kMaxLength) text.resize(utf8::cutToCharacterBoundary(text.data(), kMaxLength));
   if (editingText) {
     typed = text;
     caret = typed.size();
@@ -47,6 +49,8 @@ std::size_t CTextEdit::caretAt(CCoord x) const {
   CCoord edge = left;
   for (std::size_t i = 0; i < typed.size(); ++i) {
     edge += pixels.advance(typed[i]);
+    // The caret only ever stands between characters.
+    if (i + 1 < typed.size() && utf8::isContinuationByte(typed[i + 1])) continue;
     if (std::abs(x - edge) < bestDistance) {
       bestDistance = std::abs(x - edge);
       best = i + 1;
@@ -109,17 +113,20 @@ std::int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode) {
     case VKEY_ESCAPE:
       cancel();
       return kKeyHandled;
-    case VKEY_BACK:
-      if (caret > 0) typed.erase(--caret, 1);
+    case VKEY_BACK: {
+      const std::size_t start = utf8::previousCharacter(typed, caret);
+      typed.erase(start, caret - start);
+      caret = start;
       break;
+    }
     case VKEY_DELETE:
-      if (caret < typed.size()) typed.erase(caret, 1);
+      typed.erase(caret, utf8::nextCharacter(typed, caret) - caret);
       break;
     case VKEY_LEFT:
-      caret -= caret > 0 ? 1 : 0;
+      caret = utf8::previousCharacter(typed, caret);
       break;
     case VKEY_RIGHT:
-      caret += caret < typed.size() ? 1 : 0;
+      caret = utf8::nextCharacter(typed, caret);
       break;
     case VKEY_HOME:
       caret = 0;
@@ -129,8 +136,13 @@ std::int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode) {
       break;
     default: {
       const std::int32_t c = keyCode.virt == VKEY_SPACE ? ' ' : keyCode.character;
-      if ((keyCode.virt != 0 && keyCode.virt != VKEY_SPACE) || c < 32 || c > 126) return kKeyNotHandled;
-      if (typed.size() < kMaxLength) typed.insert(caret++, 1, static_cast<char>(c));
+      if ((keyCode.virt != 0 && keyCode.virt != VKEY_SPACE) || !utf8::isTypable(c)) return kKeyNotHandled;
+      // Kept as UTF-8; a character that no longer fits is dropped whole.
+      const std::string bytes = utf8::encode(c);
+      if (typed.size() + bytes.size() <= kMaxLength) {
+        typed.insert(caret, bytes);
+        caret += bytes.size();
+      }
     }
   }
   invalid();

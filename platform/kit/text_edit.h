@@ -1,7 +1,7 @@
 // An editable text field drawn by the kit. Taking the focus opens it for typing (caret at the end);
-// printable keys insert, Backspace and Delete remove, the arrows, Home and End move the caret. Return
-// or Enter commits and gives up the focus, Escape cancels, and losing the focus any other way commits
-// too. A commit that changed the text tells the listener. While editing the field shows the back
+// printable keys insert (any character, kept as UTF-8), Backspace and Delete remove a character, the
+// arrows, Home and End move the caret between characters. Return or Enter commits and gives up the
+// focus, Escape cancels, and losing the focus any other way commits too. A commit that changed the text tells the listener. While editing the field shows the back
 // colour and the frame colour; otherwise it draws like a display of its text.
 #pragma once
 
@@ -18,7 +18,7 @@ class CTextEdit : public CParamDisplay {
   CTextEdit(const CRect& size, CControlListener* listener, std::int32_t tag, const char* text = nullptr,
             CBitmap* background = nullptr, std::int32_t style = 0);
 
-  // Cut to kMaxLength characters; while editing, replaces what is being typed as well.
+  // Cut to kMaxLength bytes, never inside a character; while editing, replaces what is being typed as well.
   virtual void setText(const char* newText);
   const char* getText() const noexcept { return text.c_str(); }
   // Copies the text into a buffer of kParamDisplayTextSize bytes.

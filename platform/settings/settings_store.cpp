@@ -1,5 +1,6 @@
 #include "platform/settings/settings_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -59,6 +60,10 @@ bool SettingsStore::write(std::string_view name, std::span<const std::uint8_t> b
   if (bytes.size() > kMaxValueBytes) return false;
   const auto path = valuePath(name);
   if (!path) return false;
+  // Hosts build and destroy instances by the dozen while scanning; a value that did not change must
+  // not cost a new file and a flush to disk each time.
+  const auto stored = read(name);
+  if (stored && std::equal(stored->begin(), stored->end(), bytes.begin(), bytes.end())) return true;
   std::error_code error;
   std::filesystem::create_directories(path->parent_path(), error);
   if (error) return false;

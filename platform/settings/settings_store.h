@@ -26,7 +26,8 @@ class SettingsStore {
   std::optional<std::string> readString(std::string_view name) const;
 
   // Written to a temporary file beside the value and renamed into place, so a reader never sees a
-  // half-written value and a failed write leaves the old one. Answers whether the value was stored.
+  // half-written value and a failed write leaves the old one. A value equal to the stored one is left
+  // untouched. Answers whether the value is stored.
   bool write(std::string_view name, std::span<const std::uint8_t> bytes) const;
   bool writeString(std::string_view name, std::string_view text) const;
 

@@ -161,19 +161,17 @@ TEST_F(OldVuMeterTest, FeedsLevelsThroughTheRangeClamp) {
   }
 }
 
-TEST_F(OldVuMeterTest, ClickTellsTheListenerAValueItCanStoreAsAParameter) {
-  const struct {
-    float value;
-    float reported;
-  } cases[] = {{0.4f, 0.4f}, {1.0f, 1.0f}, {1.3f, 1.0f}, {2.0f, 1.0f}};
-  for (const auto& c : cases) {
-    meter->setValue(c.value);
+// A needle above 0 VU must not jump down on a click: the meter tells its level as it is, and the
+// listener brings it into a parameter's range.
+TEST_F(OldVuMeterTest, ClickTellsTheListenerItsLevelAndKeepsShowingIt) {
+  for (const float value : {0.4f, 1.0f, 1.3f, 2.0f}) {
+    meter->setValue(value);
     editor.changes.clear();
     EXPECT_EQ(window->click(CPoint(100, 60)), kMouseEventHandled);
-    ASSERT_EQ(editor.changes.size(), 1u) << c.value;
+    ASSERT_EQ(editor.changes.size(), 1u) << value;
     EXPECT_EQ(editor.changes[0].tag, kTag);
-    EXPECT_FLOAT_EQ(editor.changes[0].value, c.reported) << c.value;
-    EXPECT_FLOAT_EQ(meter->getValue(), c.reported) << "a level within 0..1 stays as it was";
+    EXPECT_FLOAT_EQ(editor.changes[0].value, value);
+    EXPECT_FLOAT_EQ(meter->getValue(), value) << "the needle stays where it was";
   }
 }
 

@@ -139,6 +139,7 @@ TEST_F(EmberletEditor, ClickingEitherMeterClearsBothLedsAndStoresItsLevelWithinR
     EXPECT_EQ(meter("meterLeft").getOverLed(), OverLed::Off);
     EXPECT_EQ(meter("meterRight").getOverLed(), OverLed::Off);
     EXPECT_FLOAT_EQ(effect().getParameter(kMeterTag), c.stored);
+    EXPECT_FLOAT_EQ(meter(c.clicked).getValue(), c.level) << "the needle stays where it was";
     EXPECT_TRUE(hostEvents().empty());
   }
 }

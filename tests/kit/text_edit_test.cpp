@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "platform/kit/kit.h"
@@ -137,6 +138,53 @@ TEST_F(TextEditTest, TextIsLimitedAndCopiedOut) {
   EXPECT_STREQ(buffer, "name");
   field->setText(nullptr);
   EXPECT_STREQ(field->getText(), "");
+}
+
+// Characters beyond ASCII are typed as UTF-8, and every edit and caret step takes whole characters
+// ("é" is C3 A9, "€" is E2 82 AC, "𝄞" is F0 9D 84 9E).
+TEST_F(TextEditTest, EditsWholeUtf8Characters) {
+  struct Step {
+    const char* label;
+    std::function<void(kit::HeadlessWindow&)> keys;
+    std::string typed;
+    std::size_t caret;
+  };
+  const Step steps[] = {
+      {"typed", [](auto& w) { w.typeText("\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"); },
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", 9},
+      {"left over a four-byte character", [](auto& w) { w.pressKey(VKEY_LEFT); },
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", 5},
+      {"backspace", [](auto& w) { w.pressKey(VKEY_BACK); }, "\xC3\xA9\xF0\x9D\x84\x9E", 2},
+      {"delete", [](auto& w) { w.pressKey(VKEY_DELETE); }, "\xC3\xA9", 2},
+      {"left, then right", [](auto& w) { w.pressKey(VKEY_LEFT); w.pressKey(VKEY_RIGHT); }, "\xC3\xA9", 2},
+      {"a control character is refused", [](auto& w) { w.keyDown(VstKeyCode{0x85, 0, 0}); }, "\xC3\xA9", 2},
+  };
+  field->setText("");
+  window->click(CPoint(50, 20));
+  ASSERT_TRUE(field->isEditingText());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    step.keys(*window);
+    EXPECT_EQ(field->getTypedText(), step.typed);
+    EXPECT_EQ(field->getCaretPosition(), step.caret);
+  }
+  window->pressKey(VKEY_RETURN);
+  EXPECT_STREQ(field->getText(), "\xC3\xA9");
+}
+
+TEST_F(TextEditTest, ALongTextIsCutWithoutSplittingACharacter) {
+  // Two-byte characters placed so that the limit falls inside one, which goes whole.
+  std::string text = CTextEdit::kMaxLength % 2 == 1 ? "xx" : "x";
+  while (text.size() < CTextEdit::kMaxLength + 4) text += "\xC3\xA9";
+  field->setText(text.c_str());
+  EXPECT_EQ(std::string(field->getText()), text.substr(0, CTextEdit::kMaxLength - 1));
+
+  // Typing stops at the limit with whole characters too.
+  field->setText(std::string(CTextEdit::kMaxLength - 1, 'x').c_str());
+  window->click(CPoint(50, 20));
+  window->pressKey(VKEY_END);
+  window->typeText("\xC3\xA9" "a");
+  EXPECT_EQ(field->getTypedText(), std::string(CTextEdit::kMaxLength - 1, 'x') + "a");
 }
 
 }  // namespace

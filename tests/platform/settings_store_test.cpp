@@ -2,6 +2,8 @@
 #include "platform/settings/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,12 +14,28 @@
 
 #include "platform/files/atomic_file.h"
 #include "tests/platform/scoped_env.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::runInChild;
+
+struct stat statusOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+unsigned modeOf(const fs::path& path) {
+  return statusOf(path).st_mode & 07777;
+}
+
+void makeFifo(const fs::path& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
 
 Bytes fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -158,6 +176,143 @@ TEST(AtomicFile, ReadsAtMostTheRequestedHead) {
   EXPECT_EQ(files::readFileHead(target, 100), (Bytes{1, 2, 3, 4, 5}));
   EXPECT_FALSE(files::readFileHead(folder.path() / "missing", 10).has_value());
   EXPECT_FALSE(files::readFileHead(folder.path(), 10).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsStoreTest, AnUnchangedValueIsNotWrittenAgain) {
+  ASSERT_TRUE(store.writeString("CurrDir", "/home/user/presets"));
+  const fs::path file = root.key("Emberline20") / "CurrDir";
+  const struct stat first = statusOf(file);
+  // The same bytes again: the file is left as it is (a rewrite renames a new file into place).
+  ASSERT_TRUE(store.writeString("CurrDir", "/home/user/presets"));
+  EXPECT_EQ(statusOf(file).st_ino, first.st_ino);
+  ASSERT_TRUE(store.writeString("CurrDir", "/home/user/other"));
+  EXPECT_NE(statusOf(file).st_ino, first.st_ino);
+  EXPECT_EQ(store.readString("CurrDir"), "/home/user/other");
+  // An empty value is still a value: storing it where none is creates the file.
+  ASSERT_TRUE(store.write("MemoA", Bytes{}));
+  EXPECT_TRUE(fs::exists(root.key("Emberline20") / "MemoA"));
+}
+
+// A FIFO in place of a value would block a plain open until some writer came; a device never ends.
+TEST_F(SettingsStoreTest, SpecialFilesInPlaceOfValuesCountAsAbsent) {
+  fs::create_directories(root.key("Emberline20"));
+  makeFifo(root.key("Emberline20") / "knobmode");
+  const bool returned = runInChild(testsupport::killedAfter(10), [&] {
+    if (store.read("knobmode").has_value() || files::readFileHead("/dev/zero", 4).has_value()) ::_exit(1);
+  });
+  EXPECT_TRUE(returned) << "a special file was read, or the read blocked";
+  // Writing does not replace it with a file either.
+  EXPECT_FALSE(store.writeString("knobmode", "1"));
+  EXPECT_TRUE(S_ISFIFO(statusOf(root.key("Emberline20") / "knobmode").st_mode));
+}
+
+class AtomicSave : public ::testing::Test {
+ protected:
+  fs::path at(const std::string& name) const { return folder.path() / name; }
+  testsupport::TempDir folder;
+  const Bytes old{'o', 'l', 'd'};
+  const Bytes fresh{'n', 'e', 'w', '!'};
+};
+
+TEST_F(AtomicSave, ASymbolicLinkIsFollowedToTheFileItNames) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it points at
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"relative", {{"link", "real"}}, true},
+      {"absolute", {{"link", "ABS"}}, true},
+      {"chain", {{"link", "middle"}, {"middle", "sub/../real"}}, true},
+      {"to a file not there yet", {{"link", "real"}}, false},
+  };
+  fs::create_directory(at("sub"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ignored;
+    for (const char* name : {"link", "middle", "real"}) fs::remove(at(name), ignored);
+    if (c.targetExists) {
+      ASSERT_TRUE(files::writeFileAtomically(at("real"), old));
+    }
+    for (const auto& [name, points] : c.links)
+      fs::create_symlink(points == "ABS" ? at("real") : fs::path(points), at(name));
+
+    ASSERT_TRUE(files::writeFileAtomically(at("link"), fresh));
+    EXPECT_TRUE(fs::is_symlink(at("link")));
+    EXPECT_EQ(fileBytes(at("real")), fresh);
+  }
+  EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"link", "real", "sub"}));
+}
+
+TEST_F(AtomicSave, ALoopOfLinksIsRefused) {
+  fs::create_symlink("b", at("a"));
+  fs::create_symlink("a", at("b"));
+  EXPECT_FALSE(files::writeFileAtomically(at("a"), fresh));
+  EXPECT_TRUE(fs::is_symlink(at("a")));
+}
+
+TEST_F(AtomicSave, TheReplacementKeepsTheOldFilesPermissions) {
+  for (const unsigned mode : {0600u, 0640u, 0660u, 0604u, 0666u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(files::writeFileAtomically(at("value"), old));
+    ASSERT_EQ(::chmod(at("value").c_str(), mode), 0);
+    ASSERT_TRUE(files::writeFileAtomically(at("value"), fresh));
+    EXPECT_EQ(modeOf(at("value")), mode);
+    EXPECT_EQ(fileBytes(at("value")), fresh);
+    fs::remove(at("value"));
+  }
+}
+
+TEST_F(AtomicSave, ANewFileGetsWhatTheUmaskLeavesOf0666) {
+  for (const unsigned mask : {022u, 027u, 077u, 0u, 002u}) {
+    SCOPED_TRACE(mask);
+    const mode_t previous = ::umask(mask);
+    const bool saved = files::writeFileAtomically(at("new"), fresh);
+    ::umask(previous);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(modeOf(at("new")), 0666u & ~mask);
+    fs::remove(at("new"));
+  }
+}
+
+// Where a plain open for writing is refused, so is the save, and the file stays as it was.
+TEST_F(AtomicSave, AWriteProtectedFileIsRefusedAndLeftAlone) {
+  ASSERT_TRUE(files::writeFileAtomically(at("bank.vqb"), old));
+  ASSERT_EQ(::chmod(at("bank.vqb").c_str(), 0444), 0);
+  // The folder stays open to everyone: only the file's own protection may refuse the save.
+  fs::permissions(folder.path(), fs::perms::all);
+  const bool refused = runInChild(testsupport::asUnprivilegedUser, [&] {
+    if (files::writeFileAtomically(at("bank.vqb"), fresh)) ::_exit(1);
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(fileBytes(at("bank.vqb")), old);
+  EXPECT_EQ(modeOf(at("bank.vqb")), 0444u);
+  EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"bank.vqb"});
+}
+
+TEST_F(AtomicSave, SpecialFilesAreNotReplaced) {
+  makeFifo(at("fifo"));
+  EXPECT_FALSE(files::writeFileAtomically(at("fifo"), fresh));
+  EXPECT_TRUE(S_ISFIFO(statusOf(at("fifo")).st_mode));
+  EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"fifo"});
+}
+
+TEST_F(AtomicSave, TheLongestFileNamesSave) {
+  const long longest = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+  for (const long length : {250L, longest}) {
+    SCOPED_TRACE(length);
+    const fs::path target = at(std::string(static_cast<std::size_t>(length) - 4, 'n') + ".vqb");
+    ASSERT_TRUE(files::writeFileAtomically(target, fresh));
+    EXPECT_EQ(fileBytes(target), fresh);
+    ASSERT_TRUE(files::writeFileAtomically(target, old));
+    EXPECT_EQ(fileBytes(target), old);
+    fs::remove(target);
+  }
+  EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 }  // namespace

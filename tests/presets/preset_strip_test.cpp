@@ -648,7 +648,9 @@ TEST_F(PresetStrip, ARefusedBankLeavesTheStripShowingTheStore) {
   EXPECT_EQ(menuTitle(12), "Factory 12");
 }
 
-TEST_F(PresetStrip, TypedNamesArePrintableAsciiCutTo24Bytes) {
+// Typed names keep their UTF-8 text and are cut, as names from files are, at 24 bytes without
+// splitting a character ("é" is C3 A9, "€" is E2 82 AC).
+TEST_F(PresetStrip, TypedNamesKeepUtf8CutTo24BytesOnACharacterBoundary) {
   struct Case {
     const char* label;
     const char* before;
@@ -658,8 +660,10 @@ TEST_F(PresetStrip, TypedNamesArePrintableAsciiCutTo24Bytes) {
   };
   const Case cases[] = {
       {"thirty characters", "Factory 3", true, "A thirty character long name!!", "A thirty character long "},
-      {"typed accents", "Factory 3", true, "Caf\xC3\xA9 au lait", "Caf au lait"},
-      {"accents already there", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9", false, "!", "Crme brl!"},
+      {"typed accents", "Factory 3", true, "Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"accents already there", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9", false, "!", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9!"},
+      {"a character across the cut", "Factory 3", true, "aaaaaaaaaaaaaaaaaaaaaaa\xC3\xA9", "aaaaaaaaaaaaaaaaaaaaaaa"},
+      {"a character ending at the cut", "Factory 3", true, "aaaaaaaaaaaaaaaaaaaaa\xE2\x82\xAC!", "aaaaaaaaaaaaaaaaaaaaa\xE2\x82\xAC"},
       {"a long name that was there", "The last factory program", false, "XY", "The last factory program"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "presets/preset_blobs.h"
 #include "tests/presets/byte_builder.h"
 #include "tests/presets/test_edition.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
@@ -33,6 +35,7 @@ using presettest::setValueAt;
 using presettest::writeAll;
 using presettest::StripEvent;
 using presettest::TestEdition;
+using testsupport::runInChild;
 
 constexpr std::size_t kPresetBytes = 197;
 
@@ -204,6 +207,22 @@ TEST_F(PresetSystemEditor, RefusedPresetFilesChangeNothing) {
   EXPECT_EQ(store(), before);
 }
 
+// A FIFO chosen in the dialog would block the load until some writer came; it is refused like any
+// file that is not a preset or a bank.
+TEST_F(PresetSystemEditor, AFifoChosenInTheDialogIsRefused) {
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0644), 0);
+  effect->selectProgram(2);
+  const auto before = records();
+  const bool unchanged = runInChild(testsupport::killedAfter(10), [&] {
+    selector->answers.push_back(inFolder("fifo"));
+    editor().loadPresetFile(false);
+    selector->answers.push_back(inFolder("fifo"));
+    editor().loadBankFile(false);
+    if (records() != before) ::_exit(1);
+  });
+  EXPECT_TRUE(unchanged) << "the load hung or changed the programs";
+}
+
 TEST_F(PresetSystemEditor, ALongerFileIsReadUpToTheBlob) {
   auto file = guitarPreset();
   file.insert(file.end(), 50, 0xFF);
@@ -366,20 +385,6 @@ TEST_F(PresetSystemEditor, CancelledOrMissingSelectorDoesNothing) {
   EXPECT_EQ(store(), before);
 }
 
-// Runs action in a child process after prepare, so that limits and identities stay there. Answers
-// false when the child could not prepare (for example, no permission to give up root).
-bool runInChild(const std::function<bool()>& prepare, const std::function<void()>& action) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (!prepare()) ::_exit(2);
-    action();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::size_t entriesIn(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
@@ -403,8 +408,7 @@ TEST_F(FailedSave, UnwritableFolderLeavesTheOldFile) {
                         fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(folder.path(), readOnly | fs::perms::owner_write);
   fs::permissions(target.parent_path(), readOnly);
-  const bool ran = runInChild([] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); },
-                              [&] { editor().savePresetFile(); });
+  const bool ran = runInChild(testsupport::asUnprivilegedUser, [&] { editor().savePresetFile(); });
   fs::permissions(target.parent_path(), fs::perms::owner_all);
   if (!ran) GTEST_SKIP() << "cannot give up root here";
   EXPECT_EQ(readAll(target), old);

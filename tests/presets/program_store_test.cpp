@@ -90,7 +90,8 @@ TEST(ProgramStore, RecordsLieBackToBackWithNameThenValues) {
   ASSERT_EQ(store.bytes().size(), 2 * presets::programRecordBytes(3));
   store.setValue(1, 2, 0.5f);
   const std::size_t at = presets::programRecordBytes(3) + 24 + 2 * 4;
-  EXPECT_EQ(std::vector<std::uint8_t>(store.bytes().begin() + at, store.bytes().begin() + at + 4),
+  const std::vector<std::uint8_t> bytes = store.bytes();
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + 4),
             (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x3F}));
   EXPECT_EQ(store.value(1, 2), 0.5f);
 
