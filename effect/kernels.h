@@ -9,6 +9,7 @@
 #include "effect/kernels_fast.h"
 #include "effect/kernels_steps.h"
 #include "effect/metering.h"
+#include "effect/peak_window.h"
 
 namespace effect {
 
@@ -54,7 +55,7 @@ struct KernelScratch {
 
 class Kernels {
  public:
-  explicit Kernels(DspEngine& engine) noexcept : e(engine), s(*engine.scratch) {}
+  explicit Kernels(DspEngine& engine) noexcept : e(engine), s(*engine.scratch), windows(*engine.windows) {}
 
   // count samples at the working rate, from the input work buffers to the output work buffers.
   void run(int count) noexcept;
@@ -105,11 +106,12 @@ class Kernels {
   std::array<steps::Detector, steps::kBandCount> loadBands(
       const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
   void store(const std::array<steps::Detector, steps::kBandCount>& bands) noexcept;
-  steps::RunSetup setup(steps::Wiring wiring) const noexcept { return steps::runSetup(e.w, e.tc, wiring); }
+  steps::RunSetup setup(steps::Wiring wiring) const noexcept { return steps::runSetup(e.w, e.tc, e.kneeU, wiring); }
   MeterRun meterRun() noexcept;
 
   DspEngine& e;
   KernelScratch& s;
+  fast::PeakWindows& windows;
 };
 
 }  // namespace effect

@@ -19,6 +19,7 @@
 #include "effect/biquad_section.h"
 #include "effect/dsp_engine.h"
 #include "effect/kernels_steps.h"
+#include "effect/peak_window.h"
 
 namespace effect::fast {
 
@@ -591,6 +592,22 @@ struct DetectorLanes {
       for (int lane = 0; lane < lanes(); ++lane)
         takePeaks(detector[lane]->peaks, m[lane] + slid, (at.write + slid) & at.peakMask, (read + slid) & at.peakMask,
                   at.peakMask, taken[lane].data() + slid, count - slid, scratch.peaks);
+    withFloor(taken, o, p, count);
+  }
+  // The same through windows that follow the peak rings from run to run, for detectors whose rings
+  // nothing else reads unsettled.
+  void peaks(const std::array<const double*, 2>& m, const steps::Positions& at, int read, const Offsets& o,
+             std::array<Pair, kRunLength>& p, int count, LaneScratch& scratch, PeakWindows& windows) const noexcept {
+    std::array<std::array<double, kRunLength>, 2>& taken = scratch.taken;
+    for (int lane = 0; lane < lanes(); ++lane)
+      windows.of[detector[lane]->slots.peakRing].take(detector[lane]->peaks, m[lane], at.write, read, at.peakMask,
+                                                      taken[lane].data(), count);
+    withFloor(taken, o, p, count);
+  }
+
+ private:
+  void withFloor(const std::array<std::array<double, kRunLength>, 2>& taken, const Offsets& o,
+                 std::array<Pair, kRunLength>& p, int count) const noexcept {
     const int other = lanes() - 1;
     for (int i = 0; i < count; ++i) p[i] = Pair{taken[0][i], taken[other][i]} + both(steps::kPeakFloor) + both(o.at[i]);
   }

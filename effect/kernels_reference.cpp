@@ -9,6 +9,7 @@ namespace effect {
 using namespace steps;
 
 void DspEngine::runKernelReference(int count) noexcept {
+  windows->settle(kernelRings);
   Kernels(*this).runReference(count);
 }
 
