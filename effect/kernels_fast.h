@@ -511,6 +511,28 @@ struct LaneScratch {
   PeakScratch peaks;
 };
 
+// steps::fillPeaks and the take for a run on one ring, or on two that share their positions (lanes 2).
+// A run that fits beside the window in the ring slides running maxima over it: vectorised, at a cost
+// that grows with the gap but is shared by the run. A very short run, or one that would have to be cut
+// into pieces (a short window, as in the first edition), goes through the windows that follow the
+// rings, at a cost per sample that does not grow with the gap. Both give the plain steps' bits, and a
+// ring the sliding path reads is settled first.
+inline void windowPeaks(PeakWindows& windows, const std::array<int, 2>& ringIds, const std::array<double*, 2>& rings,
+                        int lanes, const std::array<const double*, 2>& m, int write, int read, int mask,
+                        const std::array<double*, 2>& taken, int count, LaneScratch& scratch) noexcept {
+  const int gap = (write - read) & mask;
+  constexpr int kShortRun = 8;
+  if (count < kShortRun || gap + count > mask + 1) {
+    for (int lane = 0; lane < lanes; ++lane)
+      windows.of[ringIds[lane]].take(rings[lane], m[lane], write, read, mask, taken[lane], count);
+    return;
+  }
+  for (int lane = 0; lane < lanes; ++lane) windows.of[ringIds[lane]].settle(rings[lane]);
+  if (lanes == 2 && slidingPeaks<2>(rings, m, write, read, mask, taken, count, scratch.sliding)) return;
+  for (int lane = 0; lane < lanes; ++lane)
+    takePeaks(rings[lane], m[lane], write, read, mask, taken[lane], count, scratch.peaks);
+}
+
 // Smoother outputs of N detector pairs, for sections that pass their input through.
 template <int N>
 struct SmoothedRuns {
@@ -599,9 +621,9 @@ struct DetectorLanes {
   void peaks(const std::array<const double*, 2>& m, const steps::Positions& at, int read, const Offsets& o,
              std::array<Pair, kRunLength>& p, int count, LaneScratch& scratch, PeakWindows& windows) const noexcept {
     std::array<std::array<double, kRunLength>, 2>& taken = scratch.taken;
-    for (int lane = 0; lane < lanes(); ++lane)
-      windows.of[detector[lane]->slots.peakRing].take(detector[lane]->peaks, m[lane], at.write, read, at.peakMask,
-                                                      taken[lane].data(), count);
+    windowPeaks(windows, {detector[0]->slots.peakRing, detector[1]->slots.peakRing},
+                {detector[0]->peaks, detector[1]->peaks}, lanes(), m, at.write, read, at.peakMask,
+                {taken[0].data(), taken[1].data()}, count, scratch);
     withFloor(taken, o, p, count);
   }
 

@@ -80,9 +80,9 @@ void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Fr
     chain.meterGain[i] = fast::minOf(fast::minOf(gains[0][i], gains[1][i]), gains[2][i]);
   }
   std::array<Run, 2>& q = s.limiterTaken;
-  for (int lane = 0; lane < limiter.lanes(); ++lane)
-    windows.of[limiter.detector[lane]->slots.peakRing].take(limiter.detector[lane]->peaks, m[lane].data(), at.write,
-                                                            at.bandRead, at.peakMask, q[lane].data(), count);
+  fast::windowPeaks(windows, {limiter.detector[0]->slots.peakRing, limiter.detector[1]->slots.peakRing},
+                    {limiter.detector[0]->peaks, limiter.detector[1]->peaks}, limiter.lanes(), {m[0].data(), m[1].data()},
+                    at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count, s.peaks);
   if (!run.brickwall) return;
 
   GainRuns<1>& runs = s.gainRuns<1>();

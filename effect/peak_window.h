@@ -41,6 +41,10 @@ class PeakWindow {
       bottom = top = 0;
       next = write;
     }
+    // Locals, which the stores into the ring and into taken cannot alias.
+    int low = bottom;
+    int high = top;
+    Stretch* const st = stack.data();
     for (int i = 0; i < count; ++i) {
       const double v = m[i];
       const int w = next + i;
@@ -48,8 +52,8 @@ class PeakWindow {
       // The walk from w - 1 down towards q: stretches below v join the new one.
       int s = w - 1;
       bool stopped = false;
-      while (top != bottom) {
-        const Stretch& below = stack[(top - 1) & kStackMask];
+      while (high != low) {
+        const Stretch& below = st[(high - 1) & kStackMask];
         if (!(v > below.value)) {
           stopped = true;
           break;
@@ -57,23 +61,25 @@ class PeakWindow {
         // A stretch starting at q goes whole: the walk never passes q, but the take below raises the
         // entry at q to v all the same.
         s = below.lowest - 1;
-        --top;
+        --high;
       }
       if (!stopped)
         while (s > q && v > ring[s & mask]) --s;
-      stack[top++ & kStackMask] = {v, s + 1};
+      st[high++ & kStackMask] = {v, s + 1};
 
       // The entry at q: the larger of what it holds and v, taken, then cleared.
-      Stretch& oldest = stack[bottom & kStackMask];
+      Stretch& oldest = st[low & kStackMask];
       const bool inStack = oldest.lowest <= q;
       const double held = inStack ? oldest.value : ring[q & mask];
       taken[i] = v > held ? v : held;
       ring[q & mask] = 0.0;
       if (inStack) {
-        const int highest = bottom + 1 != top ? stack[(bottom + 1) & kStackMask].lowest - 1 : w;
-        if (++oldest.lowest > highest) ++bottom;
+        const int highest = low + 1 != high ? st[(low + 1) & kStackMask].lowest - 1 : w;
+        if (++oldest.lowest > highest) ++low;
       }
     }
+    bottom = low;
+    top = high;
     next += count;
     nextWrite = (write + count) & mask;
     nextRead = (read + count) & mask;
