@@ -455,10 +455,10 @@ inline void windowPeaks(PeakWindows& windows, const std::array<int, 2>& ringIds,
   constexpr int kShortRun = 8;
   if (count < kShortRun || gap + count > mask + 1) {
     for (int lane = 0; lane < lanes; ++lane)
-      windows.of[ringIds[lane]].take(rings[lane], m[lane], write, read, mask, taken[lane], count);
+      windows.of(ringIds[lane]).take(rings[lane], m[lane], write, read, mask, taken[lane], count);
     return;
   }
-  for (int lane = 0; lane < lanes; ++lane) windows.of[ringIds[lane]].settle(rings[lane]);
+  for (int lane = 0; lane < lanes; ++lane) windows.of(ringIds[lane]).settle(rings[lane]);
   if (lanes == 2 && slidingPeaks<2>(rings, m, write, read, mask, taken, count, scratch.sliding)) return;
   for (int lane = 0; lane < lanes; ++lane)
     takePeaks(rings[lane], m[lane], write, read, mask, taken[lane], count, scratch.peaks);
