@@ -442,26 +442,13 @@ struct LaneScratch {
   PeakScratch peaks;
 };
 
-// steps::fillPeaks and the take for a run on one ring, or on two that share their positions (lanes 2).
-// A run that fits beside the window in the ring slides running maxima over it: vectorised, at a cost
-// that grows with the gap but is shared by the run. A very short run, or one that would have to be cut
-// into pieces (a short window, as in the first edition), goes through the windows that follow the
-// rings, at a cost per sample that does not grow with the gap. Both give the plain steps' bits, and a
-// ring the sliding path reads is settled first.
+// steps::fillPeaks and the take for a run on one ring, or on two that share their positions (lanes 2),
+// through the windows that follow the rings from run to run.
 inline void windowPeaks(PeakWindows& windows, const std::array<int, 2>& ringIds, const std::array<double*, 2>& rings,
                         int lanes, const std::array<const double*, 2>& m, int write, int read, int mask,
-                        const std::array<double*, 2>& taken, int count, LaneScratch& scratch) noexcept {
-  const int gap = (write - read) & mask;
-  constexpr int kShortRun = 8;
-  if (count < kShortRun || gap + count > mask + 1) {
-    for (int lane = 0; lane < lanes; ++lane)
-      windows.of(ringIds[lane]).take(rings[lane], m[lane], write, read, mask, taken[lane], count);
-    return;
-  }
-  for (int lane = 0; lane < lanes; ++lane) windows.of(ringIds[lane]).settle(rings[lane]);
-  if (lanes == 2 && slidingPeaks<2>(rings, m, write, read, mask, taken, count, scratch.sliding)) return;
+                        const std::array<double*, 2>& taken, int count) noexcept {
   for (int lane = 0; lane < lanes; ++lane)
-    takePeaks(rings[lane], m[lane], write, read, mask, taken[lane], count, scratch.peaks);
+    windows.of(ringIds[lane]).take(rings[lane], m[lane], write, read, mask, taken[lane], count);
 }
 
 // Smoother outputs of N detector pairs, for sections that pass their input through.
@@ -554,7 +541,7 @@ struct DetectorLanes {
     std::array<std::array<double, kRunLength>, 2>& taken = scratch.taken;
     windowPeaks(windows, {detector[0]->slots.peakRing, detector[1]->slots.peakRing},
                 {detector[0]->peaks, detector[1]->peaks}, lanes(), m, at.write, read, at.peakMask,
-                {taken[0].data(), taken[1].data()}, count, scratch);
+                {taken[0].data(), taken[1].data()}, count);
     withFloor(taken, o, p, count);
   }
 

@@ -82,7 +82,7 @@ void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Fr
   std::array<Run, 2>& q = s.limiterTaken;
   fast::windowPeaks(windows, {limiter.detector[0]->slots.peakRing, limiter.detector[1]->slots.peakRing},
                     {limiter.detector[0]->peaks, limiter.detector[1]->peaks}, limiter.lanes(), {m[0].data(), m[1].data()},
-                    at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count, s.peaks);
+                    at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count);
   if (!run.brickwall) return;
 
   GainRuns<1>& runs = s.gainRuns<1>();
