@@ -239,8 +239,9 @@ class SideBySide {
  public:
   explicit SideBySide(std::string only) : only(std::move(only)) {}
 
-  void add(const std::string& name, std::unique_ptr<Player> player) {
+  void add(const std::string& name, const std::function<std::unique_ptr<Player>()>& make) {
     if (name.find(only) == std::string::npos) return;
+    std::unique_ptr<Player> player = make();
     if (!player->isReady()) {
       std::printf("note=%s could not be loaded; skipped\n", name.c_str());
       return;
@@ -316,7 +317,8 @@ int main(int argc, char** argv) {
       continue;
     }
     for (const Point& p : kPoints)
-      bench.add(std::string(peer.name) + "/" + pointName(p), std::make_unique<Player>(*path, p.rate, p.block));
+      bench.add(std::string(peer.name) + "/" + pointName(p),
+                [&] { return std::make_unique<Player>(*path, p.rate, p.block); });
   }
   const std::vector<Edition> all = editions();
   for (const Edition& edition : all)
@@ -324,10 +326,10 @@ int main(int argc, char** argv) {
       if (kernel.kind == Kind::Multi && !edition.multiBand) continue;
       for (const Point& p : kPoints)
         bench.add(std::string(edition.name) + "/" + kernel.name + "/" + pointName(p),
-                  ourPlayer(edition, kernel, false, p));
+                  [&] { return ourPlayer(edition, kernel, false, p); });
     }
   // The oversampling filters alone: the full edition bypassed with WEQ on.
-  bench.add("emberline2/bypass_weq/48k/512", ourPlayer(all[0], kKernels[0], true, kPoints[0]));
+  bench.add("emberline2/bypass_weq/48k/512", [&] { return ourPlayer(all[0], kKernels[0], true, kPoints[0]); });
 
   for (const Edition& edition : all)
     for (const KernelCase& kernel : kKernels) {

@@ -51,6 +51,7 @@ double DspEngine::workingRate() const noexcept {
 void DspEngine::setWorkingValues(const WorkingValues& values) noexcept {
   w = values;
   kneeU = steps::kneeBend(w.knee.amount);
+  setupsCurrent = false;
 }
 
 void DspEngine::prepareRingPositions() noexcept {
@@ -111,6 +112,7 @@ void DspEngine::updateFilters() noexcept {
 }
 
 void DspEngine::updateTimeConstants() noexcept {
+  setupsCurrent = false;
   const double rate = workingRate();
   const double s = w.speed;
   const double rel = w.releaseMultiplier;

@@ -158,6 +158,7 @@ class DspEngine {
   double hostRate = 44100.0;
   WorkingValues w;
   double kneeU = 1.4;  // steps::kneeBend of the working knee amount
+  bool setupsCurrent = false;  // the kernels' run set-ups follow w and tc
   TimeConstants tc;
   RingPositions pos;
   double antiDenormal = 1e-16;

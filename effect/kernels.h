@@ -51,6 +51,7 @@ struct KernelScratch {
   PairRun out;
   Run otherOut;
   std::array<PairRun, 2> bypassed;  // the bypass kernel's bounded input and input with the offset
+  std::array<steps::RunSetup, 3> setups;  // by steps::Wiring, while DspEngine::setupsCurrent holds
 };
 
 class Kernels {
@@ -106,7 +107,9 @@ class Kernels {
   std::array<steps::Detector, steps::kBandCount> loadBands(
       const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
   void store(const std::array<steps::Detector, steps::kBandCount>& bands) noexcept;
-  steps::RunSetup setup(steps::Wiring wiring) const noexcept { return steps::runSetup(e.w, e.tc, e.kneeU, wiring); }
+  // The run set-up of a wiring, worked out again only after the working values or the time constants
+  // changed.
+  const steps::RunSetup& setup(steps::Wiring wiring) noexcept;
   MeterRun meterRun() noexcept;
 
   DspEngine& e;

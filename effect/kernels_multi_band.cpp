@@ -108,7 +108,7 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 }  // namespace
 
 void Kernels::linkedMultiBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Linked);
+  const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, kBandCount> bands = loadBands(kBands);
@@ -160,7 +160,7 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
 }
 
 void Kernels::unlinkedMultiBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Unlinked);
+  const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<std::array<Detector, kBandCount>, 2> bands{loadBands(kBands), loadBands(kRightBands)};
@@ -213,7 +213,7 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
 // Unlike the mono single band, the processed channel keeps its raw input as the dry signal. It runs in
 // both lanes.
 void Kernels::monoMultiBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Mono);
+  const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();

@@ -40,7 +40,7 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 }  // namespace
 
 void Kernels::linkedSingleBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Linked);
+  const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   Detector detector = loadDetector(kWide);
@@ -80,7 +80,7 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
 }
 
 void Kernels::unlinkedSingleBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Unlinked);
+  const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, 2> detectors{loadDetector(kWide), loadDetector(kRightWide)};
@@ -124,7 +124,7 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
 
 // The processed channel keeps the high-passed input as its dry signal. It runs in both lanes.
 void Kernels::monoSingleBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Mono);
+  const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
