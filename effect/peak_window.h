@@ -2,6 +2,7 @@
 // read position, sample after sample, at a cost that does not grow with the window.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -138,12 +139,7 @@ class PeakWindow {
       runningMax = p == 0 ? v : larger(runningMax, v);
       if (p == last) {
         taken[i] = runningMax;
-        double tail = block[last];
-        suffix[last] = tail;
-        for (int k = last - 1; k >= 0; --k) {
-          tail = larger(block[k], tail);
-          suffix[k] = tail;
-        }
+        blockSuffix();
         p = 0;
       } else {
         taken[i] = larger(suffix[p + 1], runningMax);
@@ -153,6 +149,34 @@ class PeakWindow {
     }
     phase = p;
     prefix = runningMax;
+  }
+
+  // Suffix maxima of the full block. One chain of maxima from the end would wait for each result in
+  // turn; four quarters run side by side, and each then takes in the largest of the quarters after it.
+  void blockSuffix() noexcept {
+    constexpr int kParts = 4;
+    const int part = (length + kParts - 1) / kParts;
+    std::array<double, kParts> tail;
+    for (int q = 0; q < kParts; ++q) {
+      const int end = std::min(length, (q + 1) * part) - 1;
+      tail[q] = end >= q * part ? block[end] : 0.0;
+    }
+    for (int j = 0; j < part; ++j)
+      for (int q = 0; q < kParts; ++q) {
+        const int k = (q + 1) * part - 1 - j;
+        if (k < length) {
+          tail[q] = larger(block[k], tail[q]);
+          suffix[k] = tail[q];
+        }
+      }
+    // From the last quarter down, each quarter that ends before the block does takes in the largest of
+    // everything after it, which the quarter after it (already whole) starts with.
+    for (int q = kParts - 2; q >= 0; --q) {
+      const int end = std::min(length, (q + 1) * part);
+      if (end >= length) continue;
+      const double after = suffix[end];
+      for (int k = q * part; k < end; ++k) suffix[k] = larger(suffix[k], after);
+    }
   }
 
   // Each window entry is the largest of the stream from its own value to the newest.
