@@ -319,6 +319,8 @@ int main(int argc, char** argv) {
     for (const Point& p : kPoints)
       bench.add(std::string(peer.name) + "/" + pointName(p),
                 [&] { return std::make_unique<Player>(*path, p.rate, p.block); });
+    std::printf("note=%s prints an assertion on standard error for a block size of 1 and runs it all the same\n",
+                peer.name);
   }
   const std::vector<Edition> all = editions();
   for (const Edition& edition : all)
