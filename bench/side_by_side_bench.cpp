@@ -130,8 +130,8 @@ struct KernelCase {
 
 // Moderate drive and knee with Auto and Brickwall on, at program 0's Speed: every step of the kernels
 // does real work.
-const std::vector<Setting> kBusy{{ParamId::Drive, 0.7f},   {ParamId::Knee, 0.4f},     {ParamId::Auto, 1.0f},
-                                 {ParamId::Brickwall, 1.0f}, {ParamId::Mix, 1.0f}, {ParamId::Weq, 0.0f}};
+const std::vector<Setting> kBusy{{ParamId::Drive, 0.7f},     {ParamId::Knee, 0.4f}, {ParamId::Auto, 1.0f},
+                                 {ParamId::Brickwall, 1.0f}, {ParamId::Mix, 1.0f},  {ParamId::Weq, 0.0f}};
 
 const std::vector<KernelCase> kKernels{
     {"bypass", Kind::Bypass, {{ParamId::Process, 0.0f}}},
@@ -169,10 +169,9 @@ int emberletIndex(ParamId id) {
 
 std::vector<Edition> editions() {
   return {
-      {"emberline2", entryOf<emberline2::Emberline>(),
-       [](ParamId id) { return emberline2::config().indexOf(id); }, true},
-      {"emberline", entryOf<emberline::Emberline>(), [](ParamId id) { return emberline::config().indexOf(id); },
+      {"emberline2", entryOf<emberline2::Emberline>(), [](ParamId id) { return emberline2::config().indexOf(id); },
        true},
+      {"emberline", entryOf<emberline::Emberline>(), [](ParamId id) { return emberline::config().indexOf(id); }, true},
       {"emberlet", entryOf<emberlet::Emberlet>(), emberletIndex, false},
   };
 }
@@ -220,7 +219,8 @@ struct Comparison {
 
 std::string figure(double v, int decimals) {
   std::array<char, 64> text{};
-  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, decimals);
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, decimals);
   return error == std::errc{} ? std::string(text.data(), end) : std::string("nan");
 }
 
@@ -343,8 +343,8 @@ int main(int argc, char** argv) {
       bench.compare(base + "48k/16", base + "48k/512", "ratio_to_own_block_512", 1.15);
       bench.compare(base + "192k/512", base + "48k/512", "ratio_to_own_48k", 1.05);
       if (std::string_view(edition.name) == "emberline")
-        bench.compare(base + "48k/512", "emberline2/" + std::string(kernel.name) + "/48k/512",
-                      "ratio_to_emberline2", 1.0);
+        bench.compare(base + "48k/512", "emberline2/" + std::string(kernel.name) + "/48k/512", "ratio_to_emberline2",
+                      1.0);
     }
   bench.compare("emberline2/bypass_weq/48k/512", std::string(kSinglePeer.name) + "/48k/512",
                 std::string("ratio_to_") + kSinglePeer.name, 1.25);
