@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "platform/vsthost/vst_host.h"
@@ -54,9 +55,13 @@ class Rig {
     }
     host.mainsChanged(true);
     for (int done = 0; done < static_cast<int>(kRate); done += block) process();
+    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) process();
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(block) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const auto end = std::chrono::steady_clock::now();
+    // A plain number: a rate counter would print its figure with a unit letter.
+    const double frames = static_cast<double>(state.iterations()) * block;
+    state.counters["ns_per_frame"] =
+        frames > 0 ? std::chrono::duration<double, std::nano>(end - begin).count() / frames : 0.0;
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "effect/kernels.h"
+#include "effect/kernels_steps.h"
 
 namespace effect {
 
@@ -37,7 +38,8 @@ DspEngine::DspEngine(const EffectConfig& config, MeterHandOff& handOff)
       vuSmoothers{BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0),
                   BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0)},
       oversamplers{Oversampler(0x808), Oversampler(0x808)},
-      scratch(std::make_unique<KernelScratch>()) {}
+      scratch(std::make_unique<KernelScratch>()),
+      windows(std::make_unique<fast::PeakWindows>()) {}
 
 DspEngine::~DspEngine() = default;
 
@@ -46,7 +48,11 @@ double DspEngine::workingRate() const noexcept {
   return (w.weqOn + 1) * rate;
 }
 
-void DspEngine::setWorkingValues(const WorkingValues& values) noexcept { w = values; }
+void DspEngine::setWorkingValues(const WorkingValues& values) noexcept {
+  w = values;
+  kneeU = steps::kneeBend(w.knee.amount);
+  setupsCurrent = false;
+}
 
 void DspEngine::prepareRingPositions() noexcept {
   const int length = delayRingLength();
@@ -106,6 +112,7 @@ void DspEngine::updateFilters() noexcept {
 }
 
 void DspEngine::updateTimeConstants() noexcept {
+  setupsCurrent = false;
   const double rate = workingRate();
   const double s = w.speed;
   const double rel = w.releaseMultiplier;
@@ -140,6 +147,7 @@ void DspEngine::updateTimeConstants() noexcept {
 void DspEngine::clearBuffers() noexcept {
   for (auto& flag : handOff.overFlag) flag.store(0.0f, std::memory_order_relaxed);
   for (auto& ring : kernelRings) ring.fill(0.0);
+  windows->forget();
   for (auto& ring : delayRings) ring.fill(0.0);
   for (auto& ring : weqRings) ring.fill(0.0);
   for (auto& buffer : workBuffers) buffer.fill(0.0);

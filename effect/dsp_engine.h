@@ -82,6 +82,9 @@ struct MeterHandOff {
 };
 
 struct KernelScratch;
+namespace fast {
+struct PeakWindows;
+}
 
 class DspEngine {
  public:
@@ -154,6 +157,8 @@ class DspEngine {
   MeterHandOff& handOff;
   double hostRate = 44100.0;
   WorkingValues w;
+  double kneeU = 1.4;  // steps::kneeBend of the working knee amount
+  bool setupsCurrent = false;  // the kernels' run set-ups follow w and tc
   TimeConstants tc;
   RingPositions pos;
   double antiDenormal = 1e-16;
@@ -172,6 +177,9 @@ class DspEngine {
   std::array<std::array<double, kWorkBufferSize>, 4> workBuffers{};
   std::array<double, kWorkBufferSize> weqLeaving{};  // delayWeq's entries read before the run writes
   std::unique_ptr<KernelScratch> scratch;
+  // The peak rings' look-ahead windows as the kernels keep them between runs. Anything but the kernels
+  // that reads the peak rings settles them first; anything that overwrites the rings makes them forget.
+  std::unique_ptr<fast::PeakWindows> windows;
 };
 
 }  // namespace effect

@@ -154,6 +154,15 @@ void Kernels::store(const std::array<steps::Detector, steps::kBandCount>& bands)
   for (const steps::Detector& band : bands) store(band);
 }
 
+const steps::RunSetup& Kernels::setup(steps::Wiring wiring) noexcept {
+  if (!e.setupsCurrent) {
+    for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
+      s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
+    e.setupsCurrent = true;
+  }
+  return s.setups[static_cast<int>(wiring)];
+}
+
 MeterRun Kernels::meterRun() noexcept {
   return MeterRun(e.handOff, e.overCount, e.ppmState, e.vuSmoothers, e.w, e.workingRate());
 }

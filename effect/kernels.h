@@ -9,6 +9,7 @@
 #include "effect/kernels_fast.h"
 #include "effect/kernels_steps.h"
 #include "effect/metering.h"
+#include "effect/peak_window.h"
 
 namespace effect {
 
@@ -50,11 +51,12 @@ struct KernelScratch {
   PairRun out;
   Run otherOut;
   std::array<PairRun, 2> bypassed;  // the bypass kernel's bounded input and input with the offset
+  std::array<steps::RunSetup, 3> setups;  // by steps::Wiring, while DspEngine::setupsCurrent holds
 };
 
 class Kernels {
  public:
-  explicit Kernels(DspEngine& engine) noexcept : e(engine), s(*engine.scratch) {}
+  explicit Kernels(DspEngine& engine) noexcept : e(engine), s(*engine.scratch), windows(*engine.windows) {}
 
   // count samples at the working rate, from the input work buffers to the output work buffers.
   void run(int count) noexcept;
@@ -105,11 +107,14 @@ class Kernels {
   std::array<steps::Detector, steps::kBandCount> loadBands(
       const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
   void store(const std::array<steps::Detector, steps::kBandCount>& bands) noexcept;
-  steps::RunSetup setup(steps::Wiring wiring) const noexcept { return steps::runSetup(e.w, e.tc, wiring); }
+  // The run set-up of a wiring, worked out again only after the working values or the time constants
+  // changed.
+  const steps::RunSetup& setup(steps::Wiring wiring) noexcept;
   MeterRun meterRun() noexcept;
 
   DspEngine& e;
   KernelScratch& s;
+  fast::PeakWindows& windows;
 };
 
 }  // namespace effect

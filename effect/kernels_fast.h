@@ -19,6 +19,7 @@
 #include "effect/biquad_section.h"
 #include "effect/dsp_engine.h"
 #include "effect/kernels_steps.h"
+#include "effect/peak_window.h"
 
 namespace effect::fast {
 
@@ -412,90 +413,21 @@ inline int slidingPieces(const std::array<double*, K>& rings, const std::array<c
   return done;
 }
 
-namespace detail {
-
-struct Stretch {
-  double value;
-  int lowest;  // the stretch reaches up to the next one's lowest position, or to the newest
-};
-
-}  // namespace detail
-
 struct PeakScratch {
   SlidingScratch<1> sliding;
-  std::array<detail::Stretch, kRunLength + 1> stack;
+  PeakWindow window;
 };
 
 // steps::fillPeaks followed by taking the peak at read, for a run: m[i] enters at write + i and the
-// peak leaving at read + i comes out, and the ring ends as the plain steps leave it.
-//
-// The plain walk writes every entry it passes. Here the entries written during the run are kept as a
-// stack of stretches of equal value, newest on top, and reach the ring once, at the end: a walk then
-// costs one comparison per stretch it passes instead of one per entry. Positions count on from write
-// without wrapping; the ring index is the position & mask. Only entries never written in this run
-// (below the lowest stretch) are read from the ring itself.
+// peak leaving at read + i comes out, and the ring ends as the plain steps leave it. What the sliding
+// maxima cannot take goes through a window that follows the ring for this run alone.
 inline void takePeaks(double* ring, const double* m, int write, int read, int mask, double* taken, int count,
                       PeakScratch& scratch) noexcept {
   const int slid = slidingPieces<1>({ring}, {m}, write, read, mask, {taken}, count, scratch.sliding);
   if (slid == count) return;
-  m += slid;
-  taken += slid;
-  write = (write + slid) & mask;
-  read = (read + slid) & mask;
-  count -= slid;
-  const int gap = (write - read) & mask;
-  if (gap < 2) {
-    // The read position sits on or next to the write position: the plain steps, sample by sample.
-    for (int i = 0; i < count; ++i) {
-      const int w = (write + i) & mask;
-      const int q = (read + i) & mask;
-      steps::fillPeaks(ring, w, q, mask, m[i]);
-      taken[i] = ring[q];
-      ring[q] = 0.0;
-    }
-    return;
-  }
-  using detail::Stretch;
-  std::array<Stretch, kRunLength + 1>& stack = scratch.stack;
-  int bottom = 0;
-  int top = 0;  // stretches [bottom, top)
-  for (int i = 0; i < count; ++i) {
-    const double v = m[i];
-    const int w = write + i;
-    const int q = w - gap;
-    // The walk from w - 1 down towards q: stretches below v join the new one.
-    int s = w - 1;
-    bool stopped = false;
-    while (top > bottom) {
-      const Stretch& below = stack[top - 1];
-      if (!(v > below.value)) {
-        stopped = true;
-        break;
-      }
-      // A stretch starting at q goes whole: the walk never passes q, but the take below raises the
-      // entry at q to v all the same.
-      s = below.lowest - 1;
-      --top;
-    }
-    if (!stopped)
-      while (s > q && v > ring[s & mask]) --s;
-    stack[top++] = {v, s + 1};
-
-    // The entry at q: the larger of what it holds and v, taken, then cleared.
-    const bool inStack = stack[bottom].lowest <= q;
-    const double held = inStack ? stack[bottom].value : ring[q & mask];
-    taken[i] = v > held ? v : held;
-    ring[q & mask] = 0.0;
-    if (inStack) {
-      const int highest = bottom + 1 < top ? stack[bottom + 1].lowest - 1 : w;
-      if (++stack[bottom].lowest > highest) ++bottom;
-    }
-  }
-  const int newest = write + count - 1;
-  for (int k = bottom; k < top; ++k) {
-    const int highest = k + 1 < top ? stack[k + 1].lowest - 1 : newest;
-    for (int position = stack[k].lowest; position <= highest; ++position) ring[position & mask] = stack[k].value;
-  }
+  scratch.window.forget();
+  scratch.window.take(ring, m + slid, (write + slid) & mask, (read + slid) & mask, mask, taken + slid, count - slid);
+  scratch.window.settle(ring);
 }
 
 inline void takePeaks(double* ring, const double* m, int write, int read, int mask, double* taken, int count) noexcept {
@@ -509,6 +441,15 @@ struct LaneScratch {
   SlidingScratch<2> sliding;
   PeakScratch peaks;
 };
+
+// steps::fillPeaks and the take for a run on one ring, or on two that share their positions (lanes 2),
+// through the windows that follow the rings from run to run.
+inline void windowPeaks(PeakWindows& windows, const std::array<int, 2>& ringIds, const std::array<double*, 2>& rings,
+                        int lanes, const std::array<const double*, 2>& m, int write, int read, int mask,
+                        const std::array<double*, 2>& taken, int count) noexcept {
+  for (int lane = 0; lane < lanes; ++lane)
+    windows.of(ringIds[lane]).take(rings[lane], m[lane], write, read, mask, taken[lane], count);
+}
 
 // Smoother outputs of N detector pairs, for sections that pass their input through.
 template <int N>
@@ -591,6 +532,22 @@ struct DetectorLanes {
       for (int lane = 0; lane < lanes(); ++lane)
         takePeaks(detector[lane]->peaks, m[lane] + slid, (at.write + slid) & at.peakMask, (read + slid) & at.peakMask,
                   at.peakMask, taken[lane].data() + slid, count - slid, scratch.peaks);
+    withFloor(taken, o, p, count);
+  }
+  // The same through windows that follow the peak rings from run to run, for detectors whose rings
+  // nothing else reads unsettled.
+  void peaks(const std::array<const double*, 2>& m, const steps::Positions& at, int read, const Offsets& o,
+             std::array<Pair, kRunLength>& p, int count, LaneScratch& scratch, PeakWindows& windows) const noexcept {
+    std::array<std::array<double, kRunLength>, 2>& taken = scratch.taken;
+    windowPeaks(windows, {detector[0]->slots.peakRing, detector[1]->slots.peakRing},
+                {detector[0]->peaks, detector[1]->peaks}, lanes(), m, at.write, read, at.peakMask,
+                {taken[0].data(), taken[1].data()}, count);
+    withFloor(taken, o, p, count);
+  }
+
+ private:
+  void withFloor(const std::array<std::array<double, kRunLength>, 2>& taken, const Offsets& o,
+                 std::array<Pair, kRunLength>& p, int count) const noexcept {
     const int other = lanes() - 1;
     for (int i = 0; i < count; ++i) p[i] = Pair{taken[0][i], taken[other][i]} + both(steps::kPeakFloor) + both(o.at[i]);
   }

@@ -19,14 +19,14 @@ using PairRun = KernelScratch::PairRun;
 // alone; m[b] is what enters band b's peak ring. Each band's gain reaches both channels.
 void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<const double*, kBandCount>& m,
                      const Positions& at, const fast::Offsets& o, const RunSetup& run, KernelScratch& s,
-                     std::array<PairRun, kBandCount>& gains, int count) noexcept {
+                     fast::PeakWindows& windows, std::array<PairRun, kBandCount>& gains, int count) noexcept {
   std::array<fast::DetectorLanes, 2> lanes{
       fast::lanesOf(bands[0], bands[1], run.bands[0], run.bands[1], run.bandCurves[0], run.bandCurves[1]),
       fast::lanesOf(bands[2], bands[2], run.bands[2], run.bands[2], run.bandCurves[2], run.bandCurves[2])};
   GainRuns<2>& runs = s.gainRuns<2>();
   std::array<PairRun, 2>& p = runs.p;
-  lanes[0].peaks({m[0], m[1]}, at, at.read, o, p[0], count, s.peaks);
-  lanes[1].peaks({m[2], m[2]}, at, at.read, o, p[1], count, s.peaks);
+  lanes[0].peaks({m[0], m[1]}, at, at.read, o, p[0], count, s.peaks, windows);
+  lanes[1].peaks({m[2], m[2]}, at, at.read, o, p[1], count, s.peaks, windows);
   std::array<PairRun, 2>& g = runs.gains;
   fast::detectorGains<2, fast::GainShape::Curve>({&lanes[0], &lanes[1]}, p, g, count, runs.smoothed);
   for (int i = 0; i < count; ++i) {
@@ -39,15 +39,15 @@ void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<c
 // Gains of the three bands of each channel's own detectors (unlinked), left and right side by side.
 void channelBandGains(std::array<std::array<Detector, kBandCount>, 2>& bands,
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
-                      const RunSetup& run, KernelScratch& s, std::array<PairRun, kBandCount>& gains,
-                      int count) noexcept {
+                      const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
+                      std::array<PairRun, kBandCount>& gains, int count) noexcept {
   std::array<fast::DetectorLanes, kBandCount> lanes;
   GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
   std::array<PairRun, kBandCount>& p = runs.p;
   for (int b = 0; b < kBandCount; ++b) {
     lanes[b] =
         fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
-    lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks);
+    lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks, windows);
   }
   fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count,
                                                           runs.smoothed);
@@ -66,7 +66,8 @@ struct Chain {
 template <typename LimiterInput>
 void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Front& front,
            const std::array<PairRun, kBandCount>& gains, const Positions& at, const fast::Offsets& o,
-           const RunSetup& run, LimiterInput limiterInput, KernelScratch& s, Chain& chain, int count) noexcept {
+           const RunSetup& run, LimiterInput limiterInput, KernelScratch& s, fast::PeakWindows& windows, Chain& chain,
+           int count) noexcept {
   std::array<Run, 2>& m = s.limiterIn;
   for (int i = 0; i < count; ++i) {
     const Pair sum =
@@ -79,12 +80,9 @@ void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Fr
     chain.meterGain[i] = fast::minOf(fast::minOf(gains[0][i], gains[1][i]), gains[2][i]);
   }
   std::array<Run, 2>& q = s.limiterTaken;
-  if (limiter.lanes() == 1 ||
-      !fast::slidingPeaks<2>({limiter.detector[0]->peaks, limiter.detector[1]->peaks}, {m[0].data(), m[1].data()},
-                             at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count, s.peaks.sliding))
-    for (int lane = 0; lane < limiter.lanes(); ++lane)
-      fast::takePeaks(limiter.detector[lane]->peaks, m[lane].data(), at.write, at.bandRead, at.peakMask, q[lane].data(),
-                      count, s.peaks.peaks);
+  fast::windowPeaks(windows, {limiter.detector[0]->slots.peakRing, limiter.detector[1]->slots.peakRing},
+                    {limiter.detector[0]->peaks, limiter.detector[1]->peaks}, limiter.lanes(), {m[0].data(), m[1].data()},
+                    at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count);
   if (!run.brickwall) return;
 
   GainRuns<1>& runs = s.gainRuns<1>();
@@ -110,7 +108,7 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 }  // namespace
 
 void Kernels::linkedMultiBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Linked);
+  const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, kBandCount> bands = loadBands(kBands);
@@ -132,7 +130,7 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
       m[b][0][i] = std::max(v[0], v[1]);
     }
   std::array<PairRun, kBandCount>& gains = s.bandGains;
-  sharedBandGains(bands, {m[0][0].data(), m[1][0].data(), m[2][0].data()}, at, o, run, s, gains, count);
+  sharedBandGains(bands, {m[0][0].data(), m[1][0].data(), m[2][0].data()}, at, o, run, s, windows, gains, count);
 
   Chain chain{s.y, s.meterGain};
   const Pair margin = fast::both(kPeakMargin);
@@ -141,7 +139,7 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
     return fast::both(std::max(v[0], v[1]));
   };
   limit(fast::lanesOf(limiter, limiter, run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains, at, o,
-        run, louder, s, chain, count);
+        run, louder, s, windows, chain, count);
   PairRun& out = s.out;
   mixOut(r, at, front, chain, run, out, count);
   for (int i = 0; i < count; ++i) {
@@ -162,7 +160,7 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
 }
 
 void Kernels::unlinkedMultiBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Unlinked);
+  const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<std::array<Detector, kBandCount>, 2> bands{loadBands(kBands), loadBands(kRightBands)};
@@ -184,13 +182,13 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
       m[b][1][i] = v[1];
     }
   std::array<PairRun, kBandCount>& gains = s.bandGains;
-  channelBandGains(bands, m, at, o, run, s, gains, count);
+  channelBandGains(bands, m, at, o, run, s, windows, gains, count);
 
   Chain chain{s.y, s.meterGain};
   const Pair margin = fast::both(kPeakMargin);
   limit(
       fast::lanesOf(limiters[0], limiters[1], run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains,
-      at, o, run, [&](Pair sum) { return fast::absOf(sum * margin); }, s, chain, count);
+      at, o, run, [&](Pair sum) { return fast::absOf(sum * margin); }, s, windows, chain, count);
   PairRun& out = s.out;
   mixOut(r, at, front, chain, run, out, count);
   for (int i = 0; i < count; ++i) {
@@ -215,7 +213,7 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
 // Unlike the mono single band, the processed channel keeps its raw input as the dry signal. It runs in
 // both lanes.
 void Kernels::monoMultiBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Mono);
+  const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
@@ -238,13 +236,13 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
   for (int b = 0; b < kBandCount; ++b)
     for (int i = 0; i < count; ++i) m[b][0][i] = fast::absOf(front.split[b][i])[0];
   std::array<PairRun, kBandCount>& gains = s.bandGains;
-  sharedBandGains(bands, {m[0][0].data(), m[1][0].data(), m[2][0].data()}, at, o, run, s, gains, count);
+  sharedBandGains(bands, {m[0][0].data(), m[1][0].data(), m[2][0].data()}, at, o, run, s, windows, gains, count);
 
   Chain chain{s.y, s.meterGain};
   const Pair margin = fast::both(kPeakMargin);
   limit(
       fast::lanesOf(limiter, limiter, run.limiter, run.limiter, run.wideCurve, run.wideCurve), r, front, gains, at, o,
-      run, [&](Pair sum) { return fast::absOf(sum * margin); }, s, chain, count);
+      run, [&](Pair sum) { return fast::absOf(sum * margin); }, s, windows, chain, count);
   PairRun& out = s.out;
   mixOut(r, at, front, chain, run, out, count);
   for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];

@@ -9,6 +9,7 @@ namespace effect {
 using namespace steps;
 
 void DspEngine::runKernelReference(int count) noexcept {
+  windows->settle(kernelRings);
   Kernels(*this).runReference(count);
 }
 
@@ -47,7 +48,7 @@ void Kernels::bypassReference(int count) noexcept {
 }
 
 void Kernels::linkedSingleBandReference(int count) noexcept {
-  const RunSetup run = setup(Wiring::Linked);
+  const RunSetup& run = setup(Wiring::Linked);
   Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   Detector detector = loadDetector(kWide);
@@ -85,7 +86,7 @@ void Kernels::linkedSingleBandReference(int count) noexcept {
 }
 
 void Kernels::unlinkedSingleBandReference(int count) noexcept {
-  const RunSetup run = setup(Wiring::Unlinked);
+  const RunSetup& run = setup(Wiring::Unlinked);
   Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, 2> detectors{loadDetector(kWide), loadDetector(kRightWide)};
@@ -122,7 +123,7 @@ void Kernels::unlinkedSingleBandReference(int count) noexcept {
 
 // The processed channel keeps the high-passed input as its dry signal.
 void Kernels::monoSingleBandReference(int count) noexcept {
-  const RunSetup run = setup(Wiring::Mono);
+  const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   Positions at = loadPositions();
@@ -167,7 +168,7 @@ void Kernels::monoSingleBandReference(int count) noexcept {
 }
 
 void Kernels::linkedMultiBandReference(int count) noexcept {
-  const RunSetup run = setup(Wiring::Linked);
+  const RunSetup& run = setup(Wiring::Linked);
   Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, kBandCount> bands = loadBands(kBands);
@@ -224,7 +225,7 @@ void Kernels::linkedMultiBandReference(int count) noexcept {
 }
 
 void Kernels::unlinkedMultiBandReference(int count) noexcept {
-  const RunSetup run = setup(Wiring::Unlinked);
+  const RunSetup& run = setup(Wiring::Unlinked);
   Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<std::array<Detector, kBandCount>, 2> bands{loadBands(kBands), loadBands(kRightBands)};
@@ -265,7 +266,7 @@ void Kernels::unlinkedMultiBandReference(int count) noexcept {
 
 // Unlike the mono single band, the processed channel keeps its raw input as the dry signal.
 void Kernels::monoMultiBandReference(int count) noexcept {
-  const RunSetup run = setup(Wiring::Mono);
+  const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   Positions at = loadPositions();

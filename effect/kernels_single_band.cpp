@@ -16,9 +16,9 @@ using PairRun = KernelScratch::PairRun;
 
 // The detector gains g[i] (one per lane) for the values m entering the detectors' peak rings.
 const PairRun& wideGains(fast::DetectorLanes detectors, const std::array<const double*, 2>& m, const Positions& at,
-                         const fast::Offsets& o, KernelScratch& s, int count) noexcept {
+                         const fast::Offsets& o, KernelScratch& s, fast::PeakWindows& windows, int count) noexcept {
   GainRuns<1>& runs = s.gainRuns<1>();
-  detectors.peaks(m, at, at.read, o, runs.p[0], count, s.peaks);
+  detectors.peaks(m, at, at.read, o, runs.p[0], count, s.peaks, windows);
   fast::detectorGains<1, fast::GainShape::Curve>({&detectors}, runs.p, runs.gains, count, runs.smoothed);
   return runs.gains[0];
 }
@@ -40,7 +40,7 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 }  // namespace
 
 void Kernels::linkedSingleBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Linked);
+  const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   Detector detector = loadDetector(kWide);
@@ -60,7 +60,7 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
     m[i] = std::max(peak[0], peak[1]);
   }
   const PairRun& g = wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve),
-                               {m.data(), m.data()}, at, o, s, count);
+                               {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) {
@@ -80,7 +80,7 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
 }
 
 void Kernels::unlinkedSingleBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Unlinked);
+  const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, 2> detectors{loadDetector(kWide), loadDetector(kRightWide)};
@@ -102,7 +102,7 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   }
   const PairRun& g =
       wideGains(fast::lanesOf(detectors[0], detectors[1], run.wide, run.wide, run.wideCurve, run.wideCurve),
-                {m[0].data(), m[1].data()}, at, o, s, count);
+                {m[0].data(), m[1].data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) {
@@ -124,7 +124,7 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
 
 // The processed channel keeps the high-passed input as its dry signal. It runs in both lanes.
 void Kernels::monoSingleBand(int from, int count) noexcept {
-  const RunSetup run = setup(Wiring::Mono);
+  const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
@@ -146,7 +146,7 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const Pair margin = fast::both(kPeakMargin);
   for (int i = 0; i < count; ++i) m[i] = fast::absOf(front.shaped[i] * margin)[0];
   const PairRun& g = wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve),
-                               {m.data(), m.data()}, at, o, s, count);
+                               {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];

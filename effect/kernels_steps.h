@@ -270,7 +270,13 @@ struct RunSetup {
   bool brickwall = false;
 };
 
-inline RunSetup runSetup(const WorkingValues& w, const TimeConstants& tc, Wiring wiring) noexcept {
+// U of knee mode 1 for a knee amount: two powers, so the engine works it out once per change of the
+// working values rather than in every run.
+inline double kneeBend(double amount) noexcept {
+  return 1.4 * std::pow(30.0, 1.0 - std::pow(amount, 0.125));
+}
+
+inline RunSetup runSetup(const WorkingValues& w, const TimeConstants& tc, double kneeU, Wiring wiring) noexcept {
   RunSetup run;
   run.shelves = {w.lowShelfGain, w.highShelfGain};
   const bool autoOn = w.autoOn != 0;
@@ -281,7 +287,7 @@ inline RunSetup runSetup(const WorkingValues& w, const TimeConstants& tc, Wiring
   GainCurve curve;
   curve.kneeMode = w.knee.mode;
   curve.knee = w.knee.amount;
-  curve.u = 1.4 * std::pow(30.0, 1.0 - std::pow(w.knee.amount, 0.125));
+  curve.u = kneeU;
   const double kneeAtCeiling = w.kneeAtCeiling;
   curve.sense = w.driveGain * kneeAtCeiling;
   run.wideCurve = curve;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -68,8 +69,15 @@ double cubicMidpoint(double newest, double previous, double older, double oldest
          0.5 * (0.5 * c - 0.5 * b);
 }
 
-// Outputs the FIR loops compute at once: four vectors of independent sums keep both adders busy.
-constexpr int kLanesPerChunk = 16;
+// Independent sums the FIR loops keep at once: each waits for its previous addition, and four vectors
+// of them (at least 16 sums) keep both adders busy.
+constexpr int vectorsPerChunk(int lanes) noexcept {
+  return std::max(4, 16 / lanes);
+}
+// Outputs of the widest chunk (eight lanes); buffers are padded to whole chunks of it, which are whole
+// chunks of every narrower width too.
+constexpr int kLanesPerChunk = vectorsPerChunk(8) * 8;
+constexpr int kTapPadding = 8;
 
 // Outputs the chunks compute for count requested ones; the inputs beyond count that they read must be 0.
 constexpr int paddedLength(int count) noexcept {
@@ -78,19 +86,23 @@ constexpr int paddedLength(int count) noexcept {
 
 typedef double TwoDoubles __attribute__((vector_size(2 * sizeof(double))));
 typedef double FourDoubles __attribute__((vector_size(4 * sizeof(double))));
+typedef double EightDoubles __attribute__((vector_size(8 * sizeof(double))));
 
 // out[k] = sum over j of taps[j] * (forward[k + j] + backward[k - j]), added up from 0 in the order of j,
-// for k < count rounded up to whole chunks: callers pad their buffers. Outputs run across the vector
+// for k < count rounded up to whole chunks: callers pad their buffers, and taps to pairs + kTapPadding. Outputs run across the vector
 // lanes, so each one sees exactly the operations of the scalar loop.
-template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double)>
+template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double), std::size_t... Lane>
 [[gnu::always_inline]] inline void pairSumsWith(const double* taps, int pairs, const double* forward,
-                                                const double* backward, double* out, int count) noexcept {
-  constexpr int kVectors = kLanesPerChunk / Lanes;
-  for (int k = 0; k < count; k += kLanesPerChunk) {
+                                                const double* backward, double* out, int count,
+                                                std::index_sequence<Lane...>) noexcept {
+  constexpr int kVectors = vectorsPerChunk(Lanes);
+  for (int k = 0; k < count; k += kVectors * Lanes) {
     Vector sum[kVectors] = {};
     for (int j = 0; j < pairs; ++j) {
-      Vector tap;
-      for (int lane = 0; lane < Lanes; ++lane) tap[lane] = taps[j];
+      // taps[j] in every lane, as one broadcast: the taps after it are read and ignored.
+      Vector head;
+      std::memcpy(&head, taps + j, sizeof head);
+      const Vector tap = __builtin_shufflevector(head, head, ((void)Lane, 0)...);
       for (int v = 0; v < kVectors; ++v) {
         Vector newer;
         Vector older;
@@ -105,23 +117,34 @@ template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double)>
 
 void pairSumsSse2(const double* taps, int pairs, const double* forward, const double* backward, double* out,
                   int count) noexcept {
-  pairSumsWith<TwoDoubles>(taps, pairs, forward, backward, out, count);
+  pairSumsWith<TwoDoubles>(taps, pairs, forward, backward, out, count, std::make_index_sequence<2>{});
 }
 
 [[gnu::target("avx2")]] void pairSumsAvx2(const double* taps, int pairs, const double* forward, const double* backward,
                                           double* out, int count) noexcept {
-  pairSumsWith<FourDoubles>(taps, pairs, forward, backward, out, count);
+  pairSumsWith<FourDoubles>(taps, pairs, forward, backward, out, count, std::make_index_sequence<4>{});
+}
+
+[[gnu::target("avx512f")]] void pairSumsAvx512(const double* taps, int pairs, const double* forward,
+                                              const double* backward, double* out, int count) noexcept {
+  pairSumsWith<EightDoubles>(taps, pairs, forward, backward, out, count, std::make_index_sequence<8>{});
 }
 
 using PairSums = void (*)(const double*, int, const double*, const double*, double*, int) noexcept;
 
 PairSums pairSums(Oversampler::Vectorisation v) noexcept {
-  return v == Oversampler::Vectorisation::kAvx2 ? pairSumsAvx2 : pairSumsSse2;
+  switch (v) {
+    case Oversampler::Vectorisation::kAvx512: return pairSumsAvx512;
+    case Oversampler::Vectorisation::kAvx2: return pairSumsAvx2;
+    case Oversampler::Vectorisation::kSse2: break;
+  }
+  return pairSumsSse2;
 }
 
 Oversampler::Vectorisation widestSupported() noexcept {
-  return Oversampler::supports(Oversampler::Vectorisation::kAvx2) ? Oversampler::Vectorisation::kAvx2
-                                                                  : Oversampler::Vectorisation::kSse2;
+  for (const auto v : {Oversampler::Vectorisation::kAvx512, Oversampler::Vectorisation::kAvx2})
+    if (Oversampler::supports(v)) return v;
+  return Oversampler::Vectorisation::kSse2;
 }
 
 constexpr int kUpPairsMax = 64;
@@ -150,9 +173,13 @@ void SampleHistory::pushAll(const double* x, int n) noexcept {
 }
 
 bool Oversampler::supports(Vectorisation v) noexcept {
-  if (v == Vectorisation::kSse2) return true;
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+  switch (v) {
+    case Vectorisation::kAvx512: return __builtin_cpu_supports("avx512f") != 0;
+    case Vectorisation::kAvx2: return __builtin_cpu_supports("avx2") != 0;
+    case Vectorisation::kSse2: break;
+  }
+  return true;
 }
 
 void Oversampler::setVectorisation(Vectorisation v) noexcept {
@@ -266,7 +293,7 @@ void Oversampler::upsampleFir(const double* in, int n, double* out) noexcept {
   upHistory.copyNewest(held, line.data());
   std::copy_n(in, n, line.data() + held);
   std::fill_n(line.begin() + held + n, paddedLength(n) - n, 0.0);
-  std::array<double, 2 * kUpPairsMax> taps;
+  std::array<double, kUpPairsMax + kTapPadding> taps{};
   for (int j = 0; j < pairs; ++j) taps[j] = centre[2 * j + 1];
 
   std::array<double, kMaxUpsampleInput + kLanesPerChunk> sums;
@@ -327,7 +354,7 @@ void Oversampler::downsample(double* buffer, int twoN) noexcept {
   // Output k reads the pair before its own: the newest sample of age 0 is second[kHeldPairs + k - 1].
   std::array<double, kMaxUpsampleInput + kLanesPerChunk> sums;
   const double* const firstAt = first.data() + kHeldPairs - kDecimatorPairs;
-  std::array<double, kDecimatorPairs> taps;
+  std::array<double, kDecimatorPairs + kTapPadding> taps{};
   for (int j = 0; j < kDecimatorPairs; ++j) taps[j] = centre[2 * j + 1];
   pairSums(vectorWidth)(taps.data(), kDecimatorPairs, firstAt, firstAt - 1, sums.data(), n);
   downHistory.pushAll(buffer, 2 * n);

@@ -58,7 +58,7 @@ class Oversampler {
 
   // Vector width of the FIR loops. Every width computes each output with the same operations in the
   // same order, so all give the same bits; the widest the processor runs is chosen at construction.
-  enum class Vectorisation { kSse2, kAvx2 };
+  enum class Vectorisation { kSse2, kAvx2, kAvx512 };
   static bool supports(Vectorisation v) noexcept;
 
   explicit Oversampler(int modeFlags) noexcept;

@@ -43,8 +43,11 @@ struct Mode {
 };
 
 std::string describe(const ::testing::TestParamInfo<Mode>& info) {
+  const auto width = info.param.width;
   return "flags" + std::to_string(info.param.flags) +
-         (info.param.width == Oversampler::Vectorisation::kAvx2 ? "_avx2" : "_sse2");
+         (width == Oversampler::Vectorisation::kAvx512 ? "_avx512"
+          : width == Oversampler::Vectorisation::kAvx2 ? "_avx2"
+                                                       : "_sse2");
 }
 
 class OversamplerEquivalence : public ::testing::TestWithParam<Mode> {
@@ -133,7 +136,8 @@ TEST_P(OversamplerEquivalence, DelaysMatchAndLeaveTheSameHistories) {
 std::vector<Mode> allModes() {
   std::vector<Mode> modes;
   for (const int flags : {0x808, 0x804, 0x802, 0x1010, 0x101, 0x100, 0x0, 0x1})
-    for (const auto width : {Oversampler::Vectorisation::kSse2, Oversampler::Vectorisation::kAvx2})
+    for (const auto width : {Oversampler::Vectorisation::kSse2, Oversampler::Vectorisation::kAvx2,
+                             Oversampler::Vectorisation::kAvx512})
       modes.push_back({flags, width});
   return modes;
 }

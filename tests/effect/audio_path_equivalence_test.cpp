@@ -1,6 +1,8 @@
 // The audio path as the effect runs it against its plain form (DspEngine::processPieceReference): two
 // engines fed the same signal in the same pieces must give the same bits and keep the same state, for
-// every kernel with WEQ off and on, every meter mode, and settings changed while running.
+// every kernel with WEQ off and on, every meter mode, and settings changed while running, in the full
+// edition and in the first (whose short window makes runs that the peak windows must follow), at rates
+// from 22.05 to 192 kHz.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,6 +18,7 @@
 #include "effect/dsp_engine.h"
 #include "effect/emberline2.h"
 #include "effect/working_values.h"
+#include "editions/emberline/emberline.h"
 
 namespace {
 
@@ -98,18 +101,23 @@ struct Case {
   int flavour;
   double rate;
   bool floatSamples;
+  const effect::EffectConfig* config;
 };
 
 std::vector<Case> allCases() {
   std::vector<Case> cases;
-  const double rates[] = {48000.0, 44100.0, 96000.0};
+  const double rates[] = {48000.0, 44100.0, 96000.0, 192000.0, 22050.0};
   int serial = 0;
   for (int k = 0; k < static_cast<int>(kKernels.size()); ++k)
     for (const bool weq : {false, true})
       for (int m = 0; m < static_cast<int>(kMeterModes.size()); ++m, ++serial) {
         const int flavour = (k + m + (weq ? 1 : 0)) % static_cast<int>(kFlavours.size());
-        cases.push_back({std::string(kKernels[k].name) + (weq ? "_weq_" : "_") + kMeterModes[m].name, k, weq, m,
-                         flavour, rates[serial % 3], serial % 2 == 0});
+        const std::string name = std::string(kKernels[k].name) + (weq ? "_weq_" : "_") + kMeterModes[m].name;
+        cases.push_back({name, k, weq, m, flavour, rates[serial % 5], serial % 2 == 0, &emberline2::config()});
+        // The first edition has no oversampling: its WEQ switch changes nothing in the audio path.
+        if (!weq)
+          cases.push_back({"first_" + name, k, weq, m, (flavour + 1) % static_cast<int>(kFlavours.size()),
+                           rates[(serial + 2) % 5], serial % 2 != 0, &emberline::config()});
       }
   return cases;
 }
@@ -160,7 +168,10 @@ std::uint64_t bits(float x) {
 
 // One engine with its meter hand-off, prepared as resume prepares it.
 struct Side {
-  explicit Side(double rate) { engine->setHostRate(rate); }
+  Side(double rate, const effect::EffectConfig& config = emberline2::config())
+      : engine(std::make_unique<DspEngine>(config, handOff)) {
+    engine->setHostRate(rate);
+  }
   void prepare(const effect::WorkingValues& values) {
     engine->setWorkingValues(values);
     engine->prepareRingPositions();
@@ -180,7 +191,7 @@ struct Side {
   }
 
   effect::MeterHandOff handOff;
-  std::unique_ptr<DspEngine> engine = std::make_unique<DspEngine>(emberline2::config(), handOff);
+  std::unique_ptr<DspEngine> engine;
 };
 
 class AudioPathEquivalence : public ::testing::TestWithParam<Case> {
@@ -217,8 +228,8 @@ class AudioPathEquivalence : public ::testing::TestWithParam<Case> {
     for (int s = 0; s < 16; ++s) EXPECT_EQ(bits(a.section(s).denormalOffset()), bits(b.section(s).denormalOffset()));
   }
 
-  Side fast{GetParam().rate};
-  Side plain{GetParam().rate};
+  Side fast{GetParam().rate, *GetParam().config};
+  Side plain{GetParam().rate, *GetParam().config};
 };
 
 template <typename Sample>
@@ -227,7 +238,7 @@ void AudioPathEquivalence::run() {
   const MeterMode& meters = kMeterModes[c.meterMode];
   const Settings weq{{ParamId::Weq, c.weq ? 1.0f : 0.0f}};
   const Settings& flavour = kFlavours[c.flavour];
-  const effect::EffectConfig& config = emberline2::config();
+  const effect::EffectConfig& config = *c.config;
   const auto values = [&](const Settings& wiring) {
     return effect::deriveWorkingValues(keptFor(join({&flavour, &meters.settings, &weq, &wiring})), config, c.rate);
   };

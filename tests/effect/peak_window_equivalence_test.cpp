@@ -1,6 +1,7 @@
 // The look-ahead peak window as the kernels run it (fast::takePeaks and fast::slidingPeaks, a run at a
-// time, one ring or two side by side) against steps::fillPeaks and the take, one sample at a time: the
-// same peaks leave the window and the ring ends the same, whatever it held before.
+// time, one ring or two side by side; fast::PeakWindow, which follows its ring from run to run) against
+// steps::fillPeaks and the take, one sample at a time: the same peaks leave the window and the ring
+// ends the same, whatever it held before.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 
 #include "effect/kernels_fast.h"
 #include "effect/kernels_steps.h"
+#include "effect/peak_window.h"
 
 namespace {
 
@@ -150,6 +152,60 @@ TEST_P(PeakWindowEquivalence, TakesThePlainPeaksAndLeavesThePlainRing) {
     ASSERT_TRUE(sameBits(pair[1].taken, expectedB.taken)) << where() << ", pair";
     ASSERT_TRUE(sameBits(pair[1].ring, expectedB.ring)) << where() << ", pair";
   }
+}
+
+// Many runs in a row through one following window, which writes its ring only when settled: the
+// runs are of any length (longer than the window too), the read position jumps now and then as a
+// change of speed moves it, and the ring is checked whenever the window settles.
+TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
+  const Shape shape = GetParam();
+  std::mt19937 random(
+      static_cast<unsigned>(shape.size * 17 + static_cast<int>(shape.contents) * 5 + static_cast<int>(shape.input)));
+  std::uniform_real_distribution<double> level(0.0, 1.0);
+  std::uniform_int_distribution<int> few(0, 3);
+  std::uniform_int_distribution<int> rare(0, 40);
+  const int mask = shape.size - 1;
+  std::vector<double> ring(shape.size);
+  for (int k = 0; k < shape.size; ++k)
+    ring[k] = shape.contents == Contents::Zeros       ? 0.0
+              : shape.contents == Contents::Staircase ? 1.0 - static_cast<double>(k) / shape.size
+              : shape.contents == Contents::FewLevels ? few(random) * 0.25
+                                                      : level(random);
+  std::vector<double> plainRing = ring;
+  effect::fast::PeakWindow window;
+  int write = std::uniform_int_distribution<int>(0, mask)(random);
+  int gap = std::uniform_int_distribution<int>(2, mask)(random);
+  double x = level(random);
+  for (int run = 0; run < 120; ++run) {
+    if (run % 25 == 24) gap = std::uniform_int_distribution<int>(0, mask)(random);
+    const int read = (write - gap) & mask;
+    const int count = std::uniform_int_distribution<int>(1, run % 7 == 0 ? 3 * shape.size : 12)(random);
+    std::vector<double> m(count);
+    for (double& v : m) {
+      switch (shape.input) {
+        case Input::Random: x = level(random); break;
+        case Input::Rising: x += 0.01 * level(random); break;
+        case Input::Falling: x -= 0.01 * level(random); break;
+        case Input::FewLevels: x = few(random) * 0.25; break;
+        case Input::Bursts: x = rare(random) < 3 ? 0.5 + level(random) : 0.1 * level(random); break;
+        case Input::Awkward: x = rare(random) == 0 ? std::numeric_limits<double>::quiet_NaN() : -level(random); break;
+      }
+      v = x;
+    }
+    const WindowRun expected = plain(plainRing, m, write, read);
+    plainRing = expected.ring;
+    std::vector<double> taken(count);
+    window.take(ring.data(), m.data(), write, read, mask, taken.data(), count);
+    const std::string where = "run " + std::to_string(run) + ", gap " + std::to_string(gap);
+    ASSERT_TRUE(sameBits(taken, expected.taken)) << where;
+    write = (write + count) & mask;
+    if (run % 9 == 8) {
+      window.settle(ring.data());
+      ASSERT_TRUE(sameBits(ring, plainRing)) << where << ", settled";
+    }
+  }
+  window.settle(ring.data());
+  EXPECT_TRUE(sameBits(ring, plainRing));
 }
 
 std::vector<Shape> allShapes() {

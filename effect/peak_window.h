@@ -1,0 +1,301 @@
+// The look-ahead window of one peak ring as the kernels run it: steps::fillPeaks and the take at the
+// read position, sample after sample, at a cost that does not grow with the window.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "effect/kernels_steps.h"
+
+namespace effect::fast {
+
+// The window follows one write and read position pair from run to run and writes its entries into the
+// ring only when something else is about to read it (settle); a run that starts anywhere else (the
+// read position moved, another detector reads the ring, the kernel changed) settles it first. An entry
+// leaving the window is cleared in the ring at once, as the plain take does.
+//
+// It follows in one of two ways:
+// - Sliding maxima. The plain walk leaves every entry at the largest value that entered since it was
+//   written, once the window never rises from its oldest entry to its newest, and keeps it so. Then
+//   the entries and the values that enter after them form one stream, and the peak leaving is the
+//   largest of the last gap + 1 values of the stream: with the stream cut into blocks of gap + 1, the
+//   largest of the tail of the previous block (kept as its suffix maxima) and of the current block so
+//   far. Only for values whose comparisons and maxima agree bit for bit (no NaN, no negative zero, no
+//   negatives at all), where any order of taking maxima gives the same bits.
+// - Stretches, for anything else: the entries written since the window started following, as a stack
+//   of stretches of equal value, newest on top. A walk costs one comparison per stretch it passes, and
+//   every stretch is pushed and popped once; entries older than the lowest stretch were never rewritten
+//   and are read from the ring. Once the stretches hold the whole window, it settles and tries sliding
+//   maxima again.
+class PeakWindow {
+ public:
+  // m[i] enters at write + i, and the peak leaving at read + i comes out as taken[i].
+  void take(double* ring, const double* m, int write, int read, int mask, double* taken, int count) noexcept {
+    if (count <= 0) return;
+    const int gap = (write - read) & mask;
+    if (mode != Mode::Idle && (write != nextWrite || read != nextRead || mask != ringMask)) settle(ring);
+    if (gap < 2) {
+      // The read position sits on or next to the write position: the plain steps.
+      for (int i = 0; i < count; ++i) {
+        const int w = (write + i) & mask;
+        const int q = (read + i) & mask;
+        steps::fillPeaks(ring, w, q, mask, m[i]);
+        taken[i] = ring[q];
+        ring[q] = 0.0;
+      }
+      return;
+    }
+    if (mode == Mode::Idle) start(ring, write, read, mask, gap);
+    if (mode == Mode::Sliding && !plain(m, count)) {
+      settle(ring);
+      startStretches(write, mask);
+    }
+    nextWrite = (write + count) & mask;
+    nextRead = (read + count) & mask;
+    if (mode == Mode::Sliding) {
+      slide(ring, m, read, mask, taken, count);
+      return;
+    }
+    walk(ring, m, gap, mask, taken, count);
+    if (stack[bottom & kStackMask].lowest <= next - gap) {
+      // The stretches hold the whole window, and never rise: sliding maxima may take over.
+      settle(ring);
+    }
+  }
+
+  // Writes the window's entries into the ring, which then holds what the plain steps leave, and stops
+  // following it.
+  void settle(double* ring) noexcept {
+    if (mode == Mode::Sliding) settleSliding(ring);
+    if (mode == Mode::Stretches) settleStretches(ring);
+    mode = Mode::Idle;
+  }
+
+  // The ring was overwritten: what the window held is gone.
+  void forget() noexcept { mode = Mode::Idle; }
+
+ private:
+  enum class Mode { Idle, Sliding, Stretches };
+
+  struct Stretch {
+    double value;
+    int lowest;  // the stretch reaches up to the next one's lowest position, or to the newest
+  };
+  // A window holds at most 1023 entries between its read and write positions, and one more while a
+  // sample is taken: each needs at most one stretch, and a block of the stream is gap + 1 long.
+  static constexpr int kLongest = 1024;
+  static constexpr int kStackMask = kLongest - 1;
+  static constexpr int kRebaseAt = 1 << 30;
+  static constexpr int kRebaseStep = 1 << 29;  // a multiple of every ring length
+
+  static double larger(double a, double b) noexcept { return a < b ? b : a; }
+
+  // No NaN and no sign bit among the values.
+  static bool plain(const double* v, int count) noexcept {
+    std::uint64_t bad = 0;
+    for (int i = 0; i < count; ++i)
+      bad |= std::bit_cast<std::uint64_t>(v[i]) | (v[i] != v[i] ? std::uint64_t{1} << 63 : 0);
+    return (bad >> 63) == 0;
+  }
+
+  // Sliding maxima when the window as the run finds it never rises and holds plain values; else the
+  // stretches.
+  void start(const double* ring, int write, int read, int mask, int gap) noexcept {
+    ringMask = mask;
+    nextWrite = write;
+    nextRead = read;
+    std::uint64_t bad = 0;
+    double running = 0.0;
+    for (int t = 0; t < gap; ++t) {
+      const double held = ring[(read + t) & mask];
+      bad |= std::bit_cast<std::uint64_t>(held) | (held != held ? std::uint64_t{1} << 63 : 0);
+      if (t > 0 && held > block[t - 1]) bad |= std::uint64_t{1} << 63;
+      block[t] = held;
+      running = t == 0 ? held : larger(running, held);
+    }
+    if ((bad >> 63) != 0) return startStretches(write, mask);
+    mode = Mode::Sliding;
+    length = gap + 1;
+    phase = gap;
+    prefix = running;
+  }
+
+  void startStretches(int write, int mask) noexcept {
+    mode = Mode::Stretches;
+    ringMask = mask;
+    bottom = top = 0;
+    next = write;
+  }
+
+  void slide(double* ring, const double* m, int read, int mask, double* taken, int count) noexcept {
+    int p = phase;
+    double runningMax = prefix;
+    const int last = length - 1;
+    for (int i = 0; i < count; ++i) {
+      const double v = m[i];
+      block[p] = v;
+      runningMax = p == 0 ? v : larger(runningMax, v);
+      if (p == last) {
+        taken[i] = runningMax;
+        blockSuffix();
+        p = 0;
+      } else {
+        taken[i] = larger(suffix[p + 1], runningMax);
+        ++p;
+      }
+      ring[(read + i) & mask] = 0.0;
+    }
+    phase = p;
+    prefix = runningMax;
+  }
+
+  // Suffix maxima of the full block. One chain of maxima from the end would wait for each result in
+  // turn; four quarters run side by side, and each then takes in the largest of the quarters after it.
+  void blockSuffix() noexcept {
+    constexpr int kParts = 4;
+    const int part = (length + kParts - 1) / kParts;
+    std::array<double, kParts> tail;
+    for (int q = 0; q < kParts; ++q) {
+      const int end = std::min(length, (q + 1) * part) - 1;
+      tail[q] = end >= q * part ? block[end] : 0.0;
+    }
+    for (int j = 0; j < part; ++j)
+      for (int q = 0; q < kParts; ++q) {
+        const int k = (q + 1) * part - 1 - j;
+        if (k < length) {
+          tail[q] = larger(block[k], tail[q]);
+          suffix[k] = tail[q];
+        }
+      }
+    // From the last quarter down, each quarter that ends before the block does takes in the largest of
+    // everything after it, which the quarter after it (already whole) starts with.
+    for (int q = kParts - 2; q >= 0; --q) {
+      const int end = std::min(length, (q + 1) * part);
+      if (end >= length) continue;
+      const double after = suffix[end];
+      for (int k = q * part; k < end; ++k) suffix[k] = larger(suffix[k], after);
+    }
+  }
+
+  // Each window entry is the largest of the stream from its own value to the newest.
+  void settleSliding(double* ring) const noexcept {
+    const int newest = (nextWrite - 1) & ringMask;
+    const int gap = length - 1;
+    double running = 0.0;
+    for (int k = 0; k < gap; ++k) {
+      double entry;
+      if (k < phase) {
+        running = k == 0 ? block[phase - 1] : larger(block[phase - 1 - k], running);
+        entry = running;
+      } else {
+        const double older = suffix[length - 1 - (k - phase)];
+        entry = phase > 0 ? larger(older, prefix) : older;
+      }
+      ring[(newest - k) & ringMask] = entry;
+    }
+  }
+
+  void walk(double* ring, const double* m, int gap, int mask, double* taken, int count) noexcept {
+    // Locals, which the stores into the ring and into taken cannot alias.
+    int low = bottom;
+    int high = top;
+    Stretch* const st = stack.data();
+    for (int i = 0; i < count; ++i) {
+      const double v = m[i];
+      const int w = next + i;
+      const int q = w - gap;
+      // The walk from w - 1 down towards q: stretches below v join the new one.
+      int s = w - 1;
+      bool stopped = false;
+      while (high != low) {
+        const Stretch& below = st[(high - 1) & kStackMask];
+        if (!(v > below.value)) {
+          stopped = true;
+          break;
+        }
+        // A stretch starting at q goes whole: the walk never passes q, but the take below raises the
+        // entry at q to v all the same.
+        s = below.lowest - 1;
+        --high;
+      }
+      if (!stopped)
+        while (s > q && v > ring[s & mask]) --s;
+      st[high++ & kStackMask] = {v, s + 1};
+
+      // The entry at q: the larger of what it holds and v, taken, then cleared.
+      Stretch& oldest = st[low & kStackMask];
+      const bool inStack = oldest.lowest <= q;
+      const double held = inStack ? oldest.value : ring[q & mask];
+      taken[i] = v > held ? v : held;
+      ring[q & mask] = 0.0;
+      if (inStack) {
+        const int highest = low + 1 != high ? st[(low + 1) & kStackMask].lowest - 1 : w;
+        if (++oldest.lowest > highest) ++low;
+      }
+    }
+    bottom = low;
+    top = high;
+    next += count;
+    if (next > kRebaseAt) rebase();
+  }
+
+  void settleStretches(double* ring) const noexcept {
+    for (int k = bottom; k != top; ++k) {
+      const int highest = k + 1 != top ? stack[(k + 1) & kStackMask].lowest - 1 : next - 1;
+      for (int position = stack[k & kStackMask].lowest; position <= highest; ++position)
+        ring[position & ringMask] = stack[k & kStackMask].value;
+    }
+  }
+
+  void rebase() noexcept {
+    next -= kRebaseStep;
+    for (int k = bottom; k != top; ++k) stack[k & kStackMask].lowest -= kRebaseStep;
+    const int turns = bottom & ~kStackMask;
+    bottom -= turns;
+    top -= turns;
+  }
+
+  Mode mode = Mode::Idle;
+  int nextWrite = 0;
+  int nextRead = 0;
+  int ringMask = 0;
+
+  // Sliding maxima: the stream's current block so far (phase values, whose largest is prefix) and
+  // the suffix maxima of the block before it.
+  std::array<double, kLongest> block;
+  std::array<double, kLongest> suffix;
+  int length = 0;  // gap + 1
+  int phase = 0;
+  double prefix = 0.0;
+
+  // Stretches: stack indices count on and wrap with kStackMask; the stack is [bottom, top).
+  std::array<Stretch, kLongest> stack;
+  int bottom = 0;
+  int top = 0;
+  int next = 0;  // the position the next sample writes
+};
+
+// The windows of the engine's peak rings.
+struct PeakWindows {
+  PeakWindow& of(int ring) noexcept { return windows[slot(ring)]; }
+
+  void settle(std::array<std::array<double, kKernelRingSize>, kKernelRingCount>& rings) noexcept {
+    for (int r = 0; r < kKernelRingCount; ++r)
+      if (slot(r) >= 0) windows[slot(r)].settle(rings[r].data());
+  }
+  void forget() noexcept {
+    for (PeakWindow& w : windows) w.forget();
+  }
+
+ private:
+  static constexpr int slot(int ring) noexcept {
+    return ring == kPeakLeft || ring == kPeakRight ? ring - kPeakLeft
+           : ring >= kBandPeakLowLeft              ? 2 + ring - kBandPeakLowLeft
+                                                   : -1;
+  }
+  std::array<PeakWindow, 2 + kKernelRingCount - kBandPeakLowLeft> windows;
+};
+
+}  // namespace effect::fast
