@@ -2,9 +2,9 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <array>
-#include <chrono>
 #include <vector>
 
 #include "platform/vsthost/vst_host.h"
@@ -21,6 +21,13 @@ const std::array<std::vector<float>, 2>& testSignal();
 
 // The machine is shared: the fastest repetition is the one least disturbed.
 double fastest(const std::vector<double>& v);
+
+// Processor time of the calling thread.
+inline double threadNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 // One effect in its own host at kRate, fed the test signal block after block through its record, as a
 // host calls it.
@@ -55,13 +62,13 @@ class Rig {
     }
     host.mainsChanged(true);
     for (int done = 0; done < static_cast<int>(kRate); done += block) process();
-    const auto begin = std::chrono::steady_clock::now();
+    // The thread's processor time, as Google Benchmark counts it, so a busy machine's waits do not
+    // count; a plain number, where a rate counter would print its figure with a unit letter.
+    const double begin = threadNanoseconds();
     for (auto _ : state) process();
-    const auto end = std::chrono::steady_clock::now();
-    // A plain number: a rate counter would print its figure with a unit letter.
+    const double spent = threadNanoseconds() - begin;
     const double frames = static_cast<double>(state.iterations()) * block;
-    state.counters["ns_per_frame"] =
-        frames > 0 ? std::chrono::duration<double, std::nano>(end - begin).count() / frames : 0.0;
+    state.counters["ns_per_frame"] = frames > 0 ? spent / frames : 0.0;
   }
 
  private:
