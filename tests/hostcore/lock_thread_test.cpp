@@ -268,6 +268,22 @@ TEST_F(LockTest, DeleteWaitsForARenderInFlight) {
   EXPECT_EQ(Entry<RenderEntry>(105)(kOfflineType, id, &samples), -7126);
 }
 
+TEST_F(LockTest, TheTokenEntryWaitsForTheLockLikeEveryLockedEntry) {
+  ModuleScope module;
+  auto& group = module.group();
+  group.EnterLock();
+  std::atomic<bool> stored{false};
+  std::thread other([&] {
+    Entry<int32_t (*)(KovaToken)>(38)(KovaToken(42));
+    stored = true;
+  });
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(stored.load());
+  group.LeaveLock();
+  other.join();
+  EXPECT_EQ(group.GroupToken(), KovaToken(42));
+}
+
 TEST_F(LockTest, RendersAndInstanceChurnFromSeveralThreads) {
   ModuleScope module;
   module.group().EnableTypesOfKind(1);
