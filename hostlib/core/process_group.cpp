@@ -11,6 +11,7 @@
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
+#include "hostlib/process/dsp_process.h"
 #include "platform/kova/klp.h"
 #include "platform/kova/zellext.h"
 
@@ -272,7 +273,7 @@ int32_t CProcessGroup::Selector36(int32_t* outA, int32_t* outB, uint32_t t, int3
   constexpr int32_t kRequestCode = 0x47892354;
   CProcessType* type = GetTypeOrThrow(t);
   if (outB && *outB == kRequestCode) {
-    if (CProcess* process = type->FindInstance(i)) *outB = process->GetInfoValue1();
+    if (auto* process = dynamic_cast<CDSPProcess*>(type->FindInstance(i))) *outB = process->GetValue();
     return 0;
   }
   if (outA) *outA = 0;
