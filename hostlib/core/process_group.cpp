@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "hostlib/core/broadcast.h"
 #include "hostlib/core/module_state.h"
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/pstring.h"
@@ -38,16 +39,6 @@ void* dspCardLibrary = nullptr;
 
 bool IsVisible(const CProcessType* type) {
   return type->IsEnabled() || type->Kind() == 0;
-}
-
-template <class Fn>
-int32_t BroadcastTypes(const std::vector<CProcessType*>& types, Fn&& fn) {
-  int32_t kept = 0;
-  for (CProcessType* type : types) {
-    const int32_t result = fn(type);
-    if (kept == 0) kept = result;
-  }
-  return kept;
 }
 
 }  // namespace
@@ -296,11 +287,11 @@ int32_t CProcessGroup::Selector37(int32_t* outA, int32_t* outB, uint32_t t, int3
 
 int32_t CProcessGroup::SetSampleRate(int32_t rate) {
   sampleRate = rate;
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->SetSampleRate(rate); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->SetSampleRate(rate); });
 }
 
 int32_t CProcessGroup::Selector125(int32_t value) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector125(value); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector125(value); });
 }
 
 int32_t CProcessGroup::SetTimeCodeInfo(SQemTimeCodeInfo* info) {
@@ -308,27 +299,27 @@ int32_t CProcessGroup::SetTimeCodeInfo(SQemTimeCodeInfo* info) {
     timeCodeA = info->valueA;
     timeCodeB = info->valueB;
   }
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->SetTimeCodeInfo(info); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->SetTimeCodeInfo(info); });
 }
 
 int32_t CProcessGroup::Selector16(int32_t value) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector16(value); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector16(value); });
 }
 
 int32_t CProcessGroup::Selector18(int32_t value) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector18(value); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector18(value); });
 }
 
 int32_t CProcessGroup::Selector69(KovaFlagArg on) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector69(on); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector69(on); });
 }
 
 int32_t CProcessGroup::Selector72(KovaFlagArg on) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector72(on); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector72(on); });
 }
 
 int32_t CProcessGroup::SetAuxValue(int32_t a, int32_t b) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->SetAuxValue(a, b); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->SetAuxValue(a, b); });
 }
 
 bool CProcessGroup::OwnsLock() const noexcept {

@@ -86,7 +86,9 @@ TEST_F(GroupTypesTest, VisibleTypesComeFirstAndAreCounted) {
       {1, {b, c, a}, 3},
   };
   for (const Step& s : steps) {
-    if (s.enableKind >= 0) EXPECT_EQ(group.EnableTypesOfKind(s.enableKind), 0);
+    if (s.enableKind >= 0) {
+      EXPECT_EQ(group.EnableTypesOfKind(s.enableKind), 0);
+    }
     EXPECT_EQ(CodesInOrder(group), s.order) << s.enableKind;
     EXPECT_EQ(group.GetTypeCount(), s.count) << s.enableKind;
   }

@@ -21,9 +21,15 @@ TEST(SelectorTableTest, CoversEverySelectorOnce) {
     previous = info.number;
     EXPECT_LE(info.number, kKovaLastSelector);
     EXPECT_EQ(KovaFindSelector(info.number), &info);
-    if (info.route == KovaRoute::Process) EXPECT_GE(info.instanceArg, 0) << info.entryName;
-    if (info.route == KovaRoute::Process || info.route == KovaRoute::Type) EXPECT_GE(info.typeArg, 0) << info.entryName;
-    if (info.kind == KovaEntryKind::NoOperation) EXPECT_EQ(info.lock, KovaLockRule::Never) << info.entryName;
+    if (info.route == KovaRoute::Process) {
+      EXPECT_GE(info.instanceArg, 0) << info.entryName;
+    }
+    if (info.route == KovaRoute::Process || info.route == KovaRoute::Type) {
+      EXPECT_GE(info.typeArg, 0) << info.entryName;
+    }
+    if (info.kind == KovaEntryKind::NoOperation) {
+      EXPECT_EQ(info.lock, KovaLockRule::Never) << info.entryName;
+    }
   }
   for (uint32_t none : kKovaSelectorsWithoutEntry) {
     EXPECT_EQ(KovaFindSelector(none), nullptr) << none;
