@@ -14,13 +14,21 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
-# Parameters set from other threads while audio runs: race-free under ThreadSanitizer.
+# Code shared between threads, race-free under ThreadSanitizer: parameters and programs set from
+# host threads while audio runs, the host library's group lock and unlocked renders, processes and
+# adapters rendered while controls, meters and state change.
 tsan="build/test-tsan"
+tsan_tests=(effect/effect_thread_tests effect/program_thread_tests hostcore/hostcore_thread_tests
+            hostprocess/hostprocess_thread_tests kova/kova_host_thread_tests adapter/adapter_thread_tests)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEMBERLINE_TSAN=ON
-cmake --build "$tsan" -j "$jobs" --target effect_thread_tests program_thread_tests
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/effect/effect_thread_tests"
-# Programs changed from several host threads (automation, chunks, the editor) while audio runs.
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/effect/program_thread_tests"
+targets=()
+for t in "${tsan_tests[@]}"; do [ -f "tests/$(dirname "$t")/CMakeLists.txt" ] && targets+=("$(basename "$t")"); done
+cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"
+for t in "${tsan_tests[@]}"; do
+  [ -x "$tsan/tests/$t" ] || continue
+  echo "ThreadSanitizer: $t"
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/$t"
+done
 
 fuzz="build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBERLINE_FUZZ=ON \
