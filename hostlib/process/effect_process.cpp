@@ -242,9 +242,10 @@ int32_t CEffectProcess::GetChunkSize(uint32_t chunkId, int32_t* size) {
 int32_t CEffectProcess::GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (chunkId != kControlsChunkId) return kErrWrongChunk;
   if (chunk == nullptr) return kErrNullOutArgument;
+  // The host sizes the chunk from its size request; without one it cannot have made room for it.
+  if (controlsChunkSize == 0) return kErrWrongChunk;
   BuildControlsChunk();
-  // The host sized the chunk from the first size request; the controls do not change after Init.
-  if (controlsChunkSize != 0 && parser.GetChunkSize() > controlsChunkSize) return kErrWrongChunk;
+  if (parser.GetChunkSize() > controlsChunkSize) return kErrWrongChunk;
   return parser.Write(reinterpret_cast<uint8_t*>(chunk));
 }
 
