@@ -428,10 +428,14 @@ int32_t CProcess::SetControlValueFromHost(int32_t index, int32_t value) {
   return 0;
 }
 
-int32_t CProcess::IncrementControlValueFromHost(int32_t index, int32_t delta) {
+int32_t CProcess::OffsetControlValue(int32_t index, int32_t delta) {
   int32_t current = 0;
   GetControlValue(index, &current);
-  SetControlValueFromHost(index, SaturatingAdd(current, delta));
+  return SaturatingAdd(current, delta);
+}
+
+int32_t CProcess::IncrementControlValueFromHost(int32_t index, int32_t delta) {
+  SetControlValueFromHost(index, OffsetControlValue(index, delta));
   return 0;
 }
 
@@ -523,9 +527,7 @@ int32_t CProcess::SetControlValue(int32_t index, int32_t value) {
 }
 
 int32_t CProcess::IncrementControlValue(int32_t index, int32_t delta) {
-  int32_t current = 0;
-  GetControlValue(index, &current);
-  SetControlValue(index, SaturatingAdd(current, delta));
+  SetControlValue(index, OffsetControlValue(index, delta));
   return 0;
 }
 
