@@ -184,6 +184,40 @@ TEST(DspCardLayer, WithoutCardsNothingIsPresent) {
   EXPECT_EQ(DSPClientCallback(266)(nullptr, 0, 0, nullptr), SInitShell(nullptr));
 }
 
+TEST(DspCardLayer, StateDataIsCheckedBeforeAnythingIsSent) {
+  KlpTestReset();
+  CProcessDSP dsp;
+  const std::int32_t state[4] = {1, 2, 3, 4};
+  struct Case {
+    const std::int32_t* state;
+    size_t bytes;
+    std::int32_t count;
+    std::int32_t result;
+    const char* message;
+  } const cases[] = {
+      {nullptr, 0, 1, -108, ".CProcessDSP::SetStateData anXStateMem == NULL."},
+      {state, sizeof state, 5, -108, ";CProcessDSP::SetStateData anXStateMem valid, but too small!"},
+      {state, sizeof state, 4, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    KlpTestReset();
+    EXPECT_EQ(dsp.SetStateData(c.state, c.bytes, c.count, nullptr, 0, 0, 0, 0, 0, 0), c.result) << c.count;
+    const auto printed = KlpTestPrinted();
+    if (c.message != nullptr) {
+      ASSERT_EQ(printed.size(), 1u);
+      EXPECT_EQ(printed[0], c.message);
+    } else {
+      EXPECT_TRUE(printed.empty());
+    }
+  }
+  std::int32_t time = 5;
+  EXPECT_EQ(dsp.GetCurrentTimeOfDay(&time), 0);
+  EXPECT_EQ(time, 0);
+  EXPECT_EQ(dsp.ReadCounter(1, 0, -1, &time), 0);
+  EXPECT_EQ(dsp.HostCommand11(1 << 24 | 5, 2, 3), 0);
+  KlpTestReset();
+}
+
 TEST(DspCardLayer, BitTexts) {
   EXPECT_EQ(NumberToBitText(5, 4), "0101");
   EXPECT_EQ(NumberToBitText(0xFF, 3), "111");
