@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/kovahost/object_registry_interface.h"
+
 namespace kovahost {
 
 namespace {
@@ -41,8 +43,23 @@ class NoticeReader {
 
 }  // namespace
 
-ObjectRegistry::ObjectRegistry() = default;
+// The face the module sees; it forwards to the registry that owns it.
+struct ObjectRegistry::Interface final : IKovaObjectRegistry {
+  explicit Interface(ObjectRegistry& owner) : owner(owner) {}
+  int32_t Register(void* object, int32_t kind) override { return owner.registerObject(object, kind); }
+  int32_t Unregister(void* object) override { return owner.unregisterObject(object); }
+  int32_t Notify(void* object, const uintptr_t* words, int32_t count) override {
+    const bool readable = words != nullptr && count > 0;
+    return owner.notice(object, readable ? std::span<const uintptr_t>(words, static_cast<std::size_t>(count))
+                                         : std::span<const uintptr_t>());
+  }
+  ObjectRegistry& owner;
+};
+
+ObjectRegistry::ObjectRegistry() : face(std::make_unique<Interface>(*this)) {}
 ObjectRegistry::~ObjectRegistry() = default;
+
+void* ObjectRegistry::hostInterface() { return static_cast<IKovaObjectRegistry*>(face.get()); }
 
 int32_t ObjectRegistry::registerObject(const void* object, int32_t kind) {
   const std::lock_guard guard(mutex);
