@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/kovahost/object_registry_interface.h"
+#include "platform/kova/object_registry.h"
 
 namespace kovahost {
 
@@ -95,16 +95,16 @@ int32_t ObjectRegistry::noticeLocked(const void* object, int32_t kind, std::span
   NoticeReader reader(words);
   const auto head = reader.next();
   if (!head) return kRefused;
-  if (*head == kBeginNotice || *head == kEndNotice) return kind == kPlugInObject ? 0 : kRefused;
+  if (*head == kBeginNotice || *head == kEndNotice) return kind == kKovaObjectPlugIn ? 0 : kRefused;
   if (*head != kDescription) return kRefused;
   switch (kind) {
-    case kInputPortObject:
-    case kOutputPortObject: {
+    case kKovaObjectInputPort:
+    case kKovaObjectOutputPort: {
       const auto plugIn = reader.next();
       const auto number = reader.next();
       return plugIn && number ? 0 : kRefused;
     }
-    case kWorkerObject: {
+    case kKovaObjectWorker: {
       Worker worker;
       const auto callback = reader.next();
       const auto setCount = reader.next();
@@ -116,7 +116,7 @@ int32_t ObjectRegistry::noticeLocked(const void* object, int32_t kind, std::span
       workers[object] = std::move(worker);
       return 0;
     }
-    case kCustomDataObject: {
+    case kKovaObjectCustomData: {
       const auto dataKind = reader.next();
       const auto length = reader.next();
       const auto hostBlockSlot = reader.next();
@@ -132,7 +132,7 @@ int32_t ObjectRegistry::noticeLocked(const void* object, int32_t kind, std::span
       *reinterpret_cast<void**>(*hostBlockSlot) = block.bytes.get();
       return 0;
     }
-    case kPlugInObject: {
+    case kKovaObjectPlugIn: {
       PublishedPlugIn plugIn;
       plugIn.object = object;
       const auto manufacturer = reader.next();

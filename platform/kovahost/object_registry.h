@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "platform/kova/kova_types.h"
+#include "platform/kova/object_registry.h"
 
 namespace kovahost {
-
-enum ObjectKind : int32_t {
-  kPlugInObject = 3,
-  kInputPortObject = 4,
-  kOutputPortObject = 5,
-  kWorkerObject = 7,
-  kCustomDataObject = 8,
-};
 
 // What one published real-time plug-in tells the host.
 struct PublishedPlugIn {

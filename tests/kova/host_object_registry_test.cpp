@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/kovahost/object_registry.h"
-#include "platform/kovahost/object_registry_interface.h"
+#include "platform/kova/object_registry.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ struct StereoAdaptor {
   static int16_t callback(void*, void*) { return 0; }
 
   void publish(IKovaObjectRegistry& registry, uint32_t type, intptr_t instance) {
-    registry.Register(&plugIn, kPlugInObject);
-    for (int* port : {&in1, &in2}) registry.Register(port, kInputPortObject);
-    for (int* port : {&out1, &out2}) registry.Register(port, kOutputPortObject);
-    registry.Register(&worker, kWorkerObject);
-    registry.Register(&data, kCustomDataObject);
+    registry.Register(&plugIn, kKovaObjectPlugIn);
+    for (int* port : {&in1, &in2}) registry.Register(port, kKovaObjectInputPort);
+    for (int* port : {&out1, &out2}) registry.Register(port, kKovaObjectOutputPort);
+    registry.Register(&worker, kKovaObjectWorker);
+    registry.Register(&data, kKovaObjectCustomData);
 
     notify(registry, &plugIn, {2});
     uintptr_t number = 1;
@@ -107,9 +107,9 @@ TEST(HostObjectRegistry, NoticesThatDoNotHoldWhatTheirKindNeedsAreRefused) {
   for (const Case& c : cases) {
     ObjectRegistry registry;
     auto& face = *static_cast<IKovaObjectRegistry*>(registry.hostInterface());
-    face.Register(&worker, kWorkerObject);
-    face.Register(&data, kCustomDataObject);
-    face.Register(&plugIn, kPlugInObject);
+    face.Register(&worker, kKovaObjectWorker);
+    face.Register(&data, kKovaObjectCustomData);
+    face.Register(&plugIn, kKovaObjectPlugIn);
     EXPECT_NE(face.Notify(c.object, c.words.data(), static_cast<int32_t>(c.words.size())), 0) << c.what;
     EXPECT_EQ(registry.malformedNotices(), 1) << c.what;
     EXPECT_TRUE(registry.plugIns().empty()) << c.what;
@@ -121,7 +121,7 @@ TEST(HostObjectRegistry, EveryCallIsLoggedInOrderWithTheObjectsKind) {
   ObjectRegistry registry;
   auto& face = *static_cast<IKovaObjectRegistry*>(registry.hostInterface());
   int port = 0;
-  face.Register(&port, kInputPortObject);
+  face.Register(&port, kKovaObjectInputPort);
   const uintptr_t notice[] = {1, 0, 1};
   face.Notify(&port, notice, 3);
   face.Unregister(&port);
@@ -131,7 +131,7 @@ TEST(HostObjectRegistry, EveryCallIsLoggedInOrderWithTheObjectsKind) {
   EXPECT_EQ(events[1].what, RegistryEvent::What::Notice);
   EXPECT_EQ(events[1].words, (std::vector<uintptr_t>{1, 0, 1}));
   EXPECT_EQ(events[2].what, RegistryEvent::What::Unregister);
-  for (const auto& event : events) EXPECT_EQ(event.kind, kInputPortObject);
+  for (const auto& event : events) EXPECT_EQ(event.kind, kKovaObjectInputPort);
 }
 
 }  // namespace

@@ -58,3 +58,20 @@ int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err);
 extern const std::string_view kSelectorsOptions[1];
 
 }  // namespace kovahostcli
+
+namespace kovahostcli {
+
+// Every control of an instance with its mapping, steps, values and texts, and the latency.
+int runControls(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kControlsOptions[5];
+
+// The chunks an instance offers, their sizes and digests; writes or applies one chunk file.
+int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kChunkOptions[6];
+
+// Renders a WAV file through an instance, in real time or offline.
+int runRender(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kRenderOptions[5];
+extern const std::string_view kRenderFlags[2];
+
+}  // namespace kovahostcli
