@@ -7,14 +7,13 @@ namespace kovatestmodule {
 
 namespace {
 
-constexpr int32_t kQuery21Value = 2;
 constexpr int32_t kGeneralOption = 6;
 // Stem formats: 0 is one channel, 1 two.
 constexpr int32_t kMonoFormat = 0;
 constexpr int32_t kStereoFormat = 1;
 constexpr int32_t kHostCallbackSelector = 14;
 
-hostlib::CProcess* NewRecordingProcess() { return new CRecordingProcess(); }
+hostlib::CDSPProcess* NewRecordingProcess() { return new CRecordingProcess(); }
 
 struct TypePlan {
   uint32_t id;
