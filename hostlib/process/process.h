@@ -3,8 +3,12 @@
 // default answer, so a derived process overrides only what it supports.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "hostlib/core/containers.h"
 #include "hostlib/process/plugin_control.h"
 #include "platform/kova/kova_com.h"
 #include "platform/kova/kova_types.h"
@@ -24,7 +28,7 @@ class CProcess {
   virtual void Uninit();
   virtual void SetProcessType(CProcessType* type) { processType = type; }
   virtual int32_t DoIdleEvent(EventRecord* event);
-  virtual void Idle() {}
+  virtual void Idle();
   virtual int32_t DrawView(Rect* rect) { return 0; }
   virtual int32_t ViewMouseDown(EventRecord* event) { return 0; }
   virtual int32_t ViewKeyDown(EventRecord* event, uint8_t* handled);
@@ -75,9 +79,9 @@ class CProcess {
   virtual int32_t Selector49(int32_t a, int32_t b) { return 0; }
   virtual int32_t Selector73(int32_t a) { return 0; }
   virtual int32_t Selector74(int32_t a) { return 0; }
-  virtual int32_t GetPageTableCount(uint32_t code, int16_t pageSize) { return -1; }
-  virtual int32_t GetPageTableEntry(uint32_t code, int16_t pageSize, int16_t page, int16_t entry) { return -1; }
-  virtual int32_t HasPageTableSize(uint32_t code, int16_t pageSize) { return 0; }
+  virtual int32_t GetPageTableCount(uint32_t code, int16_t pageSize);
+  virtual int32_t GetPageTableEntry(uint32_t code, int16_t pageSize, int16_t page, int16_t entry);
+  virtual int32_t HasPageTableSize(uint32_t code, int16_t pageSize);
   virtual int32_t GetMasterBypass(uint8_t* on);
   virtual int32_t Selector50(int32_t a, uint8_t on) { return 0; }
   virtual int32_t Selector52(int32_t a, uint8_t* out);
@@ -122,12 +126,12 @@ class CProcess {
   virtual int32_t GetInputPosition(int16_t a, int32_t b, int32_t c) { return 0; }
   virtual int32_t Selector104(int32_t* samples) { return 0; }
   virtual int32_t RenderAudio(int32_t* samples) { return 0; }
-  virtual int32_t ReserveSDSName(int32_t parent) { return 0; }
-  virtual int32_t ReserveControlSDSNames() { return 0; }
-  virtual int32_t CreateControlListeners() { return 0; }
-  virtual int32_t FreeSDSName() { return 0; }
-  virtual int32_t FreeControlSDSNames() { return 0; }
-  virtual int32_t DeleteControlListeners() { return 0; }
+  virtual int32_t ReserveSDSName(int32_t parent);
+  virtual int32_t ReserveControlSDSNames();
+  virtual int32_t CreateControlListeners();
+  virtual int32_t FreeSDSName();
+  virtual int32_t FreeControlSDSNames();
+  virtual int32_t DeleteControlListeners();
   virtual int32_t SetControlHighlight(int32_t index, int32_t on, int32_t value1, int32_t value2, void* record) {
     return 0;
   }
@@ -143,8 +147,8 @@ class CProcess {
   virtual int32_t GetControlValueText(int32_t index, int32_t value, char* text, int32_t length);
   virtual int32_t GetControlHighlight(int32_t index, int16_t* on, int16_t* colour);
   virtual int32_t SetControlHighlightValue(int32_t index, int16_t on, int16_t value) { return 0; }
-  virtual int32_t TouchControl(int32_t index) { return 0; }
-  virtual int32_t ReleaseControl(int32_t index) { return 0; }
+  virtual int32_t TouchControl(int32_t index);
+  virtual int32_t ReleaseControl(int32_t index);
   virtual int32_t GetControlAtPoint(Point where, int32_t* index);
   virtual void GetBaseName(uint8_t* text);
   virtual int32_t GetInfoString(int32_t key, uint8_t* text) { return kErrUnsupported; }
@@ -183,6 +187,19 @@ class CProcess {
   virtual KRM::IUnknown* GetComponentInterface() { return nullptr; }
   // Runs when creation fails after the process was made, before the process is dropped.
   virtual void CleanUp() {}
+  // The byte length of the page table GetPageTable answers; walks never read past it.
+  virtual size_t GetPageTableLength(uint32_t code);
+
+  // Rendering runs on the engine's thread without the group lock. BeginRender answers false once
+  // StopRendering has run; StopRendering waits until no render is inside, so nothing a render
+  // uses is freed under it.
+  bool BeginRender() noexcept;
+  void EndRender() noexcept;
+  void StopRendering() noexcept;
+  // Set by the real-time render, cleared by the meter reader when it refreshes.
+  void SetRenderedFlag() noexcept { rendered.store(1, std::memory_order_relaxed); }
+  void ClearRenderedFlag() noexcept { rendered.store(0, std::memory_order_relaxed); }
+  bool GetRenderedFlag() const noexcept { return rendered.load(std::memory_order_relaxed) != 0; }
 
   void AddControl(CPluginControl* control) { controls.Add(control); }
   CPluginControl* ControlAt(int32_t index) const { return controls.At(index); }
@@ -210,13 +227,35 @@ class CProcess {
   uint8_t clipLatch = 0;
   int32_t timeCodeA = 0;
   int32_t timeCodeB = 0;
-  uint8_t rendered = 1;
+  std::atomic<uint8_t> rendered{1};
   int32_t processSDSNameId = 0;
   int32_t rootSDSNameId = 0;
   int32_t pageTableValue = 0;
   uint8_t connected = 0;
   SQemPlugInSpec spec{};
   ControlList controls;
+
+ private:
+  // What a control's listeners hand back: the process and the control index.
+  struct ListenerTask {
+    CProcess* process = nullptr;
+    int32_t index = 0;
+  };
+  bool SDSRuns() const;
+  bool HasSDSArrays() const { return !sdsNameIds.empty(); }
+  int32_t ControlNameId(int32_t index) const;
+  int32_t DispatchValueToken(uint32_t type, int32_t nameId, int32_t value);
+  int32_t DispatchTouchToken(int32_t nameId, int16_t state);
+
+  // Per control, index = control index (entry 0 unused); sized at Init while SDS runs.
+  std::vector<int32_t> sdsNameIds;
+  std::vector<void*> curvListeners;
+  std::vector<void*> getvListeners;
+  std::vector<void*> setvListeners;
+  std::vector<int32_t> touchCounts;
+  std::vector<ListenerTask> listenerTasks;
+  std::atomic<int32_t> activeRenders{0};
+  std::atomic<bool> renderingStopped{false};
 };
 
 }  // namespace hostlib
