@@ -23,3 +23,11 @@ if(TARGET kova_test_module)
     EMBERLINE_NOT_A_MODULE="$<TARGET_FILE:kova_tmx>"
     EMBERLINE_VST_HOST_CLI="$<TARGET_FILE:vst-host>")
 endif()
+
+# Rendering against control changes and meter reads; run under ThreadSanitizer by the test command.
+if(TARGET kova_test_module AND TARGET kova_host_render)
+  emberline_add_test(kova_host_thread_tests SOURCES host_thread_test.cpp LIBS kova_host_render)
+  add_dependencies(kova_host_thread_tests kova_test_module)
+  target_compile_definitions(kova_host_thread_tests PRIVATE
+    EMBERLINE_KOVA_TEST_MODULE="$<TARGET_FILE:kova_test_module>")
+endif()
