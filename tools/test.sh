@@ -17,8 +17,10 @@ bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # Parameters set from other threads while audio runs: race-free under ThreadSanitizer.
 tsan="build/test-tsan"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEMBERLINE_TSAN=ON
-cmake --build "$tsan" -j "$jobs" --target effect_thread_tests
+cmake --build "$tsan" -j "$jobs" --target effect_thread_tests adapter_thread_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/effect/effect_thread_tests"
+# Rendering against state restores and unloading in the adapter's VST host.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/adapter/adapter_thread_tests"
 
 fuzz="build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBERLINE_FUZZ=ON \
