@@ -7,7 +7,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <set>
+#include <vector>
 
+#include "hostlib/core/process_type.h"
+#include "hostlib/core/pstring.h"
 #include "hostlib/process/effect_process.h"
 #include "hostlib/process/plugin_control.h"
 #include "platform/kova/kova_types.h"
@@ -51,7 +55,7 @@ class TestEffect : public CEffectProcessOL {
     const SQemConnection* in0 = GetInputConnection(0);
     if (in0 == nullptr) return 0;
     const int32_t n = in0->sampleCount;
-    const auto* gainControl = static_cast<const CPluginControl_Linear*>(ControlAt(kGain));
+    const auto* gainControl = static_cast<const CPluginControl_Continuous*>(ControlAt(kGain));
     const auto* invert = static_cast<const CPluginControl_OnOff*>(ControlAt(kInvert));
     double factor = std::pow(10.0, gainControl->GetCurrentDouble() / 20.0);
     if (invert->GetCurrentIndex() != 0) factor = -factor;
@@ -92,5 +96,51 @@ class TestEffect : public CEffectProcessOL {
   std::atomic<int32_t> meterPeaks[2] = {0, 0};
   std::atomic<uint8_t> clipFlags[2] = {0, 0};
 };
+
+// A process type reduced to what a process asks of its owner: its kind, its options (query n
+// answers 1 when option n is set), its name and a page table.
+class FakeType : public CProcessType {
+ public:
+  explicit FakeType(int32_t processKind, std::set<int32_t> optionSet = {}) : options(std::move(optionSet)) {
+    kind = processKind;
+  }
+  int32_t GetInputChannelCount(int32_t, int16_t* count) override {
+    if (count) *count = 2;
+    return 0;
+  }
+  int32_t GetOutputChannelCount(int32_t, int16_t* count) override {
+    if (count) *count = 2;
+    return 0;
+  }
+  int32_t QueryCapability(int32_t query, int32_t* answer) override {
+    if (answer) *answer = options.count(query) != 0 ? answerFor(query) : 0;
+    return 0;
+  }
+  int32_t GetName(int16_t n, uint8_t* name) override {
+    PStrAssign(name, "Test Stereo");
+    return 0;
+  }
+  const uint8_t* GetPageTable(uint32_t code) override { return pageTable.empty() ? nullptr : pageTable.data(); }
+
+  std::set<int32_t> options;
+  int32_t roleMask = 0;
+  std::vector<uint8_t> pageTable;
+
+ private:
+  int32_t answerFor(int32_t query) const { return query == 21 ? roleMask : 1; }
+};
+
+// One long-lived type per kind and option set. Types live for the whole module in a host, and
+// tests share them the same way (a type is never torn down while a process may still name it).
+inline FakeType& SharedType(int32_t kind, const std::set<int32_t>& options) {
+  static auto* types = new std::vector<FakeType*>;
+  for (FakeType* type : *types) {
+    int32_t typeKind = 0;
+    type->GetTypeKind(&typeKind);
+    if (typeKind == kind && type->options == options) return *type;
+  }
+  types->push_back(new FakeType(kind, options));
+  return *types->back();
+}
 
 }  // namespace hostprocesstest
