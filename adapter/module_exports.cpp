@@ -16,8 +16,13 @@
 #include "platform/kova/tmx.h"
 #include "platform/kova/zellext.h"
 
+// The routine table lives in the host library; the module exports it as its own.
+extern "C" int32_t _PI_GetRoutineDescriptor(uint32_t selector, void** entry);
+
 namespace adapter {
 namespace {
+
+[[maybe_unused]] __attribute__((used)) int32_t (*const keepRoutineTable)(uint32_t, void**) = &_PI_GetRoutineDescriptor;
 
 constexpr int16_t kNoGroup = -7003;
 constexpr int16_t kUnexpected = -7401;

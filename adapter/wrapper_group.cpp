@@ -40,9 +40,9 @@ CWrapperProcessGroup::CWrapperProcessGroup(const AdapterEdition& edition) : edit
 void CWrapperProcessGroup::CreateEffectTypes() {
   for (const TypePlan& plan : kTypes) {
     const std::uint32_t id = edition.*plan.id;
-    hostlib::CEffectType* type = plan.realtime
-                                     ? static_cast<hostlib::CEffectType*>(new hostlib::CEffectTypeKOVA(id, edition.productId))
-                                     : new hostlib::CEffectTypeOL(id, edition.productId);
+    hostlib::CEffectType* type =
+        plan.realtime ? static_cast<hostlib::CEffectType*>(new hostlib::CEffectTypeKOVA(id, edition.productId))
+                      : new hostlib::CEffectTypeOL(id, edition.productId);
     type->SetName(std::string(edition.productName));
     for (const int32_t option : plan.options) type->AddOption(option);
     type->SetGeneralOption(kGeneralOption);

@@ -347,8 +347,7 @@ int32_t CWrapperOLPProcess::Render(uint8_t bypass) {
     return n;
   }
   const Ports ports = ConnectedPorts();
-  const std::int32_t available =
-      ports.in0 != nullptr ? std::clamp(ports.in0->sampleCount, 0, kRenderBufferLength) : 0;
+  const std::int32_t available = ports.in0 != nullptr ? std::clamp(ports.in0->sampleCount, 0, kRenderBufferLength) : 0;
   // While the latency is swallowed only that much input is taken, over as many blocks as the host
   // makes it.
   const std::int32_t m = latencyPending ? std::min(available, latencyLeft) : available;
