@@ -6,6 +6,7 @@
 #include <new>
 
 #include "hostlib/core/conversions.h"
+#include "hostlib/core/effect_group.h"
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
@@ -312,7 +313,10 @@ int32_t CEffectProcess::CompareChunk(SQemPlugInChunk* chunk, uint8_t* equal) {
 }
 
 void CEffectProcess::GetBaseName(uint8_t* text) {
-  if (text != nullptr) text[0] = 0;
+  if (text == nullptr) return;
+  text[0] = 0;
+  CProcessType* type = GetProcessType();
+  if (auto* group = type != nullptr ? dynamic_cast<CEffectGroup*>(type->Group()) : nullptr) group->GetBaseName(text);
 }
 
 int32_t CEffectProcess::GetInfoString(int32_t key, uint8_t* text) {
