@@ -12,6 +12,10 @@ if(TARGET kova_test_module)
             host_routes_test.cpp
             host_cli_test.cpp
     LIBS kova_host)
+  if(TARGET kova_host_render)
+    target_sources(kova_host_module_tests PRIVATE host_cli_process_test.cpp)
+    target_link_libraries(kova_host_module_tests PRIVATE kova_host_commands)
+  endif()
   add_dependencies(kova_host_module_tests kova_test_module kova-host)
   target_compile_definitions(kova_host_module_tests PRIVATE
     EMBERLINE_KOVA_TEST_MODULE="$<TARGET_FILE:kova_test_module>"

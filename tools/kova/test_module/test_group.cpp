@@ -1,6 +1,6 @@
 #include "tools/kova/test_module/test_group.h"
 
-#include "tools/kova/test_module/recording_process.h"
+#include "tools/kova/test_module/gain_tone_process.h"
 #include "tools/kova/test_module/test_module_identity.h"
 
 namespace kovatestmodule {
@@ -13,7 +13,7 @@ constexpr int32_t kMonoFormat = 0;
 constexpr int32_t kStereoFormat = 1;
 constexpr int32_t kHostCallbackSelector = 14;
 
-hostlib::CDSPProcess* NewRecordingProcess() { return new CRecordingProcess(); }
+hostlib::CDSPProcess* NewGainToneProcess() { return new CGainToneProcess(); }
 
 struct TypePlan {
   uint32_t id;
@@ -47,7 +47,7 @@ void CTestGroup::CreateEffectTypes() {
     for (const int32_t option : plan.options) type->AddOption(option);
     type->SetGeneralOption(kGeneralOption);
     type->SetFormatSelectors(plan.format, plan.format, kMonoFormat);
-    type->SetCreateCallback(&NewRecordingProcess);
+    type->SetCreateCallback(&NewGainToneProcess);
     AddEffectType(type);
   }
 }
