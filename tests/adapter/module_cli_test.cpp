@@ -1,11 +1,11 @@
 // Both adapter modules as our KOVA host meets them, through kova-host: their types, controls and
 // state chunk, and renders of the default input that equal the editions' own through vst-host.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -130,6 +130,23 @@ TEST_P(ModuleCli, RealtimeRenderEqualsTheEditionsOwn) {
     ASSERT_FALSE(adapter.empty());
     EXPECT_EQ(adapter, samples(pluginOut));
   }
+}
+
+TEST_P(ModuleCli, EditorPictureOfTheRealtimeAndTheOfflineType) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display; run under tools/with_xvfb.sh";
+  const Module& module = GetParam();
+  const fs::path path = kovaDir() / module.wrapper;
+  const auto realtime = kovaHost("editor " + q(path) + " --type " + module.stereoType + " " + q(dir / "rt.png"));
+  ASSERT_EQ(realtime.exitCode, 0) << realtime.output;
+  auto found = facts(realtime.output);
+  EXPECT_EQ(found["editor.width"], "450");
+  const int height = std::stoi(found["editor.height"]);
+  EXPECT_GT(fs::file_size(dir / "rt.png"), 1000u);
+  // The offline instance's window keeps a strip below the editor, the same on every opening.
+  const auto offline = kovaHost("editor " + q(path) + " --type " + module.offlineType + " " + q(dir / "ol.png"));
+  ASSERT_EQ(offline.exitCode, 0) << offline.output;
+  EXPECT_EQ(facts(offline.output)["editor.height"], std::to_string(height + 32));
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, ModuleCli, ::testing::ValuesIn(kModules),
