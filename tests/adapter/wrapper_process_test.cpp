@@ -13,6 +13,8 @@
 #include "adapter/control_derivation.h"
 #include "adapter/state_chunk.h"
 #include "hostlib/process/control_value_mapping.h"
+#include "platform/kova/tmx.h"
+#include "platform/kova/tmx_test.h"
 #include "platform/vsthost/vst_host.h"
 #include "tools/test_signal.h"
 
@@ -331,6 +333,31 @@ TEST(WrapperProcess, MissingPluginLeavesABypassOnlyInstanceThatPassesAudio) {
   EXPECT_EQ(size, 56 + 8);
   const auto out = renderRealtime(process, 2, 2, 512, stereoInput());
   EXPECT_EQ(out[0], input()[0]);
+}
+
+TEST(WrapperProcess, QuantumFromTheEngineWithinTheBuffers) {
+  struct Case {
+    intptr_t gestalt;  // 0: the engine does not answer
+    int32_t engine;
+    int32_t quantum;
+  };
+  const Case cases[] = {{0, 64, 32}, {1, 64, 64},       {1, 0, 32},         {1, -5, 32},
+                        {1, 1, 1},   {1, 65536, 65536}, {1, 1 << 20, 65536}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.gestalt) + " " + std::to_string(c.engine));
+    TmxTestSetGestaltValue(kGestaltQuantum, c.gestalt);
+    TmxTestSetMaximumQuantum(c.engine);
+    EXPECT_EQ(CWrapperProcess::GetMaxQuantum(), c.quantum);
+  }
+  TmxTestSetGestaltValue(kGestaltQuantum, 0);
+  TmxTestSetMaximumQuantum(0);
+}
+
+TEST(WrapperProcess, InitialisingAProcessSwitchesTheViewsOff) {
+  CWrapperKOVAProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
+  EXPECT_EQ(process.CreateView(), nullptr);
+  process.PreInit();
+  EXPECT_TRUE(ViewsDisabled());
 }
 
 }  // namespace
