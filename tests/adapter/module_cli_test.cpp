@@ -27,6 +27,11 @@ struct Module {
   const char* offlineType;
   int controls;
 };
+// Names the module in test names instead of its bytes.
+void PrintTo(const Module& module, std::ostream* out) {
+  *out << module.wrapper;
+}
+
 const Module kModules[] = {
     {"VOQ Emberline Wrapper.so", "VOQ Emberline.so", "VELs", "VELm", "VELa", 49},
     {"VOQ Emberlet Wrapper.so", "VOQ Emberlet.so", "VETm", "VETs", "VETa", 23},
