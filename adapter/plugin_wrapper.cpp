@@ -532,21 +532,34 @@ void CPluginWrapper::RedrawEditor() {
   if (editorWindow) editorWindow->invalidate();
 }
 
-VstIntPtr CPluginWrapper::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                       float opt) {
-  CPluginWrapper* shim = shimOf(effect);
-  if (shim != nullptr) return shim->Answer(opcode, index, ptr, opt);
-  // Before the record carries the shim: during the entry and effOpen.
+namespace {
+
+// What the adapter answers whether or not the calling plug-in is bound to a shim yet; nothing for
+// the requests whose answer depends on the shim.
+std::optional<VstIntPtr> CommonAnswer(VstInt32 opcode, VstInt32 index, void* ptr) {
   switch (opcode) {
     case audioMasterVersion: return kHostVersion;
-    case audioMasterCurrentId: return static_cast<VstIntPtr>(loadingProductId);
     case audioMasterPinConnected: return index >= 2 ? 1 : 0;
-    case audioMasterGetSampleRate: return kUnloadedSampleRate;
-    case audioMasterGetBlockSize: return kUnloadedBlockSize;
     case audioMasterGetVendorString: answerText(ptr, kHostVendor); return 0;
     case audioMasterGetProductString: answerText(ptr, kHostProduct); return 0;
+    // The adapter has always answered its vendor version on request 35.
     case audioMasterVendorSpecific: return kHostVendorVersion;
     case audioMasterCanDo: return ptr != nullptr ? canDoAnswer(static_cast<const char*>(ptr)) : 0;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+VstIntPtr CPluginWrapper::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                       float opt) {
+  if (const std::optional<VstIntPtr> answer = CommonAnswer(opcode, index, ptr)) return *answer;
+  if (CPluginWrapper* shim = shimOf(effect)) return shim->Answer(opcode, index, ptr, opt);
+  // Before the record carries the shim: during the entry and effOpen.
+  switch (opcode) {
+    case audioMasterCurrentId: return static_cast<VstIntPtr>(loadingProductId);
+    case audioMasterGetSampleRate: return kUnloadedSampleRate;
+    case audioMasterGetBlockSize: return kUnloadedBlockSize;
     default: return 0;
   }
 }
@@ -562,19 +575,13 @@ VstIntPtr CPluginWrapper::Answer(VstInt32 opcode, VstInt32 index, void* ptr, flo
         detached[static_cast<std::size_t>(index)].store(true);
       }
       return 0;
-    case audioMasterVersion: return kHostVersion;
     case audioMasterCurrentId: return static_cast<VstIntPtr>(productId);
     case audioMasterIdle:
       if (callback != nullptr) callback->Idle();
       return 0;
-    case audioMasterPinConnected: return index >= 2 ? 1 : 0;
     case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(GetTimeInfo());
     case audioMasterGetSampleRate: return sampleRate;
     case audioMasterGetBlockSize: return blockSize;
-    case audioMasterGetVendorString: answerText(ptr, kHostVendor); return 0;
-    case audioMasterGetProductString: answerText(ptr, kHostProduct); return 0;
-    case audioMasterVendorSpecific: return kHostVendorVersion;
-    case audioMasterCanDo: return ptr != nullptr ? canDoAnswer(static_cast<const char*>(ptr)) : 0;
     case audioMasterUpdateDisplay:
       if (entryCalled) {
         if (callback != nullptr) callback->UpdateDisplay();

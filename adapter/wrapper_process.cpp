@@ -115,6 +115,14 @@ CWrapperProcess::Ports CWrapperProcess::ConnectedPorts() const {
   return ports;
 }
 
+void CWrapperProcess::SetCounts(const Ports& ports, std::int32_t rendered) const {
+  // The inputs are used up, the outputs hold what was rendered.
+  for (hostlib::SQemConnection* input : {ports.in0, GetInputConnection(1), ports.key})
+    if (input != nullptr) input->sampleCount = 0;
+  for (hostlib::SQemConnection* output : {ports.out0, ports.out1})
+    if (output != nullptr) output->sampleCount = rendered;
+}
+
 void CWrapperProcess::ControlValueChanged(int32_t index) {
   if (index < controlOfParameter(0) || !IsValidControlIndex(index)) return;
   const double value = hostlib::ControlToValue(ControlAt(index)->GetHostValue(), 0.0, 1.0);
@@ -273,11 +281,7 @@ int32_t CWrapperKOVAProcess::Render(uint8_t bypass) {
     ++readIndex;
     ++writeIndex;
   }
-  if (ports.in0 != nullptr) ports.in0->sampleCount = 0;
-  if (GetInputConnection(1) != nullptr) GetInputConnection(1)->sampleCount = 0;
-  if (ports.key != nullptr) ports.key->sampleCount = 0;
-  if (ports.out0 != nullptr) ports.out0->sampleCount = n;
-  if (ports.out1 != nullptr) ports.out1->sampleCount = n;
+  SetCounts(ports, n);
   MarkProcessing(false);
   return n;
 }
@@ -294,10 +298,7 @@ int32_t CWrapperKOVAProcess::RenderBypass() {
     ++readIndex;
     ++writeIndex;
   }
-  if (ports.in0 != nullptr) ports.in0->sampleCount = 0;
-  if (GetInputConnection(1) != nullptr) GetInputConnection(1)->sampleCount = 0;
-  if (ports.out0 != nullptr) ports.out0->sampleCount = n;
-  if (ports.out1 != nullptr) ports.out1->sampleCount = n;
+  SetCounts(ports, n);
   MarkProcessing(false);
   return n;
 }
@@ -332,10 +333,7 @@ int32_t CWrapperOLPProcess::RenderBypass() {
     if (ports.out0 != nullptr) ports.out0->buffer[s] = ports.in0->buffer[s];
     if (ports.out1 != nullptr) ports.out1->buffer[s] = ports.in1->buffer[s];
   }
-  if (ports.in0 != nullptr) ports.in0->sampleCount = 0;
-  if (GetInputConnection(1) != nullptr) GetInputConnection(1)->sampleCount = 0;
-  if (ports.out0 != nullptr) ports.out0->sampleCount = n;
-  if (ports.out1 != nullptr) ports.out1->sampleCount = n;
+  SetCounts(ports, n);
   return n;
 }
 
@@ -374,10 +372,7 @@ int32_t CWrapperOLPProcess::Render(uint8_t bypass) {
     if (ports.out0 != nullptr) std::copy_n(left.get(), m, ports.out0->buffer);
     if (ports.out1 != nullptr) std::copy_n(right.get(), m, ports.out1->buffer);
   }
-  if (ports.in0 != nullptr) ports.in0->sampleCount = 0;
-  if (GetInputConnection(1) != nullptr) GetInputConnection(1)->sampleCount = 0;
-  if (ports.out0 != nullptr) ports.out0->sampleCount = answer;
-  if (ports.out1 != nullptr) ports.out1->sampleCount = answer;
+  SetCounts(ports, answer);
   MarkProcessing(false);
   return answer;
 }

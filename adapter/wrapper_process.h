@@ -70,6 +70,7 @@ class CWrapperProcess : public hostlib::CEffectProcessOL {
     hostlib::SQemConnection* out1 = nullptr;
   };
   Ports ConnectedPorts() const;
+  void SetCounts(const Ports& ports, std::int32_t rendered) const;
 
   std::unique_ptr<float[]> left;
   std::unique_ptr<float[]> right;

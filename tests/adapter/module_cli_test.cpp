@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/kova/host_cli_run.h"
 #include "tests/support/cli.h"
 #include "tools/sound_file.h"
 
@@ -41,28 +40,8 @@ fs::path kovaDir() {
   return EMBERLINE_KOVA_DIR;
 }
 
-testsupport::CliRun kovaHost(const std::string& arguments) {
-  const std::string command = testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + arguments + " 2>&1";
-  testsupport::CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::map<std::string, std::string> facts(const std::string& output) {
-  std::map<std::string, std::string> result;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) result[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return result;
+kovahosttest::KovaRun kovaHost(const std::string& arguments) {
+  return kovahosttest::runKovaHost(arguments);
 }
 
 std::vector<float> samples(const fs::path& file) {
@@ -96,7 +75,7 @@ TEST_P(ModuleCli, TypesControlsAndStateChunk) {
     const fs::path path = kovaDir() / module.wrapper;
     const auto info = kovaHost("info " + q(path));
     ASSERT_EQ(info.exitCode, 0) << info.output;
-    auto found = facts(info.output);
+    auto found = info.facts;
     EXPECT_EQ(found["group.name"], "VOQtonesmith");
     EXPECT_EQ(found["type.count"], "3");
     EXPECT_EQ(found["type.1.id"], module.monoType);
@@ -112,7 +91,7 @@ TEST_P(ModuleCli, TypesControlsAndStateChunk) {
     const auto read = kovaHost("controls " + q(path) + " --read-chunk 'All ' " + q(chunk));
     ASSERT_EQ(read.exitCode, 0) << read.output;
     // Restoring the plug-in's state moves its controls with it (a fresh instance has 0 or the maximum).
-    found = facts(read.output);
+    found = read.facts;
     EXPECT_EQ(found["control.8.value"], "-1073741824");
     EXPECT_EQ(found["control.count"], std::to_string(module.controls));
     EXPECT_EQ(found["control.1.name"], "Master Bypass");
@@ -144,14 +123,14 @@ TEST_P(ModuleCli, EditorPictureOfTheRealtimeAndTheOfflineType) {
   const fs::path path = kovaDir() / module.wrapper;
   const auto realtime = kovaHost("editor " + q(path) + " --type " + module.stereoType + " " + q(dir / "rt.png"));
   ASSERT_EQ(realtime.exitCode, 0) << realtime.output;
-  auto found = facts(realtime.output);
+  auto found = realtime.facts;
   EXPECT_EQ(found["editor.width"], "450");
   const int height = std::stoi(found["editor.height"]);
   EXPECT_GT(fs::file_size(dir / "rt.png"), 1000u);
   // The offline instance's window keeps a strip below the editor, the same on every opening.
   const auto offline = kovaHost("editor " + q(path) + " --type " + module.offlineType + " " + q(dir / "ol.png"));
   ASSERT_EQ(offline.exitCode, 0) << offline.output;
-  EXPECT_EQ(facts(offline.output)["editor.height"], std::to_string(height + 32));
+  EXPECT_EQ(offline.at("editor.height"), std::to_string(height + 32));
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, ModuleCli, ::testing::ValuesIn(kModules),

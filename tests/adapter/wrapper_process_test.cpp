@@ -62,7 +62,7 @@ std::array<std::vector<float>, 2> reference(const char* file, int block) {
 // The host's side of a process's ports: one record per input and output.
 class Ports {
  public:
-  Ports(CWrapperProcess& process, int inputs, int outputs) : process(process), in(inputs), out(outputs) {
+  Ports(CWrapperProcess& process, int inputs, int outputs) : in(inputs), out(outputs) {
     for (int i = 0; i < inputs; ++i) EXPECT_EQ(process.ConnectInput(i + 1, &in[static_cast<std::size_t>(i)]), 0);
     for (int o = 0; o < outputs; ++o) EXPECT_EQ(process.ConnectOutput(o + 1, &out[static_cast<std::size_t>(o)]), 0);
   }
@@ -80,9 +80,6 @@ class Ports {
   }
   std::vector<SQemConnection> in;
   std::vector<SQemConnection> out;
-
- private:
-  CWrapperProcess& process;
 };
 
 void setBypass(CWrapperProcess& process, bool on) {
