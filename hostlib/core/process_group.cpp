@@ -51,12 +51,23 @@ int32_t BroadcastTypes(const std::vector<CProcessType*>& types, Fn&& fn) {
 
 }  // namespace
 
+namespace {
+std::atomic<ITmxMutexService*> mutexService{nullptr};
+std::atomic<bool> mutexServiceAsked{false};
+}  // namespace
+
 ITmxMutexService* GetHostMutexService() {
-  static ITmxMutexService* service = [] {
+  if (!mutexServiceAsked.load()) {
     intptr_t value = 0;
-    return QemGestalt(kGestaltMutexService, &value) == 0 ? reinterpret_cast<ITmxMutexService*>(value) : nullptr;
-  }();
-  return service;
+    mutexService = QemGestalt(kGestaltMutexService, &value) == 0 ? reinterpret_cast<ITmxMutexService*>(value) : nullptr;
+    mutexServiceAsked = true;
+  }
+  return mutexService.load();
+}
+
+void ForgetHostMutexService() {
+  mutexServiceAsked = false;
+  mutexService = nullptr;
 }
 
 CProcessGroup::CProcessGroup() = default;
@@ -64,7 +75,12 @@ CProcessGroup::CProcessGroup() = default;
 CProcessGroup::~CProcessGroup() {
   CProcessGroup::ReleaseAllInstances();
   CProcessGroup::DeleteSDSServer();
+  if (enteredResFile) {
+    enteredResFile = false;
+    LeavePlugInResFile(rememberedResFile);
+  }
   CProcessGroup::DeleteLock();
+  ForgetHostMutexService();
   if (dspCardLibrary) {
     dlclose(dspCardLibrary);
     dspCardLibrary = nullptr;
