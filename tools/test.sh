@@ -21,6 +21,9 @@ cmake --build "$tsan" -j "$jobs" --target effect_thread_tests adapter_thread_tes
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/effect/effect_thread_tests"
 # Rendering against state restores and unloading in the adapter's VST host.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/adapter/adapter_thread_tests"
+# A KOVA process rendered on the engine's thread while the host sets controls and reads meters.
+cmake --build "$tsan" -j "$jobs" --target hostprocess_thread_tests
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/hostprocess/hostprocess_thread_tests"
 # The host library's group lock, unlocked renders and deletes that wait for them: race-free too.
 cmake --build "$tsan" -j "$jobs" --target hostcore_thread_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/hostcore/hostcore_thread_tests"
