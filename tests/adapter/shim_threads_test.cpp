@@ -110,7 +110,9 @@ TEST(ShimThreads, StateRestoreNeverOverlapsRendering) {
 
   std::atomic<bool> stop{false};
   std::thread audio([&] { renderUntil(shim, stop); });
-  for (int round = 0; round < 200; ++round) {
+  // At least 200 restores, and on until the audio thread has rendered between them a while.
+  for (int round = 0; round < 200 || (plugin.processed.load() < 100 && round < 1000000); ++round) {
+    std::this_thread::yield();
     shim.SetState(round % 2 == 0 ? other : payload);
     std::vector<std::uint8_t> saved(payload.size());
     ASSERT_EQ(shim.GetState(saved), saved.size());
