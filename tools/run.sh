@@ -39,3 +39,19 @@ for row in "${renders[@]}"; do
     "$host" render "$plugin" "$input" "$out/${name// /_}.wav" --program "$program"
   done
 done
+
+# Each KOVA adapter renders the default input through its edition's plug-in: in real time through
+# the engine callback of its stereo type, and offline through its offline type. Rows: the module in
+# build/kova, its stereo type, its offline type.
+adapters=(
+  "VOQ Emberline Wrapper|VELm|VELa"
+  "VOQ Emberlet Wrapper|VETs|VETa"
+)
+for row in "${adapters[@]}"; do
+  IFS='|' read -r module realtime offline <<< "$row"
+  name="${module// /_}"
+  echo
+  build/bin/kova-host render "build/kova/$module.so" "$input" "$out/$name-realtime.wav" --type "$realtime"
+  echo
+  build/bin/kova-host render "build/kova/$module.so" "$input" "$out/$name-offline.wav" --type "$offline" --offline
+done

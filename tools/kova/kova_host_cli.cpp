@@ -9,6 +9,9 @@
 
 #include "tools/kova/chunk_files.h"
 #include "tools/kova/commands.h"
+#if KOVA_HOST_EDITOR
+#include "tools/kova/editor_command.h"
+#endif
 
 namespace kovahostcli {
 namespace {
@@ -34,6 +37,11 @@ const std::array kCommands{
             "render a WAV file through an instance, in real time through the engine callback or offline, into a "
             "32-bit float WAV of the same length",
             kRenderOptions, runRender, kRenderFlags},
+#endif
+#if KOVA_HOST_EDITOR
+    Command{"editor", "MODULE.so [--type ID] [--rate R] OUT.png",
+            "open an instance's editor in an X11 window of ours and save its pixels as a PNG file", kEditorOptions,
+            runEditor},
 #endif
 };
 

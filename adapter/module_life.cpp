@@ -1,0 +1,57 @@
+#include "adapter/module_life.h"
+
+#include <algorithm>
+
+#include "adapter/edition.h"
+
+namespace adapter {
+
+int16_t ModuleLife::Open() {
+  if (openCount++ > 0) return 0;
+  resources(true);
+  const int16_t result = create();
+  openedOk = result == 0;
+  if (!openedOk) {
+    destroy();
+    resources(false);
+  }
+  return result;
+}
+
+int16_t ModuleLife::Close() {
+  if (openCount <= 0) return 0;
+  if (openCount-- == 1 && openedOk) {
+    destroy();
+    resources(false);
+    openedOk = false;
+  }
+  return 0;
+}
+
+namespace {
+
+void Reverse(std::span<std::uint8_t> data, std::size_t offset, std::size_t bytes) {
+  if (offset + bytes > data.size()) return;
+  std::reverse(data.begin() + static_cast<std::ptrdiff_t>(offset),
+               data.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
+}
+
+}  // namespace
+
+bool SwapResourceBytes(std::uint32_t type, std::span<std::uint8_t> data) noexcept {
+  if (type == fourCC("cfrg")) {
+    Reverse(data, 32, 4);
+    return true;
+  }
+  if (type == fourCC("thng")) {
+    for (std::size_t offset = 0; offset < 20; offset += 4) Reverse(data, offset, 4);
+    for (const std::size_t offset : {20u, 26u, 32u, 38u}) {
+      Reverse(data, offset, 4);
+      Reverse(data, offset + 4, 2);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace adapter

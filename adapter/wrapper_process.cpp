@@ -1,0 +1,380 @@
+#include "adapter/wrapper_process.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "adapter/control_derivation.h"
+#include "adapter/parameter_controls.h"
+#include "adapter/state_chunk.h"
+#include "hostlib/core/module_state.h"
+#include "hostlib/core/process_group_interface.h"
+#include "hostlib/process/control_value_mapping.h"
+#include "platform/kova/tmx.h"
+#include "platform/kova/zellext.h"
+
+namespace adapter {
+
+namespace {
+
+std::atomic<bool> viewsDisabled{false};
+
+constexpr float kDefaultRate = 44100.0f;
+
+float RateOrDefault(std::int32_t rate) {
+  return rate == 0 ? kDefaultRate : static_cast<float>(rate);
+}
+
+std::unique_ptr<float[]> Samples(std::int32_t count) {
+  return std::make_unique<float[]>(static_cast<std::size_t>(count));
+}
+
+// The delay line and the offline swallow hold at most this much latency.
+std::int32_t UsableLatency(std::int32_t reported) {
+  return std::clamp(reported, 0, CWrapperProcess::kDelayLength - 1);
+}
+
+}  // namespace
+
+bool ViewsDisabled() noexcept {
+  return viewsDisabled.load();
+}
+
+std::int32_t CWrapperProcess::GetMaxQuantum() {
+  intptr_t answer = 0;
+  if (QemGestalt(kGestaltQuantum, &answer) != 0 || answer == 0) return kDefaultQuantum;
+  std::int32_t quantum = kDefaultQuantum;
+  if (void* engine = ::dlopen(kTmxLibraryName, RTLD_NOW | RTLD_NOLOAD)) {
+    using MaxQuantum = int32_t (*)();
+    if (auto* ask = reinterpret_cast<MaxQuantum>(::dlsym(engine, kTmxMaxQuantumExport))) {
+      const std::int32_t told = ask();
+      if (told >= 1) quantum = told;
+    }
+    ::dlclose(engine);
+  }
+  // A quantum beyond the render buffers would overrun them.
+  return std::clamp(quantum, 1, kRenderBufferLength);
+}
+
+CWrapperProcess::CWrapperProcess(const AdapterEdition& edition, bool offline, const std::filesystem::path& folder)
+    : offline(offline) {
+  shim = std::make_unique<CPluginWrapper>(edition.productId);
+  shim->SetCallback(&callback, offline);
+  shim->SetLibraryFolder(folder);
+  shim->LoadPlugin(edition.pluginFileName);
+  channelCount = shim->GetNumChannels();
+
+  shim->SetSampleRate(RateOrDefault(GetSampleRate()));
+  quantum = GetMaxQuantum();
+  shim->SetBlockSize(quantum);
+  shim->Resume();
+  resumed = 1;
+
+  const std::int32_t parameters = shim->GetNumParams();
+  AddControl(BuildMasterBypassControl().release());
+  SetMasterBypassControl(kMasterBypassControl);
+  for (std::int32_t parameter = 0; parameter < parameters; ++parameter)
+    AddControl(BuildParameterControl(*shim, parameter).release());
+
+  left = Samples(kRenderBufferLength);
+  right = Samples(kRenderBufferLength);
+  keyBuffer = Samples(kRenderBufferLength);
+  delayLeft = Samples(kDelayLength);
+  delayRight = Samples(kDelayLength);
+  latency.store(UsableLatency(shim->GetInitialDelay()));
+  controlsBuilt.store(true);
+  AddChunk(kStateChunkId, std::string(kStateChunkName), shim->GetStateSize());
+}
+
+CWrapperProcess::~CWrapperProcess() {
+  // Nothing a render uses may go while one runs: the engine's and the host's renders end first.
+  StopRendering();
+  while (processing.load()) std::this_thread::yield();
+  shim.reset();
+}
+
+void CWrapperProcess::PreInit() {
+  viewsDisabled.store(true);
+  int16_t count = 0;
+  GetNumInputs(&count);
+  GetNumOutputs(&count);
+  SideChainDisconnected();
+}
+
+CWrapperProcess::Ports CWrapperProcess::ConnectedPorts() const {
+  Ports ports;
+  ports.in0 = GetInputConnection(0);
+  ports.in1 = GetInputConnection(1) != nullptr ? GetInputConnection(1) : ports.in0;
+  const int32_t sideChain = GetSideChainInputIndex();
+  if (sideChain != -42) ports.key = GetInputConnection(sideChain);
+  ports.out0 = GetOutputConnection(0);
+  ports.out1 = GetOutputConnection(1) != nullptr ? GetOutputConnection(1) : ports.out0;
+  return ports;
+}
+
+void CWrapperProcess::SetCounts(const Ports& ports, std::int32_t rendered) const {
+  // The inputs are used up, the outputs hold what was rendered.
+  for (hostlib::SQemConnection* input : {ports.in0, GetInputConnection(1), ports.key})
+    if (input != nullptr) input->sampleCount = 0;
+  for (hostlib::SQemConnection* output : {ports.out0, ports.out1})
+    if (output != nullptr) output->sampleCount = rendered;
+}
+
+void CWrapperProcess::ControlValueChanged(int32_t index) {
+  if (index < controlOfParameter(0) || !IsValidControlIndex(index)) return;
+  const double value = hostlib::ControlToValue(ControlAt(index)->GetHostValue(), 0.0, 1.0);
+  shim->SetParameter(parameterOfControl(index), static_cast<float>(value));
+}
+
+void CWrapperProcess::Callback::Idle() {
+  if (hostlib::CProcessGroupInterface* group = hostlib::ModuleGroup()) group->YieldLock();
+}
+
+void CWrapperProcess::Callback::Automate(std::int32_t index, float value) {
+  // During construction the plug-in may report what the probing does; nobody listens yet.
+  if (!process.controlsBuilt.load() || index < 0 || index >= process.shim->GetNumParams()) return;
+  process.SetControlValueFromHost(controlOfParameter(index), hostlib::ValueToControl(value, 0.0, 1.0));
+}
+
+void CWrapperProcess::Callback::UpdateDisplay() {
+  if (!process.controlsBuilt.load()) return;
+  const std::int32_t parameters = process.shim->GetNumParams();
+  for (std::int32_t index = 0; index < parameters; ++index)
+    process.SetControlValueFromHost(controlOfParameter(index),
+                                    hostlib::ValueToControl(process.shim->GetParameter(index), 0.0, 1.0));
+}
+
+int32_t CWrapperProcess::SetSampleRate(int32_t rate) {
+  CEffectProcessOL::SetSampleRate(rate);
+  shim->Suspend();
+  shim->SetSampleRate(RateOrDefault(rate));
+  shim->Resume();
+  // A plug-in may report another latency at another rate; the bypass and the swallow follow it.
+  const std::int32_t now = UsableLatency(shim->GetInitialDelay());
+  if (latency.exchange(now) != now) LatencyChanged();
+  return 0;
+}
+
+int32_t CWrapperProcess::GetLatency(int32_t* samples) {
+  if (samples == nullptr) return 0;
+  *samples = shim ? shim->GetInitialDelay() : 0;
+  return shim ? 0 : 1;
+}
+
+int32_t CWrapperProcess::GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
+  if (chunkId != kStateChunkId) return CEffectProcessOL::GetChunk(chunkId, chunk);
+  if (chunk == nullptr) return 0;
+  // The host allocated what the size request answered: the size registered at construction.
+  int32_t allocated = 0;
+  GetChunkSize(kStateChunkId, &allocated);
+  const std::size_t room = allocated > static_cast<int32_t>(kQemChunkHeaderSize)
+                               ? static_cast<std::size_t>(allocated) - kQemChunkHeaderSize
+                               : 0;
+  auto* payload = reinterpret_cast<std::uint8_t*>(chunk) + kQemChunkHeaderSize;
+  const std::size_t written = shim->GetState({payload, room});
+  chunk->totalSize = static_cast<uint32_t>(written + kQemChunkHeaderSize);
+  return 0;
+}
+
+int32_t CWrapperProcess::SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
+  if (chunkId != kStateChunkId) return CEffectProcessOL::SetChunk(chunkId, chunk);
+  if (chunk == nullptr || chunk->totalSize < kQemChunkHeaderSize) return 0;
+  const auto* payload = reinterpret_cast<const std::uint8_t*>(chunk) + kQemChunkHeaderSize;
+  shim->SetState({payload, chunk->totalSize - kQemChunkHeaderSize});
+  return 0;
+}
+
+int32_t CWrapperProcess::SetViewPort(OpaqueGrafPtr port) {
+  CEffectProcessOL::SetViewPort(port);
+  if (port != nullptr) {
+    shim->OpenEditor(ZxGetNativeWindow(port));
+  } else {
+    shim->CloseEditor();
+  }
+  return 0;
+}
+
+int32_t CWrapperProcess::GetViewRect(Rect* rect) {
+  if (rect == nullptr) return 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  shim->GetEditorSize(&width, &height);
+  *rect = Rect{.top = 0,
+               .left = 0,
+               .bottom = static_cast<int16_t>(std::clamp(height, 0, INT16_MAX)),
+               .right = static_cast<int16_t>(std::clamp(width, 0, INT16_MAX))};
+  return 0;
+}
+
+int32_t CWrapperProcess::DrawView(Rect*) {
+  shim->RedrawEditor();
+  return 0;
+}
+
+int32_t CWrapperProcess::ViewMouseDown(EventRecord* event) {
+  constexpr uint16_t kMouseDown = 1;
+  if (event != nullptr && event->what == kMouseDown) shim->EditorMouseDown(event->where.h, event->where.v);
+  return 0;
+}
+
+void CWrapperProcess::Idle() {
+  CEffectProcessOL::Idle();
+  shim->EditorIdle();
+}
+
+int32_t CWrapperProcess::DoIdleEvent(EventRecord* event) {
+  CEffectProcessOL::DoIdleEvent(event);
+  if (!(offline && pageTableValue != 0)) shim->EditorIdle();
+  return 0;
+}
+
+CWrapperKOVAProcess::CWrapperKOVAProcess(const AdapterEdition& edition, const std::filesystem::path& folder)
+    : CWrapperProcess(edition, false, folder) {
+  AlignDelay();
+}
+
+void CWrapperKOVAProcess::AlignDelay() noexcept {
+  // The read position trails the write position by exactly the latency; 16-bit positions wrap at
+  // the delay line's length.
+  readIndex = static_cast<std::uint16_t>(writeIndex - latency.load());
+}
+
+int32_t CWrapperKOVAProcess::Render(uint8_t bypass) {
+  MarkProcessing(true);
+  if (latencyChanged.exchange(false)) AlignDelay();
+  const Ports ports = ConnectedPorts();
+  const std::int32_t n = ports.in0 != nullptr ? std::clamp(ports.in0->sampleCount, 0, kRenderBufferLength) : 0;
+  float* channels[] = {left.get(), right.get(), keyBuffer.get(), keyBuffer.get()};
+  const float* in0 = ports.in0 != nullptr ? ports.in0->buffer : nullptr;
+  const float* in1 = ports.in1 != nullptr ? ports.in1->buffer : nullptr;
+  const float* key = ports.key != nullptr ? ports.key->buffer : nullptr;
+  float* out0 = ports.out0 != nullptr ? ports.out0->buffer : nullptr;
+  float* out1 = ports.out1 != nullptr ? ports.out1->buffer : nullptr;
+  std::int32_t j = 0;
+  std::int32_t written = 0;
+  for (std::int32_t s = 0; s < n; ++s) {
+    const float l = in0 != nullptr ? in0[s] : 0.0f;
+    const float r = in1 != nullptr ? in1[s] : 0.0f;
+    left[static_cast<std::size_t>(j)] = l;
+    right[static_cast<std::size_t>(j)] = r;
+    keyBuffer[static_cast<std::size_t>(j)] = key != nullptr ? key[s] : 0.0f;
+    delayLeft[writeIndex] = l;
+    delayRight[writeIndex] = r;
+    ++j;
+    if (j == quantum || s == n - 1) {
+      shim->Process(channels, j);
+      if (!bypass) {
+        // One output: the right channel overwrites the left in the same buffer.
+        if (out0 != nullptr) std::copy_n(left.get(), j, out0 + written);
+        if (out1 != nullptr) std::copy_n(right.get(), j, out1 + written);
+        written += j;
+      }
+      j = 0;
+    }
+    if (bypass) {
+      if (out0 != nullptr) out0[s] = delayLeft[readIndex];
+      if (out1 != nullptr) out1[s] = delayRight[readIndex];
+    }
+    ++readIndex;
+    ++writeIndex;
+  }
+  SetCounts(ports, n);
+  MarkProcessing(false);
+  return n;
+}
+
+int32_t CWrapperKOVAProcess::RenderBypass() {
+  MarkProcessing(true);
+  const Ports ports = ConnectedPorts();
+  const std::int32_t n = ports.in0 != nullptr ? std::clamp(ports.in0->sampleCount, 0, kRenderBufferLength) : 0;
+  for (std::int32_t s = 0; s < n; ++s) {
+    delayLeft[writeIndex] = ports.in0->buffer[s];
+    delayRight[writeIndex] = ports.in1->buffer[s];
+    if (ports.out0 != nullptr) ports.out0->buffer[s] = delayLeft[readIndex];
+    if (ports.out1 != nullptr) ports.out1->buffer[s] = delayRight[readIndex];
+    ++readIndex;
+    ++writeIndex;
+  }
+  SetCounts(ports, n);
+  MarkProcessing(false);
+  return n;
+}
+
+CWrapperOLPProcess::CWrapperOLPProcess(const AdapterEdition& edition, const std::filesystem::path& folder)
+    : CWrapperProcess(edition, true, folder) {
+  offset = 0;
+  latencyLeft = latency.load();
+  latencyPending = latencyLeft >= 1;
+}
+
+int32_t CWrapperOLPProcess::ResetOfflinePass() {
+  offset = 0;
+  latencyLeft = latency.load();
+  latencyPending = latencyLeft > 0;
+  return CEffectProcessOL::ResetOfflinePass();
+}
+
+std::int32_t CWrapperOLPProcess::InputPosition(int16_t port, std::int32_t position) const {
+  return GetInputConnection(port - 1) != nullptr ? position + offset : position;
+}
+
+int32_t CWrapperOLPProcess::GetInputPosition(int16_t port, int32_t position, int32_t out) {
+  // The host's record of this request carries no place for the answer yet (see InputPosition).
+  return 0;
+}
+
+int32_t CWrapperOLPProcess::RenderBypass() {
+  const Ports ports = ConnectedPorts();
+  const std::int32_t n = ports.in0 != nullptr ? std::max(ports.in0->sampleCount, 0) : 0;
+  for (std::int32_t s = 0; s < n; ++s) {
+    if (ports.out0 != nullptr) ports.out0->buffer[s] = ports.in0->buffer[s];
+    if (ports.out1 != nullptr) ports.out1->buffer[s] = ports.in1->buffer[s];
+  }
+  SetCounts(ports, n);
+  return n;
+}
+
+int32_t CWrapperOLPProcess::Render(uint8_t bypass) {
+  MarkProcessing(true);
+  if (!shim->IsLoaded() || bypass) {
+    const int32_t n = RenderBypass();
+    MarkProcessing(false);
+    return n;
+  }
+  const Ports ports = ConnectedPorts();
+  const std::int32_t available = ports.in0 != nullptr ? std::clamp(ports.in0->sampleCount, 0, kRenderBufferLength) : 0;
+  // While the latency is swallowed only that much input is taken, over as many blocks as the host
+  // makes it.
+  const std::int32_t m = latencyPending ? std::min(available, latencyLeft) : available;
+  const float* key = ports.key != nullptr ? ports.key->buffer : nullptr;
+  for (std::int32_t s = 0; s < m; ++s) {
+    left[static_cast<std::size_t>(s)] = ports.in0->buffer[s];
+    right[static_cast<std::size_t>(s)] = ports.in1->buffer[s];
+    keyBuffer[static_cast<std::size_t>(s)] = key != nullptr ? key[s] : 0.0f;
+  }
+  // The plug-in was told its block size: larger blocks go in pieces of it.
+  const std::int32_t piece = std::max(shim->GetBlockSize(), 1);
+  for (std::int32_t done = 0; done < m; done += piece) {
+    const std::int32_t count = std::min(piece, m - done);
+    float* channels[] = {left.get() + done, right.get() + done, keyBuffer.get() + done, keyBuffer.get() + done};
+    shim->Process(channels, count);
+  }
+  std::int32_t answer = m;
+  if (latencyPending) {
+    latencyLeft -= m;
+    offset += m;
+    if (latencyLeft <= 0) latencyPending = false;
+    answer = 0;
+  } else {
+    if (ports.out0 != nullptr) std::copy_n(left.get(), m, ports.out0->buffer);
+    if (ports.out1 != nullptr) std::copy_n(right.get(), m, ports.out1->buffer);
+  }
+  SetCounts(ports, answer);
+  MarkProcessing(false);
+  return answer;
+}
+
+}  // namespace adapter

@@ -1,0 +1,82 @@
+// Writes an adapter module's resource file (the module's path with ".rsr" appended): one component
+// record per effect type, by which the host learns the type codes, and the control-surface page
+// table. The controls come from the edition's plug-in itself, as the module builds them.
+//   write-adapter-resources emberline|emberlet PLUGIN_FOLDER OUT.rsr
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapter/control_derivation.h"
+#include "adapter/edition.h"
+#include "adapter/page_table.h"
+#include "adapter/plugin_wrapper.h"
+#include "platform/kova/rsr_format.h"
+
+namespace {
+
+using adapter::AdapterEdition;
+
+constexpr std::size_t kComponentRecordBytes = 44;
+constexpr std::int16_t kFirstComponentId = 128;
+
+std::string codeText(std::uint32_t code) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((code >> shift) & 0xFF);
+  return text;
+}
+
+// Stored in the host's big-endian order: component type, subtype (the type code), manufacturer,
+// then flags, mask and four (resource type, ID) pairs left empty.
+std::vector<std::uint8_t> componentRecord(std::uint32_t type) {
+  std::vector<std::uint8_t> record(kComponentRecordBytes, 0);
+  const std::uint32_t fields[] = {adapter::fourCC("kova"), type, adapter::kManufacturerId};
+  for (std::size_t f = 0; f < std::size(fields); ++f)
+    for (int b = 0; b < 4; ++b)
+      record[f * 4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(fields[f] >> (24 - 8 * b));
+  return record;
+}
+
+std::vector<adapter::PageTableControl> surfaceControls(adapter::CPluginWrapper& shim) {
+  std::vector<adapter::PageTableControl> controls{{"Master Bypass", "MBYP", true}};
+  for (std::int32_t index = 0; index < shim.GetNumParams(); ++index) {
+    std::string name = shim.GetParameterName(index);
+    const std::size_t first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    // Parameters the plug-in leaves unnamed have no place on a surface.
+    if (name.empty() || name == "-") continue;
+    const adapter::DetectedControl kind = adapter::detectControl(adapter::probeParameter(shim, index));
+    controls.push_back(
+        {std::to_string(index) + ": " + name, name.substr(0, 5), kind.kind == adapter::ControlKind::OnOff});
+  }
+  return controls;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: write-adapter-resources emberline|emberlet PLUGIN_FOLDER OUT.rsr\n";
+    return 2;
+  }
+  const std::string_view which = argv[1];
+  const AdapterEdition& edition = which == "emberlet" ? adapter::kEmberletAdapter : adapter::kEmberlineAdapter;
+  adapter::CPluginWrapper shim(edition.productId);
+  shim.SetLibraryFolder(argv[2]);
+  if (!shim.LoadPlugin(edition.pluginFileName)) return 1;
+  shim.Resume();
+
+  std::vector<RsrResource> resources;
+  std::int16_t id = kFirstComponentId;
+  for (const std::uint32_t type : {edition.monoTypeId, edition.stereoTypeId, edition.offlineTypeId})
+    resources.push_back({adapter::fourCC("thng"), id++, codeText(type), componentRecord(type)});
+  const std::string xml = adapter::PageTableXml(edition, surfaceControls(shim));
+  resources.push_back({adapter::kPageTableResourceType, adapter::kPageTableResourceLanguage,
+                       std::string(adapter::kPageTableResourceName),
+                       std::vector<std::uint8_t>(xml.begin(), xml.end())});
+  if (!RsrWriteFile(argv[3], resources)) {
+    std::cerr << "write-adapter-resources: cannot write " << argv[3] << '\n';
+    return 1;
+  }
+  return 0;
+}

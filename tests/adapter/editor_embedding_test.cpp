@@ -1,0 +1,160 @@
+// The plug-in's editor inside a host window: where the shim puts it, how big it says it is, and what
+// happens when the host's window goes first. Needs an X display (tools/with_xvfb.sh gives one).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "adapter/plugin_wrapper.h"
+#include "tests/kit/x11_fixture.h"
+
+namespace adapter {
+namespace {
+
+struct Geometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class EditorEmbedding : public ::testing::Test {
+ protected:
+  static constexpr int kParentWidth = 600;
+  static constexpr int kParentHeight = 500;
+
+  void SetUp() override {
+    SKIP_WITHOUT_DISPLAY();
+    lock.emplace();
+    ASSERT_TRUE(host.get());
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    parent = host.createWindow(10, 10, kParentWidth, kParentHeight);
+  }
+  void TearDown() override {
+    shim.reset();
+    if (host.get() && parent) {
+      XDestroyWindow(host.get(), parent);
+      XSync(host.get(), False);
+    }
+  }
+
+  void load(bool offline) {
+    shim = std::make_unique<CPluginWrapper>(0);
+    shim->SetCallback(nullptr, offline);
+    shim->SetLibraryFolder(EMBERLINE_VST_DIR);
+    ASSERT_TRUE(shim->LoadPlugin("VOQ Emberlet.so"));
+    shim->SetSampleRate(44100.0f);
+    shim->SetBlockSize(32);
+    shim->Resume();
+  }
+
+  void* parentHandle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)); }
+
+  Geometry geometry(Window window) const {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(host.get(), window, &attributes);
+    return {attributes.x, attributes.y, attributes.width, attributes.height};
+  }
+
+  std::optional<x11test::DisplayLock> lock;
+  x11test::Connection host;
+  Window parent = 0;
+  std::unique_ptr<CPluginWrapper> shim;
+};
+
+// The reduced edition's editor: 450 x 376.
+constexpr int kEditorWidth = 450;
+constexpr int kEditorHeight = 376;
+
+TEST_F(EditorEmbedding, EditorSitsAtTheBottomOfTheHostWindow) {
+  load(false);
+  std::int32_t width = 0, height = 0;
+  // Asked before any host window exists: the shim opens the editor where nobody sees it.
+  shim->GetEditorSize(&width, &height);
+  EXPECT_EQ(width, kEditorWidth);
+  EXPECT_EQ(height, kEditorHeight);
+
+  shim->OpenEditor(parentHandle());
+  ASSERT_TRUE(shim->IsEditorOpen());
+  const Window child = shim->EditorWindowId();
+  ASSERT_NE(child, 0u);
+  EXPECT_EQ(host.children(parent), std::vector<Window>{child});
+  // The plug-in drew its own window into ours.
+  EXPECT_EQ(host.children(child).size(), 1u);
+  const Geometry placed = geometry(child);
+  EXPECT_EQ(placed.x, 0);
+  EXPECT_EQ(placed.y, kParentHeight - kEditorHeight);
+  EXPECT_EQ(placed.width, kEditorWidth);
+  EXPECT_EQ(placed.height, kEditorHeight);
+  shim->GetEditorSize(&width, &height);
+  EXPECT_EQ(height, kEditorHeight);
+
+  // Opening again while open changes nothing.
+  shim->OpenEditor(parentHandle());
+  EXPECT_EQ(shim->EditorWindowId(), child);
+  shim->CloseEditor();
+  EXPECT_FALSE(shim->IsEditorOpen());
+  XSync(host.get(), False);
+  EXPECT_TRUE(host.children(parent).empty());
+}
+
+TEST_F(EditorEmbedding, OfflineEditorKeepsItsSizeOverReopening) {
+  load(true);
+  for (int open = 0; open < 3; ++open) {
+    SCOPED_TRACE(open);
+    shim->OpenEditor(parentHandle());
+    ASSERT_TRUE(shim->IsEditorOpen());
+    std::int32_t width = 0, height = 0;
+    shim->GetEditorSize(&width, &height);
+    EXPECT_EQ(width, kEditorWidth);
+    EXPECT_EQ(height, kEditorHeight + 32);
+    const Geometry placed = geometry(shim->EditorWindowId());
+    // A strip of 32 pixels stays free below the editor.
+    EXPECT_EQ(placed.y, kParentHeight - kEditorHeight - 32);
+    EXPECT_EQ(placed.height, kEditorHeight);
+    shim->CloseEditor();
+  }
+}
+
+TEST_F(EditorEmbedding, HostWindowGoingFirstClosesTheEditor) {
+  load(false);
+  shim->OpenEditor(parentHandle());
+  ASSERT_TRUE(shim->IsEditorOpen());
+  XDestroyWindow(host.get(), parent);
+  XSync(host.get(), False);
+  parent = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (shim->IsEditorOpen() && std::chrono::steady_clock::now() < end) {
+    shim->EditorIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(shim->IsEditorOpen());
+  // Reopening into a window that no longer exists does nothing.
+  shim->OpenEditor(reinterpret_cast<void*>(std::uintptr_t{0x7fffff}));
+  EXPECT_FALSE(shim->IsEditorOpen());
+}
+
+TEST_F(EditorEmbedding, EditorShowsThePluginsPixels) {
+  load(false);
+  shim->OpenEditor(parentHandle());
+  ASSERT_TRUE(shim->IsEditorOpen());
+  const Window child = shim->EditorWindowId();
+  // Idle as the host does until the editor has painted something other than one colour.
+  bool painted = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!painted && std::chrono::steady_clock::now() < end) {
+    shim->EditorIdle();
+    const kit::Image shot = host.screenshot(child, kEditorWidth, kEditorHeight);
+    const CColor first = shot.pixel(0, 0);
+    for (int y = 0; y < kEditorHeight && !painted; y += 7)
+      for (int x = 0; x < kEditorWidth && !painted; x += 7) {
+        const CColor pixel = shot.pixel(x, y);
+        painted = pixel.red != first.red || pixel.green != first.green || pixel.blue != first.blue;
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(painted);
+}
+
+}  // namespace
+}  // namespace adapter

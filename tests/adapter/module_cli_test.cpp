@@ -1,0 +1,141 @@
+// Both adapter modules as our KOVA host meets them, through kova-host: their types, controls and
+// state chunk, and renders of the default input that equal the editions' own through vst-host.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kova/host_cli_run.h"
+#include "tests/support/cli.h"
+#include "tools/sound_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Module {
+  const char* wrapper;
+  const char* plugin;
+  const char* monoType;
+  const char* stereoType;
+  const char* offlineType;
+  int controls;
+};
+// Names the module in test names instead of its bytes.
+void PrintTo(const Module& module, std::ostream* out) {
+  *out << module.wrapper;
+}
+
+const Module kModules[] = {
+    {"VOQ Emberline Wrapper.so", "VOQ Emberline.so", "VELs", "VELm", "VELa", 49},
+    {"VOQ Emberlet Wrapper.so", "VOQ Emberlet.so", "VETm", "VETs", "VETa", 23},
+};
+
+fs::path kovaDir() {
+  return EMBERLINE_KOVA_DIR;
+}
+
+kovahosttest::KovaRun kovaHost(const std::string& arguments) {
+  return kovahosttest::runKovaHost(arguments);
+}
+
+std::vector<float> samples(const fs::path& file) {
+  std::string error;
+  auto reader = vsthostcli::SoundFileReader::open(file, error);
+  EXPECT_TRUE(reader) << error;
+  if (!reader) return {};
+  std::vector<float> all(static_cast<std::size_t>(reader->format().frames * reader->format().channels));
+  reader->read(all);
+  return all;
+}
+
+class ModuleCli : public ::testing::TestWithParam<Module> {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("adapter-module-cli-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto made = testsupport::runCli("make-test-signal " + q(dir / "in.wav") + " --seconds 1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  static std::string q(const fs::path& path) { return testsupport::shellQuoted(path.string()); }
+
+  fs::path dir;
+};
+
+TEST_P(ModuleCli, TypesControlsAndStateChunk) {
+  {
+    const Module& module = GetParam();
+    const fs::path path = kovaDir() / module.wrapper;
+    const auto info = kovaHost("info " + q(path));
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    auto found = info.facts;
+    EXPECT_EQ(found["group.name"], "VOQtonesmith");
+    EXPECT_EQ(found["type.count"], "3");
+    EXPECT_EQ(found["type.1.id"], module.monoType);
+    EXPECT_EQ(found["type.2.id"], module.stereoType);
+    EXPECT_EQ(found["type.3.id"], module.offlineType);
+    EXPECT_EQ(found["type.1.manufacturer"], "VOQa");
+
+    // The state written by one instance and read by another.
+    const fs::path chunk = dir / "state.chunk";
+    const auto written = kovaHost("chunk " + q(path) + " --set 8=-1073741824 --write-chunk 'All ' " + q(chunk));
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    ASSERT_TRUE(fs::exists(chunk));
+    const auto read = kovaHost("controls " + q(path) + " --read-chunk 'All ' " + q(chunk));
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    // Restoring the plug-in's state moves its controls with it (a fresh instance has 0 or the maximum).
+    found = read.facts;
+    EXPECT_EQ(found["control.8.value"], "-1073741824");
+    EXPECT_EQ(found["control.count"], std::to_string(module.controls));
+    EXPECT_EQ(found["control.1.name"], "Master Bypass");
+    EXPECT_EQ(found["control.2.name"].substr(0, 2), "0:");
+  }
+}
+
+TEST_P(ModuleCli, RealtimeRenderEqualsTheEditionsOwn) {
+  {
+    const Module& module = GetParam();
+    const fs::path adapterOut = dir / "adapter.wav";
+    const fs::path pluginOut = dir / "plugin.wav";
+    const auto rendered = kovaHost("render " + q(kovaDir() / module.wrapper) + " " + q(dir / "in.wav") + " " +
+                                   q(adapterOut) + " --type " + module.stereoType);
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
+    const auto reference = testsupport::runCli("render " + q(fs::path(EMBERLINE_VST_DIR) / module.plugin) + " " +
+                                               q(dir / "in.wav") + " " + q(pluginOut) + " --block 32");
+    ASSERT_EQ(reference.exitCode, 0) << reference.output;
+    const std::vector<float> adapter = samples(adapterOut);
+    ASSERT_FALSE(adapter.empty());
+    EXPECT_EQ(adapter, samples(pluginOut));
+  }
+}
+
+TEST_P(ModuleCli, EditorPictureOfTheRealtimeAndTheOfflineType) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display; run under tools/with_xvfb.sh";
+  const Module& module = GetParam();
+  const fs::path path = kovaDir() / module.wrapper;
+  const auto realtime = kovaHost("editor " + q(path) + " --type " + module.stereoType + " " + q(dir / "rt.png"));
+  ASSERT_EQ(realtime.exitCode, 0) << realtime.output;
+  auto found = realtime.facts;
+  EXPECT_EQ(found["editor.width"], "450");
+  const int height = std::stoi(found["editor.height"]);
+  EXPECT_GT(fs::file_size(dir / "rt.png"), 1000u);
+  // The offline instance's window keeps a strip below the editor, the same on every opening.
+  const auto offline = kovaHost("editor " + q(path) + " --type " + module.offlineType + " " + q(dir / "ol.png"));
+  ASSERT_EQ(offline.exitCode, 0) << offline.output;
+  EXPECT_EQ(offline.at("editor.height"), std::to_string(height + 32));
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, ModuleCli, ::testing::ValuesIn(kModules),
+                         [](const ::testing::TestParamInfo<Module>& info) {
+                           return std::string(info.param.stereoType);
+                         });
+
+}  // namespace

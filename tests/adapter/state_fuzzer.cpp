@@ -1,0 +1,90 @@
+// Feeds arbitrary 'All ' payloads to the adapter's VST host: to a plug-in that keeps its programs as
+// a chunk, to one that does not, and to both editions. Aborts when a payload the reader refuses
+// reached the plug-in, when a chunk payload reached it changed, or when a per-parameter payload
+// selected a program or wrote a parameter the plug-in does not have.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "adapter/plugin_wrapper.h"
+#include "adapter/state_chunk.h"
+#include "tests/adapter/fake_plugin.h"
+
+namespace {
+
+using adapter::CPluginWrapper;
+using adapter::StatePayload;
+using adaptertest::FakePlugin;
+
+void require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "adapter state fuzzer: %s\n", what);
+  std::abort();
+}
+
+struct Edition {
+  std::unique_ptr<CPluginWrapper> shim;
+};
+
+CPluginWrapper& edition(int which) {
+  static Edition editions[2];
+  Edition& edition = editions[which];
+  if (!edition.shim) {
+    adapter::SetLoadFailureSink([](std::string_view, std::string_view) {});
+    edition.shim = std::make_unique<CPluginWrapper>(0);
+    edition.shim->SetLibraryFolder(EMBERLINE_VST_DIR);
+    require(edition.shim->LoadPlugin(which == 0 ? "VOQ Emberline.so" : "VOQ Emberlet.so"), "edition loads");
+    edition.shim->Resume();
+  }
+  return *edition.shim;
+}
+
+void fake(std::span<const std::uint8_t> payload, bool chunks, std::uint8_t shape) {
+  const VstInt32 parameters = shape & 7;
+  const VstInt32 programs = (shape >> 3) & 3;
+  FakePlugin plugin(parameters, programs, effFlagsCanReplacing | (chunks ? effFlagsProgramChunks : 0));
+  FakePlugin::next = &plugin;
+  CPluginWrapper shim(0);
+  require(shim.AttachEntry(&FakePlugin::fakeEntry), "fake attaches");
+  const std::size_t before = plugin.requests.size();
+  shim.SetState(payload);
+  const StatePayload read = adapter::readStatePayload(payload, chunks);
+  switch (read.kind) {
+    case StatePayload::Kind::Ignored:
+      require(plugin.requests.size() == before && plugin.setCalls.empty(), "a refused payload reached the plug-in");
+      break;
+    case StatePayload::Kind::Chunk:
+      require(plugin.loadedChunk.size() == payload.size() - 8 &&
+                  std::memcmp(plugin.loadedChunk.data(), payload.data(), plugin.loadedChunk.size()) == 0,
+              "the chunk reached the plug-in changed");
+      break;
+    case StatePayload::Kind::Parameters:
+      for (const auto& request : plugin.requests)
+        if (request.opcode == effSetProgram)
+          require(request.value >= 0 && request.value < programs, "a program outside the plug-in was selected");
+      for (const auto& [index, value] : plugin.setCalls)
+        require(index >= 0 && index < parameters, "a parameter outside the plug-in was written");
+      break;
+  }
+  shim.UnloadPlugin();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::uint8_t target = data[0] & 3;
+  const std::uint8_t shape = data[1];
+  const std::span<const std::uint8_t> payload(data + 2, size - 2);
+  switch (target) {
+    case 0: fake(payload, true, shape); break;
+    case 1: fake(payload, false, shape); break;
+    default: edition(target - 2).SetState(payload); break;
+  }
+  return 0;
+}

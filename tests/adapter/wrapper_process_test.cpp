@@ -1,0 +1,361 @@
+// The wrapper processes driven as the host drives them: connection records, render calls, the master
+// bypass, offline passes, chunks and controls, with the editions' plug-ins loaded from the folder the
+// build puts them in. The editions' own render through our VST 2 host is the reference.
+#include "adapter/wrapper_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "adapter/control_derivation.h"
+#include "adapter/state_chunk.h"
+#include "hostlib/process/control_value_mapping.h"
+#include "platform/kova/tmx.h"
+#include "platform/kova/tmx_test.h"
+#include "platform/vsthost/vst_host.h"
+#include "tools/test_signal.h"
+
+namespace adapter {
+namespace {
+
+using hostlib::SQemConnection;
+
+constexpr int kRate = 44100;
+
+struct Edition {
+  const AdapterEdition& data;
+  const char* file;
+  std::int32_t latency;
+};
+const Edition kEditions[] = {{kEmberlineAdapter, "VOQ Emberline.so", 127}, {kEmberletAdapter, "VOQ Emberlet.so", 63}};
+
+// One second of the default input.
+const vsthostcli::StereoSignal& input() {
+  static const vsthostcli::StereoSignal signal = vsthostcli::makeTestSignal(kRate, 1.0);
+  return signal;
+}
+
+// The edition rendered by our VST 2 host in blocks of the given size.
+std::array<std::vector<float>, 2> reference(const char* file, int block) {
+  vsthost::Host host;
+  EXPECT_TRUE(host.load(std::filesystem::path(EMBERLINE_VST_DIR) / file)) << host.error();
+  host.setSampleRate(static_cast<float>(kRate));
+  host.setBlockSize(block);
+  host.mainsChanged(true);
+  const std::size_t frames = input()[0].size();
+  std::array<std::vector<float>, 2> out{std::vector<float>(frames), std::vector<float>(frames)};
+  vsthost::ChannelBuffers<float> in(2, std::vector<float>(static_cast<std::size_t>(block)));
+  vsthost::ChannelBuffers<float> result(2, std::vector<float>(static_cast<std::size_t>(block)));
+  for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(block)) {
+    const std::size_t n = std::min(frames - at, static_cast<std::size_t>(block));
+    for (int c = 0; c < 2; ++c) std::copy_n(input()[static_cast<std::size_t>(c)].begin() + at, n, in[c].begin());
+    host.processReplacing(in, result, static_cast<VstInt32>(n));
+    for (int c = 0; c < 2; ++c) std::copy_n(result[c].begin(), n, out[static_cast<std::size_t>(c)].begin() + at);
+  }
+  host.close();
+  return out;
+}
+
+// The host's side of a process's ports: one record per input and output.
+class Ports {
+ public:
+  Ports(CWrapperProcess& process, int inputs, int outputs) : in(inputs), out(outputs) {
+    for (int i = 0; i < inputs; ++i) EXPECT_EQ(process.ConnectInput(i + 1, &in[static_cast<std::size_t>(i)]), 0);
+    for (int o = 0; o < outputs; ++o) EXPECT_EQ(process.ConnectOutput(o + 1, &out[static_cast<std::size_t>(o)]), 0);
+  }
+  // Points the records at the buffers for one render call of n samples.
+  void bind(std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs, std::size_t at,
+            int32_t n) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      in[i].buffer = inputs[i].data() + at;
+      in[i].sampleCount = n;
+    }
+    for (std::size_t o = 0; o < out.size(); ++o) {
+      out[o].buffer = outputs[o].data() + at;
+      out[o].sampleCount = 0;
+    }
+  }
+  std::vector<SQemConnection> in;
+  std::vector<SQemConnection> out;
+};
+
+void setBypass(CWrapperProcess& process, bool on) {
+  ASSERT_EQ(process.SetControlValue(kMasterBypassControl, on ? hostlib::kControlMax : hostlib::kControlMin), 0);
+}
+
+// Renders the whole input through a real-time process in host buffers of `buffer` samples.
+std::vector<std::vector<float>> renderRealtime(CWrapperKOVAProcess& process, int inputs, int outputs,
+                                               std::size_t buffer, const std::vector<std::vector<float>>& signal) {
+  const std::size_t frames = signal[0].size();
+  std::vector<std::vector<float>> in(signal.begin(), signal.begin() + inputs);
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(outputs), std::vector<float>(frames));
+  Ports ports(process, inputs, outputs);
+  for (std::size_t at = 0; at < frames; at += buffer) {
+    const auto n = static_cast<int32_t>(std::min(buffer, frames - at));
+    ports.bind(in, out, at, n);
+    EXPECT_EQ(process.Render(process.GetBypass()), n);
+    EXPECT_EQ(ports.in[0].sampleCount, 0);
+    EXPECT_EQ(ports.out[0].sampleCount, n);
+  }
+  return out;
+}
+
+std::vector<std::vector<float>> stereoInput() {
+  return {input()[0], input()[1]};
+}
+
+TEST(WrapperProcess, RealtimeRenderEqualsTheEditionsOwn) {
+  for (const Edition& edition : kEditions) {
+    SCOPED_TRACE(edition.file);
+    CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+    ASSERT_TRUE(process.Shim().IsLoaded());
+    EXPECT_EQ(process.Quantum(), 32);
+    EXPECT_EQ(process.Latency(), edition.latency);
+    // Host buffers that are no multiple of the quantum: the plug-in still gets at most 32 at a time.
+    const auto out = renderRealtime(process, 2, 2, 100, stereoInput());
+    const auto expected = reference(edition.file, 32);
+    EXPECT_EQ(out[0], expected[0]);
+    EXPECT_EQ(out[1], expected[1]);
+  }
+}
+
+TEST(WrapperProcess, BypassIsTheInputDelayedByTheLatency) {
+  for (const Edition& edition : kEditions) {
+    SCOPED_TRACE(edition.file);
+    CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+    setBypass(process, true);
+    EXPECT_EQ(process.GetBypass(), 1);
+    const auto out = renderRealtime(process, 2, 2, 100, stereoInput());
+    const std::size_t latency = static_cast<std::size_t>(edition.latency);
+    for (std::size_t c = 0; c < 2; ++c) {
+      EXPECT_TRUE(std::all_of(out[c].begin(), out[c].begin() + static_cast<std::ptrdiff_t>(latency),
+                              [](float v) { return v == 0.0f; }));
+      EXPECT_TRUE(std::equal(out[c].begin() + static_cast<std::ptrdiff_t>(latency), out[c].end(), input()[c].begin()));
+    }
+  }
+}
+
+TEST(WrapperProcess, SwitchingTheBypassKeepsTheSignalInTime) {
+  // Processed, then bypassed half way: both halves agree with what each would be alone.
+  const Edition& edition = kEditions[1];
+  CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+  const auto signal = stereoInput();
+  const std::size_t frames = signal[0].size();
+  const std::size_t half = 22050;
+  std::vector<std::vector<float>> in = signal;
+  std::vector<std::vector<float>> out(2, std::vector<float>(frames));
+  Ports ports(process, 2, 2);
+  for (std::size_t at = 0; at < frames; at += 441) {
+    if (at == half) setBypass(process, true);
+    ports.bind(in, out, at, 441);
+    process.Render(process.GetBypass());
+  }
+  const auto expected = reference(edition.file, 32);
+  EXPECT_TRUE(std::equal(out[0].begin(), out[0].begin() + static_cast<std::ptrdiff_t>(half), expected[0].begin()));
+  EXPECT_TRUE(std::equal(out[0].begin() + static_cast<std::ptrdiff_t>(half), out[0].end(),
+                         signal[0].begin() + static_cast<std::ptrdiff_t>(half) - edition.latency));
+}
+
+TEST(WrapperProcess, MonoInstanceFeedsBothChannelsAndOutputsTheRight) {
+  const Edition& edition = kEditions[1];
+  CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+  std::vector<std::vector<float>> mono{input()[0]};
+  const auto out = renderRealtime(process, 1, 1, 256, mono);
+
+  vsthost::Host host;
+  ASSERT_TRUE(host.load(std::filesystem::path(EMBERLINE_VST_DIR) / edition.file));
+  host.setSampleRate(static_cast<float>(kRate));
+  host.setBlockSize(32);
+  host.mainsChanged(true);
+  const std::size_t frames = mono[0].size();
+  vsthost::ChannelBuffers<float> in(2, std::vector<float>(32)), result(2, std::vector<float>(32));
+  std::vector<float> right(frames);
+  for (std::size_t at = 0; at < frames; at += 32) {
+    const std::size_t n = std::min<std::size_t>(32, frames - at);
+    // Host buffers of 256 split into 32s: the same pieces as here.
+    std::copy_n(mono[0].begin() + at, n, in[0].begin());
+    std::copy_n(mono[0].begin() + at, n, in[1].begin());
+    host.processReplacing(in, result, static_cast<VstInt32>(n));
+    std::copy_n(result[1].begin(), n, right.begin() + at);
+  }
+  host.close();
+  EXPECT_EQ(out[0], right);
+}
+
+TEST(WrapperProcess, EmptyHostBufferCallsNothing) {
+  CWrapperKOVAProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
+  std::vector<std::vector<float>> in(2, std::vector<float>(1)), out(2, std::vector<float>(1, 7.0f));
+  Ports ports(process, 2, 2);
+  ports.bind(in, out, 0, 0);
+  EXPECT_EQ(process.Render(0), 0);
+  EXPECT_EQ(ports.out[0].sampleCount, 0);
+  EXPECT_EQ(ports.out[1].sampleCount, 0);
+  EXPECT_EQ(out[0][0], 7.0f);
+}
+
+// The offline host: one pass, blocks of `block` samples, input read where the process says.
+std::vector<std::vector<float>> renderOffline(CWrapperOLPProcess& process, std::size_t block, std::size_t firstBlock,
+                                              std::vector<int32_t>* answers = nullptr) {
+  const auto signal = stereoInput();
+  const std::size_t frames = signal[0].size();
+  std::vector<std::vector<float>> padded = signal;
+  for (auto& channel : padded) channel.resize(frames + 65536, 0.0f);
+  std::vector<std::vector<float>> out(2, std::vector<float>(frames + 65536));
+  Ports ports(process, 2, 2);
+  EXPECT_EQ(process.ResetOfflinePass(), 0);
+  std::size_t position = 0;  // output position
+  while (position < frames) {
+    const std::size_t n = answers != nullptr && answers->empty() ? firstBlock : block;
+    const auto from = static_cast<std::size_t>(process.InputPosition(1, static_cast<int32_t>(position)));
+    std::vector<std::vector<float>> in{{padded[0].begin() + static_cast<std::ptrdiff_t>(from),
+                                        padded[0].begin() + static_cast<std::ptrdiff_t>(from + n)},
+                                       {padded[1].begin() + static_cast<std::ptrdiff_t>(from),
+                                        padded[1].begin() + static_cast<std::ptrdiff_t>(from + n)}};
+    std::vector<std::vector<float>> result(2, std::vector<float>(n));
+    ports.bind(in, result, 0, static_cast<int32_t>(n));
+    const int32_t got = process.Render(process.GetBypass());
+    if (answers != nullptr) answers->push_back(got);
+    for (std::size_t c = 0; c < 2; ++c)
+      std::copy_n(result[c].begin(), got, out[c].begin() + static_cast<std::ptrdiff_t>(position));
+    position += static_cast<std::size_t>(got);
+  }
+  for (auto& channel : out) channel.resize(frames);
+  return out;
+}
+
+TEST(WrapperProcess, OfflineRenderSwallowsTheLatencyAndEqualsTheEditionsOwn) {
+  for (const Edition& edition : kEditions) {
+    SCOPED_TRACE(edition.file);
+    CWrapperOLPProcess process(edition.data, EMBERLINE_VST_DIR);
+    std::vector<int32_t> answers;
+    // Blocks larger than the plug-in's block size, and a first block shorter than the latency.
+    const auto out = renderOffline(process, 1000, 40, &answers);
+    ASSERT_GE(answers.size(), 3u);
+    EXPECT_EQ(answers[0], 0);
+    EXPECT_EQ(answers[1], 0);  // the rest of the latency
+    EXPECT_EQ(answers[2], 1000);
+    EXPECT_EQ(process.InputPosition(1, 0), edition.latency);
+    // The output lines up with the input: the edition's render advanced by its latency.
+    const auto expected = reference(edition.file, 32);
+    const auto latency = static_cast<std::ptrdiff_t>(edition.latency);
+    const std::size_t compared = expected[0].size() - static_cast<std::size_t>(latency);
+    for (std::size_t c = 0; c < 2; ++c)
+      EXPECT_TRUE(std::equal(out[c].begin(), out[c].begin() + static_cast<std::ptrdiff_t>(compared),
+                             expected[c].begin() + latency));
+  }
+}
+
+TEST(WrapperProcess, OfflineBypassCopiesTheInput) {
+  CWrapperOLPProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
+  setBypass(process, true);
+  std::vector<int32_t> answers;
+  const auto out = renderOffline(process, 4096, 4096, &answers);
+  EXPECT_EQ(answers[0], 4096);
+  EXPECT_EQ(out[0], input()[0]);
+  EXPECT_EQ(out[1], input()[1]);
+}
+
+TEST(WrapperProcess, SampleRateChangeReachesThePluginAndTheLatency) {
+  CWrapperKOVAProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
+  EXPECT_EQ(process.SetSampleRate(48000), 0);
+  EXPECT_EQ(process.Shim().GetSampleRate(), 48000);
+  EXPECT_EQ(process.GetSampleRate(), 48000);
+  EXPECT_EQ(process.Latency(), process.Shim().GetInitialDelay());
+  int32_t latency = -1;
+  EXPECT_EQ(process.GetLatency(&latency), 0);
+  EXPECT_EQ(latency, process.Shim().GetInitialDelay());
+  EXPECT_EQ(process.SetSampleRate(0), 0);
+  EXPECT_EQ(process.Shim().GetSampleRate(), 44100);
+}
+
+TEST(WrapperProcess, ControlsAndParametersFollowEachOther) {
+  CWrapperKOVAProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
+  ASSERT_EQ(process.ControlCount(), 23);
+  EXPECT_TRUE(process.ControlsBuilt());
+  // Host to plug-in: control 8 is parameter 6 (Drive).
+  EXPECT_EQ(process.SetControlValue(8, hostlib::ValueToControl(0.75, 0.0, 1.0)), 0);
+  EXPECT_NEAR(process.Shim().GetParameter(6), 0.75f, 1e-6);
+  // The master bypass does not reach the plug-in.
+  EXPECT_EQ(process.SetControlValue(kMasterBypassControl, hostlib::kControlMax), 0);
+  // Plug-in to host: its automation moves the control; an index below 0 is ignored.
+  CPluginWrapper& shim = process.Shim();
+  AEffect* effect = shim.Record();
+  CPluginWrapper::HostCallback(effect, audioMasterAutomate, 6, 0, nullptr, 0.25f);
+  EXPECT_EQ(process.ControlAt(8)->GetHostValue(), hostlib::ValueToControl(0.25, 0.0, 1.0));
+  // Indices outside the parameters move nothing.
+  std::vector<int32_t> before;
+  for (int32_t index = 1; index <= process.ControlCount(); ++index)
+    before.push_back(process.ControlAt(index)->GetHostValue());
+  CPluginWrapper::HostCallback(effect, audioMasterAutomate, -1, 0, nullptr, 0.75f);
+  CPluginWrapper::HostCallback(effect, audioMasterAutomate, 22, 0, nullptr, 0.75f);
+  for (int32_t index = 1; index <= process.ControlCount(); ++index)
+    EXPECT_EQ(process.ControlAt(index)->GetHostValue(), before[static_cast<std::size_t>(index - 1)]);
+}
+
+TEST(WrapperProcess, StateChunkRoundTripThroughTheHeader) {
+  for (const Edition& edition : kEditions) {
+    SCOPED_TRACE(edition.file);
+    CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+    int32_t size = 0;
+    ASSERT_EQ(process.GetChunkSize(kStateChunkId, &size), 0);
+    ASSERT_GT(size, 56 + 8);
+    process.Shim().SetParameter(6, 0.125f);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0xEE);
+    auto* chunk = reinterpret_cast<SQemPlugInChunk*>(bytes.data());
+    ASSERT_EQ(process.GetChunk(kStateChunkId, chunk), 0);
+    EXPECT_EQ(chunk->totalSize, static_cast<uint32_t>(size));
+    EXPECT_EQ(readBigEndian32(bytes.data() + bytes.size() - 8), kChunkFormMarker);
+
+    CWrapperKOVAProcess other(edition.data, EMBERLINE_VST_DIR);
+    ASSERT_EQ(other.SetChunk(kStateChunkId, chunk), 0);
+    EXPECT_EQ(other.Shim().GetParameter(6), 0.125f);
+    // A header that claims less than itself is ignored.
+    chunk->totalSize = 20;
+    EXPECT_EQ(other.SetChunk(kStateChunkId, chunk), 0);
+  }
+}
+
+TEST(WrapperProcess, MissingPluginLeavesABypassOnlyInstanceThatPassesAudio) {
+  SetLoadFailureSink([](std::string_view, std::string_view) {});
+  CWrapperKOVAProcess process(kEmberletAdapter, "/nonexistent-folder");
+  SetLoadFailureSink({});
+  EXPECT_FALSE(process.Shim().IsLoaded());
+  EXPECT_EQ(process.ControlCount(), 1);
+  EXPECT_EQ(process.Latency(), 0);
+  int32_t size = 0;
+  process.GetChunkSize(kStateChunkId, &size);
+  EXPECT_EQ(size, 56 + 8);
+  const auto out = renderRealtime(process, 2, 2, 512, stereoInput());
+  EXPECT_EQ(out[0], input()[0]);
+}
+
+TEST(WrapperProcess, QuantumFromTheEngineWithinTheBuffers) {
+  struct Case {
+    intptr_t gestalt;  // 0: the engine does not answer
+    int32_t engine;
+    int32_t quantum;
+  };
+  const Case cases[] = {{0, 64, 32}, {1, 64, 64},       {1, 0, 32},         {1, -5, 32},
+                        {1, 1, 1},   {1, 65536, 65536}, {1, 1 << 20, 65536}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.gestalt) + " " + std::to_string(c.engine));
+    TmxTestSetGestaltValue(kGestaltQuantum, c.gestalt);
+    TmxTestSetMaximumQuantum(c.engine);
+    EXPECT_EQ(CWrapperProcess::GetMaxQuantum(), c.quantum);
+  }
+  TmxTestSetGestaltValue(kGestaltQuantum, 0);
+  TmxTestSetMaximumQuantum(0);
+}
+
+TEST(WrapperProcess, InitialisingAProcessSwitchesTheViewsOff) {
+  CWrapperKOVAProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
+  EXPECT_EQ(process.CreateView(), nullptr);
+  process.PreInit();
+  EXPECT_TRUE(ViewsDisabled());
+}
+
+}  // namespace
+}  // namespace adapter
