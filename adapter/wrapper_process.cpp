@@ -321,8 +321,8 @@ std::int32_t CWrapperOLPProcess::InputPosition(int16_t port, std::int32_t positi
   return GetInputConnection(port - 1) != nullptr ? position + offset : position;
 }
 
-int32_t CWrapperOLPProcess::GetInputPosition(int16_t port, int32_t position, int32_t out) {
-  // The host's record of this request carries no place for the answer yet (see InputPosition).
+int32_t CWrapperOLPProcess::GetInputPosition(int16_t port, int32_t position, int32_t* out) {
+  if (out != nullptr) *out = InputPosition(port, position);
   return 0;
 }
 

@@ -131,7 +131,7 @@ class CWrapperOLPProcess final : public CWrapperProcess {
   int32_t ResetOfflinePass() override;
   // Where the host is to read input for an output position: shifted by the latency swallowed.
   std::int32_t InputPosition(int16_t port, std::int32_t position) const;
-  int32_t GetInputPosition(int16_t port, int32_t position, int32_t out) override;
+  int32_t GetInputPosition(int16_t port, int32_t position, int32_t* out) override;
 
  private:
   bool latencyPending = false;

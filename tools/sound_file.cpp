@@ -118,6 +118,8 @@ std::string SoundFileReader::error() const {
   return sf_error(file) != SF_ERR_NO_ERROR ? lastError(file) : std::string();
 }
 
+const OutputFormat& floatWavFormat() noexcept { return kOutputFormats.front(); }
+
 std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, std::string& error) {
   const std::string extension = lowerCase(path.extension().string());
   for (const OutputFormat& format : kOutputFormats)

@@ -67,6 +67,9 @@ std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, s
 // Whether libsndfile can write the format at this rate and channel count; if not, error says so.
 bool canWrite(const OutputFormat& format, int sampleRate, int channels, std::string& error);
 
+// 32-bit float WAV, what a render writes when no other format is asked for.
+const OutputFormat& floatWavFormat() noexcept;
+
 class SoundFileWriter {
  public:
   static std::unique_ptr<SoundFileWriter> create(const std::filesystem::path& path, const OutputFormat& format,

@@ -123,7 +123,8 @@ class CProcess {
   virtual int32_t Selector97(int16_t a, int16_t b, int16_t c, int16_t d, int32_t e) { return 0; }
   virtual int32_t ResetOfflinePass() { return kErrUnsupported; }
   virtual int32_t Selector102(int32_t a, int32_t b) { return 0; }
-  virtual int32_t GetInputPosition(int16_t a, int32_t b, int32_t c) { return 0; }
+  // Where the host reads input for an output position (port 1-based); the default leaves *out alone.
+  virtual int32_t GetInputPosition(int16_t a, int32_t b, int32_t* out) { return 0; }
   virtual int32_t Selector104(int32_t* samples) { return 0; }
   virtual int32_t RenderAudio(int32_t* samples) { return 0; }
   virtual int32_t ReserveSDSName(int32_t parent);

@@ -133,7 +133,7 @@ enum KovaFlagArg : int32_t {};
   X(100, AddToControlValueDirect, AddToControlValueDirect, P, Locked, Std, 0, (KOVA_TI, int32_t index, int32_t delta), (t, i, index, delta)) \
   X(101, ResetOfflinePass, ResetOfflinePass, P, Locked, Std, -7000, (KOVA_TI), (t, i)) \
   X(102, Selector102, Selector102, P, Locked, Std, -7000, (KOVA_TI, int32_t a, int32_t b), (t, i, a, b)) \
-  X(103, Selector103, GetInputPosition, P, Locked, Std, -7000, (KOVA_TI, int16_t a, int32_t b, int32_t c), (t, i, a, b, c)) \
+  X(103, Selector103, GetInputPosition, P, Locked, Std, -7000, (KOVA_TI, int16_t a, int32_t b, int32_t* c), (t, i, a, b, c)) \
   X(104, Selector104, Selector104, P, Locked, Std, -7000, (KOVA_TI, int32_t* samples), (t, i, samples)) \
   X(105, RenderAudio, RenderAudio, P, From100, Std, -7000, (KOVA_TI, int32_t* samples), (t, i, samples)) \
   X(108, GetInfoString, GetInfoString, PX, Locked, Std, -7000, (KOVA_TI, int32_t key, uint8_t* text), (t, i, key, text)) \

@@ -50,6 +50,7 @@ class HostRoutes : public ::testing::Test {
 TEST_F(HostRoutes, ArgumentsReachTheProcessInOrderWidthAndWithFlagsNarrowed) {
   const uint32_t t = kStereoType;
   const int32_t i = instance;
+  int32_t inputPosition = -7;  // what the process finds in the host's answer word
   struct Case {
     std::function<int32_t()> call;
     const char* recorded;
@@ -64,7 +65,7 @@ TEST_F(HostRoutes, ArgumentsReachTheProcessInOrderWidthAndWithFlagsNarrowed) {
       {[&] { return host->call<97>(t, i, int16_t{1}, int16_t{-1}, int16_t{32767}, int16_t{-32768}, -9); },
        "Selector97 1 -1 32767 -32768 -9 locked"},
       {[&] { return host->call<102>(t, i, 5, 6); }, "Selector102 5 6 locked"},
-      {[&] { return host->call<103>(t, i, int16_t{-3}, 100000, -7); }, "GetInputPosition -3 100000 -7 locked"},
+      {[&] { return host->call<103>(t, i, int16_t{-3}, 100000, &inputPosition); }, "GetInputPosition -3 100000 -7 locked"},
       {[&] { return host->call<130>(t, i, 0x12345678); }, "SetPageTableValue 305419896 locked"},
       {[&] { return host->call<143>(t, i, 4, KovaFlagArg{0}); }, "Selector143 4 0 locked"},
       {[&] { return host->call<157>(t, i, KovaFlagArg{9}); }, "Selector157 1 locked"},

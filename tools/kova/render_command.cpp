@@ -158,20 +158,26 @@ bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int6
   std::vector<hostlib::SQemConnection>& outputs = connections.outputs();
   std::vector<std::vector<float>> inBuffers(in.size(), std::vector<float>(pass)), outBuffers(out.size(), std::vector<float>(pass));
 
-  int64_t consumed = 0;
+  // One pass over the whole file: the process is told once that a pass begins, and before each
+  // block it says where in the input that block's output comes from (an instance that swallows
+  // its latency reads ahead of what it has delivered).
   int64_t delivered = 0;
   int idlePasses = 0;
   bool ok = true;
+  host.call<101>(t, i);
   while (delivered < frames && idlePasses < kMaxIdlePasses) {
-    const std::size_t n = static_cast<std::size_t>(std::clamp<int64_t>(frames - consumed, 0, static_cast<int64_t>(pass)));
+    int32_t position = static_cast<int32_t>(delivered);
+    host.call<103>(t, i, int16_t{1}, static_cast<int32_t>(delivered), &position);
+    const int64_t from = std::clamp<int64_t>(position, 0, frames);
+    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(frames - from, static_cast<int64_t>(pass)));
     for (std::size_t c = 0; c < inputs.size(); ++c) {
       std::fill(inBuffers[c].begin(), inBuffers[c].end(), 0.0f);
-      std::copy_n(in[c].begin() + consumed, n, inBuffers[c].begin());
+      std::copy_n(in[c].begin() + from, n, inBuffers[c].begin());
       // Past the end of the file the host keeps feeding silence so that latency drains out.
       inputs[c] = {};
       inputs[c].buffer = inBuffers[c].data();
       inputs[c].sampleCount = static_cast<int32_t>(pass);
-      inputs[c].timing[0] = static_cast<int32_t>(consumed);
+      inputs[c].timing[0] = static_cast<int32_t>(from);
     }
     for (std::size_t c = 0; c < outputs.size(); ++c) {
       std::fill(outBuffers[c].begin(), outBuffers[c].end(), 0.0f);
@@ -179,8 +185,6 @@ bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int6
       outputs[c].buffer = outBuffers[c].data();
       outputs[c].sampleCount = static_cast<int32_t>(pass);
     }
-    host.call<101>(t, i);
-    host.call<103>(t, i, int16_t{0}, int32_t{0}, int32_t{0});
     int32_t samples = 0;
     const int32_t result = host.call<105>(t, i, &samples);
     if (result != 0) {
@@ -188,13 +192,12 @@ bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int6
       ok = false;
       break;
     }
-    consumed += static_cast<int64_t>(n);
     const int64_t got = std::clamp<int64_t>(samples, 0, static_cast<int64_t>(pass));
     const int64_t keep = std::min(got, frames - delivered);
     for (std::size_t c = 0; c < out.size(); ++c)
       std::copy_n(outBuffers[c].begin(), keep, out[c].begin() + delivered);
     delivered += keep;
-    idlePasses = got == 0 && n == 0 ? idlePasses + 1 : 0;
+    idlePasses = got == 0 ? idlePasses + 1 : 0;
   }
   return ok;
 }
@@ -268,7 +271,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const bool clean = instance->finish(err);
   if (!rendered) return kExitFailure;
 
-  auto writer = vsthostcli::FloatWavWriter::create(request.output, instance->rate(), outputs, error);
+  auto writer = vsthostcli::SoundFileWriter::create(request.output, vsthostcli::floatWavFormat(), instance->rate(), outputs, error);
   std::vector<float> interleaved(static_cast<std::size_t>(frames) * static_cast<std::size_t>(outputs));
   for (int64_t n = 0; n < frames; ++n)
     for (int c = 0; c < outputs; ++c)

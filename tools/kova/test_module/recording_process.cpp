@@ -132,8 +132,8 @@ int32_t CRecordingProcess::Selector102(int32_t a, int32_t b) {
   return 0;
 }
 
-int32_t CRecordingProcess::GetInputPosition(int16_t a, int32_t b, int32_t c) {
-  Record("GetInputPosition", {a, b, c});
+int32_t CRecordingProcess::GetInputPosition(int16_t a, int32_t b, int32_t* c) {
+  Record("GetInputPosition", {a, b, c != nullptr ? *c : 0});
   return 0;
 }
 

@@ -30,7 +30,7 @@ class CRecordingProcess : public hostlib::CEffectProcessOL {
   int32_t Selector96(int16_t a, int16_t b, int16_t c, int32_t d) override;
   int32_t Selector97(int16_t a, int16_t b, int16_t c, int16_t d, int32_t e) override;
   int32_t Selector102(int32_t a, int32_t b) override;
-  int32_t GetInputPosition(int16_t a, int32_t b, int32_t c) override;
+  int32_t GetInputPosition(int16_t a, int32_t b, int32_t* c) override;
   int32_t Selector143(int32_t a, uint8_t on) override;
   int32_t Selector157(uint8_t on) override;
   int32_t Selector160(int32_t a, int32_t b, uint8_t on) override;
