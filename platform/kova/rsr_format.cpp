@@ -1,0 +1,92 @@
+#include "platform/kova/rsr_format.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'R', 'S', 'R', '1'};
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+class Cursor {
+ public:
+  explicit Cursor(const std::vector<uint8_t>& bytes) : bytes(bytes) {}
+  bool Take(size_t n, const uint8_t*& at) {
+    if (bytes.size() - pos < n) return false;
+    at = bytes.data() + pos;
+    pos += n;
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    const uint8_t* p;
+    if (!Take(4, p)) return false;
+    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return true;
+  }
+  bool AtEnd() const { return pos == bytes.size(); }
+
+ private:
+  const std::vector<uint8_t>& bytes;
+  size_t pos = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> RsrEncode(const std::vector<RsrResource>& resources) {
+  std::vector<uint8_t> out(std::begin(kMagic), std::end(kMagic));
+  PutU32(out, uint32_t(resources.size()));
+  for (const auto& r : resources) {
+    for (int i = 3; i >= 0; --i) out.push_back(uint8_t(r.type >> (8 * i)));
+    out.push_back(uint8_t(uint16_t(r.id)));
+    out.push_back(uint8_t(uint16_t(r.id) >> 8));
+    const size_t nameLength = std::min<size_t>(r.name.size(), 255);
+    out.push_back(uint8_t(nameLength));
+    out.insert(out.end(), r.name.begin(), r.name.begin() + nameLength);
+    PutU32(out, uint32_t(r.data.size()));
+    out.insert(out.end(), r.data.begin(), r.data.end());
+  }
+  return out;
+}
+
+std::optional<std::vector<RsrResource>> RsrDecode(const std::vector<uint8_t>& bytes) {
+  Cursor in(bytes);
+  const uint8_t* p;
+  if (!in.Take(4, p) || !std::equal(p, p + 4, kMagic)) return std::nullopt;
+  uint32_t count = 0;
+  if (!in.U32(count)) return std::nullopt;
+  std::vector<RsrResource> resources;
+  for (uint32_t i = 0; i < count; ++i) {
+    RsrResource r;
+    if (!in.Take(4, p)) return std::nullopt;
+    r.type = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    if (!in.Take(2, p)) return std::nullopt;
+    r.id = int16_t(uint16_t(p[0] | p[1] << 8));
+    if (!in.Take(1, p)) return std::nullopt;
+    const uint8_t nameLength = *p;
+    if (!in.Take(nameLength, p)) return std::nullopt;
+    r.name.assign(reinterpret_cast<const char*>(p), nameLength);
+    uint32_t size = 0;
+    if (!in.U32(size) || !in.Take(size, p)) return std::nullopt;
+    r.data.assign(p, p + size);
+    resources.push_back(std::move(r));
+  }
+  if (!in.AtEnd()) return std::nullopt;
+  return resources;
+}
+
+bool RsrWriteFile(const std::filesystem::path& path, const std::vector<RsrResource>& resources) {
+  const auto bytes = RsrEncode(resources);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+std::optional<std::vector<RsrResource>> RsrReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return RsrDecode(bytes);
+}
