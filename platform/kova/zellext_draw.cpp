@@ -18,9 +18,10 @@
 #include "platform/kit/bitmap.h"
 #include "platform/kit/draw_context.h"
 #include "platform/kit/font.h"
+#include "platform/kova/zellext.h"
 #include "platform/kova/zellext_draw_images.h"
-#include "platform/kova/zellext_draw_resources.h"
 #include "platform/kova/zellext_draw_world.h"
+#include "platform/kova/zellext_trace.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ Rect toRect(const Box& b) {
 CColor toColor(const RGBColor& c) {
   return MakeCColor(static_cast<std::uint8_t>(c.red >> 8), static_cast<std::uint8_t>(c.green >> 8),
                     static_cast<std::uint8_t>(c.blue >> 8));
+}
+
+constexpr std::uint32_t kPatternResourceType = 0x70706174;  // 'ppat'
+
+std::span<const std::uint8_t> handleBytes(KovaHandle handle) {
+  if (!handle || !*handle) return {};
+  const std::int32_t size = ZxGetHandleSize(handle);
+  return {reinterpret_cast<const std::uint8_t*>(*handle), static_cast<std::size_t>(std::max(0, size))};
 }
 
 constexpr RGBColor kBlack{0, 0, 0};
@@ -99,11 +108,11 @@ struct ZPixPat {
 };
 
 struct ZWindow {
-  ZPort* port = nullptr;
+  OpaqueGrafPort* port = nullptr;
   ZRegion invalid;
 };
 
-struct ZPort {
+struct OpaqueGrafPort {
   kit::Image image;
   Rect portRect{};
   Point global{};
@@ -154,7 +163,7 @@ struct ZTEState {
   std::vector<char> textBuffer;
   std::int16_t justification = 0;
   bool caretOn = false;
-  ZPort* port = nullptr;
+  OpaqueGrafPort* port = nullptr;
   std::int16_t anchor = 0;
 };
 
@@ -178,21 +187,18 @@ static_assert(offsetof(ZTERecord, teLength) == 60);
 namespace {
 
 struct World {
-  ZPort* current = nullptr;
+  OpaqueGrafPort* current = nullptr;
   std::vector<zellext::DrawOp> ops;
   std::deque<zellext::MouseSample> script;
   Point mouse{};
   bool buttonDown = false;
-  std::int32_t ticks = 0;
-  std::uint8_t keys[16] = {};
   std::string scrap;
   std::vector<ZMenu*> menus;
   std::int16_t menuFont = 0, menuFontSize = 12;
   ZPolygon* openPolygon = nullptr;
-  std::unique_ptr<ZPort> screen;
+  std::unique_ptr<OpaqueGrafPort> screen;
   ZDevice device;
   ZRegion gray;
-  zellext::ResourceReader resources;
 };
 
 World& world() {
@@ -203,32 +209,32 @@ World& world() {
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 
-ZPort* screenPort() {
+OpaqueGrafPort* screenPort() {
   World& w = world();
   if (!w.screen) w.screen.reset(zellext::NewOffscreenPort(kScreenWidth, kScreenHeight));
   return w.screen.get();
 }
 
-ZPort* port() {
+OpaqueGrafPort* port() {
   World& w = world();
   return w.current ? w.current : screenPort();
 }
 
-const kit::PixelFont& fontOf(const ZPort& p) {
+const kit::PixelFont& fontOf(const OpaqueGrafPort& p) {
   return kit::PixelFont::forSize(p.textSize);
 }
-bool bold(const ZPort& p) {
+bool bold(const OpaqueGrafPort& p) {
   return (p.textFace & 1) != 0;
 }
 
-int textWidthOf(const ZPort& p, std::string_view text) {
+int textWidthOf(const OpaqueGrafPort& p, std::string_view text) {
   if (text.empty()) return 0;
   return fontOf(p).textWidth(text) + (bold(p) ? static_cast<int>(text.size()) : 0);
 }
 
 void logOp(std::int16_t ordinal, const char* name, const Rect& rect, Point from = {}, Point to = {},
            std::string text = {}) {
-  const ZPort& p = *port();
+  const OpaqueGrafPort& p = *port();
   zellext::DrawOp op;
   op.ordinal = ordinal;
   op.name = name;
@@ -245,7 +251,7 @@ void logOp(std::int16_t ordinal, const char* name, const Rect& rect, Point from 
 
 // Runs `draw` once for each rectangle of the port's clip (limited to the port and to `limit`),
 // with a draw context in port coordinates.
-void paint(ZPort& p, const Box& limit, const std::function<void(CDrawContext&)>& draw) {
+void paint(OpaqueGrafPort& p, const Box& limit, const std::function<void(CDrawContext&)>& draw) {
   const Box portBox = toBox(p.portRect);
   for (const Box& b : p.clip.boxes) {
     const Box area = b.intersect(portBox).intersect(limit);
@@ -259,7 +265,7 @@ void paint(ZPort& p, const Box& limit, const std::function<void(CDrawContext&)>&
 
 constexpr Box kEverywhere{-32768, -32768, 32767, 32767};
 
-void fillBox(ZPort& p, const Box& box, const CColor& color) {
+void fillBox(OpaqueGrafPort& p, const Box& box, const CColor& color) {
   paint(p, box, [&](CDrawContext& c) {
     c.setFillColor(color);
     c.fillRect(box.toCRect());
@@ -267,7 +273,7 @@ void fillBox(ZPort& p, const Box& box, const CColor& color) {
 }
 
 // Erases with the background pattern when the port has one, else with the background colour.
-void eraseBox(ZPort& p, const Box& box) {
+void eraseBox(OpaqueGrafPort& p, const Box& box) {
   if (box.empty()) return;
   if (!p.backPattern) {
     fillBox(p, box, toColor(p.backColor));
@@ -297,7 +303,7 @@ std::pair<int, int> ovalSpan(const Box& b, int y) {
   return {static_cast<int>(std::lround(cx - half)), static_cast<int>(std::lround(cx + half))};
 }
 
-void fillSpans(ZPort& p, const Box& box, const std::function<void(int, int, int)>& span) {
+void fillSpans(OpaqueGrafPort& p, const Box& box, const std::function<void(int, int, int)>& span) {
   (void)p;
   for (int y = box.top; y < box.bottom; ++y) {
     const auto [from, to] = ovalSpan(box, y);
@@ -305,7 +311,7 @@ void fillSpans(ZPort& p, const Box& box, const std::function<void(int, int, int)
   }
 }
 
-void drawLine(ZPort& p, Point from, Point to) {
+void drawLine(OpaqueGrafPort& p, Point from, Point to) {
   if (world().openPolygon) {
     auto& points = world().openPolygon->points;
     if (points.empty()) points.push_back(from);
@@ -325,7 +331,7 @@ void drawLine(ZPort& p, Point from, Point to) {
   });
 }
 
-void drawTextAt(ZPort& p, std::string_view text, Point origin, const Box& limit) {
+void drawTextAt(OpaqueGrafPort& p, std::string_view text, Point origin, const Box& limit) {
   if (text.empty()) return;
   const std::string copy(text);
   const kit::PixelFont& font = fontOf(p);
@@ -341,7 +347,7 @@ void drawTextAt(ZPort& p, std::string_view text, Point origin, const Box& limit)
 }
 
 // Blits `image` scaled into `box`.
-void drawScaled(ZPort& p, const kit::Image& image, const Box& box) {
+void drawScaled(OpaqueGrafPort& p, const kit::Image& image, const Box& box) {
   if (box.empty() || image.empty()) return;
   kit::Image scaled(box.right - box.left, box.bottom - box.top);
   for (int y = 0; y < scaled.height(); ++y)
@@ -351,20 +357,20 @@ void drawScaled(ZPort& p, const kit::Image& image, const Box& box) {
   paint(p, box, [&](CDrawContext& c) { c.drawBitmap(bitmap, box.toCRect()); });
 }
 
-Point toLocal(const ZPort& p, Point global) {
+Point toLocal(const OpaqueGrafPort& p, Point global) {
   return {static_cast<std::int16_t>(global.v - p.global.v + p.portRect.top),
           static_cast<std::int16_t>(global.h - p.global.h + p.portRect.left)};
 }
 
-Point toGlobal(const ZPort& p, Point local) {
+Point toGlobal(const OpaqueGrafPort& p, Point local) {
   return {static_cast<std::int16_t>(local.v - p.portRect.top + p.global.v),
           static_cast<std::int16_t>(local.h - p.portRect.left + p.global.h)};
 }
 
 // Runs with `p` as the current port and puts the previous one back.
 template <class Body>
-void withPort(ZPort* p, Body&& body) {
-  ZPort* saved = world().current;
+void withPort(OpaqueGrafPort* p, Body&& body) {
+  OpaqueGrafPort* saved = world().current;
   world().current = p;
   body();
   world().current = saved;
@@ -381,8 +387,8 @@ void ClearDrawOps() {
   world().ops.clear();
 }
 
-ZPort* NewOffscreenPort(int width, int height, Point globalTopLeft) {
-  auto* p = new ZPort;
+OpaqueGrafPort* NewOffscreenPort(int width, int height, Point globalTopLeft) {
+  auto* p = new OpaqueGrafPort;
   p->image = kit::Image(width, height, kWhiteCColor);
   p->portRect = {0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
   p->global = globalTopLeft;
@@ -391,16 +397,16 @@ ZPort* NewOffscreenPort(int width, int height, Point globalTopLeft) {
   return p;
 }
 
-void DisposeOffscreenPort(ZPort* p) {
+void DisposeOffscreenPort(OpaqueGrafPort* p) {
   if (world().current == p) world().current = nullptr;
   delete p;
 }
 
-const kit::Image& PortImage(const ZPort* p) {
+const kit::Image& PortImage(const OpaqueGrafPort* p) {
   return p->image;
 }
 
-Rect TakeInvalidArea(ZPort* p) {
+Rect TakeInvalidArea(OpaqueGrafPort* p) {
   const Box bounds = p->window.invalid.bounds();
   p->window.invalid.boxes.clear();
   return toRect(bounds);
@@ -431,22 +437,8 @@ std::size_t PendingMouseSamples() {
   return world().script.size();
 }
 
-void SetKeysDown(std::span<const std::uint8_t> keyCodes) {
-  std::memset(world().keys, 0, sizeof world().keys);
-  for (std::uint8_t code : keyCodes) world().keys[code / 8] |= static_cast<std::uint8_t>(1u << (code % 8));
-}
-
 void SetScrapText(const std::string& text) {
   world().scrap = text;
-}
-
-void SetResourceReader(ResourceReader reader) {
-  world().resources = std::move(reader);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadResource(std::uint32_t type, std::int16_t id) {
-  if (!world().resources) return std::nullopt;
-  return world().resources(type, id);
 }
 
 void ResetDrawWorld() {
@@ -456,8 +448,6 @@ void ResetDrawWorld() {
   w.script.clear();
   w.mouse = {};
   w.buttonDown = false;
-  w.ticks = 0;
-  std::memset(w.keys, 0, sizeof w.keys);
   w.scrap.clear();
   w.menuFont = 0;
   w.menuFontSize = 12;
@@ -470,21 +460,25 @@ void ResetDrawWorld() {
 extern "C" {
 
 bool ZX_SectRect(const Rect* a, const Rect* b, Rect* out) {
+  ZxTraceCall(459);
   const Box r = toBox(*a).intersect(toBox(*b));
   *out = toRect(r);
   return !r.empty();
 }
 
 void ZX_UnionRect(const Rect* a, const Rect* b, Rect* out) {
+  ZxTraceCall(6728);
   *out = {std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
           std::max(a->right, b->right)};
 }
 
 bool ZX_PtInRect(Point point, const Rect* rect) {
+  ZxTraceCall(6722);
   return point.h >= rect->left && point.h < rect->right && point.v >= rect->top && point.v < rect->bottom;
 }
 
 void ZX_InsetRect(Rect* rect, std::int16_t dh, std::int16_t dv) {
+  ZxTraceCall(6713);
   rect->left = static_cast<std::int16_t>(rect->left + dh);
   rect->right = static_cast<std::int16_t>(rect->right - dh);
   rect->top = static_cast<std::int16_t>(rect->top + dv);
@@ -493,6 +487,7 @@ void ZX_InsetRect(Rect* rect, std::int16_t dh, std::int16_t dv) {
 }
 
 void ZX_OffsetRect(Rect* rect, std::int16_t dh, std::int16_t dv) {
+  ZxTraceCall(6719);
   rect->left = static_cast<std::int16_t>(rect->left + dh);
   rect->right = static_cast<std::int16_t>(rect->right + dh);
   rect->top = static_cast<std::int16_t>(rect->top + dv);
@@ -500,21 +495,26 @@ void ZX_OffsetRect(Rect* rect, std::int16_t dh, std::int16_t dv) {
 }
 
 void ZX_SetRect(Rect* rect, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
+  ZxTraceCall(6725);
   *rect = {top, left, bottom, right};
 }
 
 bool ZX_EqualPt(Point a, Point b) {
+  ZxTraceCall(860);
   return a.h == b.h && a.v == b.v;
 }
 void ZX_LocalToGlobal(Point* point) {
+  ZxTraceCall(361);
   *point = toGlobal(*port(), *point);
 }
 void ZX_GlobalToLocal(Point* point) {
+  ZxTraceCall(321);
   *point = toLocal(*port(), *point);
 }
 
 // Degrees clockwise from straight up, as the host measures them on the rectangle's own proportions.
 void ZX_PtToAngle(const Rect* rect, Point point, std::int16_t* degrees) {
+  ZxTraceCall(717);
   const double cx = (rect->left + rect->right) / 2.0;
   const double cy = (rect->top + rect->bottom) / 2.0;
   const double w = std::max(1, rect->right - rect->left);
@@ -526,62 +526,77 @@ void ZX_PtToAngle(const Rect* rect, Point point, std::int16_t* degrees) {
   *degrees = static_cast<std::int16_t>(static_cast<int>(angle) % 360);
 }
 
-void ZX_GetPort(ZPort** p) {
+void ZX_GetPort(OpaqueGrafPort** p) {
+  ZxTraceCall(314);
   *p = world().current;
 }
-void ZX_SetPort(ZPort* p) {
+void ZX_SetPort(OpaqueGrafPort* p) {
+  ZxTraceCall(6724);
   world().current = p;
 }
-void ZX_GetPortBounds(ZPort* p, Rect* bounds) {
+void ZX_GetPortBounds(OpaqueGrafPort* p, Rect* bounds) {
+  ZxTraceCall(7002);
   *bounds = p->portRect;
 }
 
 void ZX_SetOrigin(std::int16_t h, std::int16_t v) {
-  ZPort& p = *port();
+  ZxTraceCall(732);
+  OpaqueGrafPort& p = *port();
   const std::int16_t height = p.portRect.bottom - p.portRect.top;
   const std::int16_t width = p.portRect.right - p.portRect.left;
   p.portRect = {v, h, static_cast<std::int16_t>(v + height), static_cast<std::int16_t>(h + width)};
 }
 
-ZWindow* ZX_GetWindowFromPort(ZPort* p) {
+ZWindow* ZX_GetWindowFromPort(OpaqueGrafPort* p) {
+  ZxTraceCall(7130);
   return p ? &p->window : nullptr;
 }
 
 void ZX_InvalWindowRect(ZWindow* window, const Rect* rect) {
+  ZxTraceCall(6842);
   if (window) window->invalid.add(toBox(*rect));
 }
 
 ZRegion* ZX_NewRgn() {
+  ZxTraceCall(387);
   return new ZRegion;
 }
 void ZX_DisposeRgn(ZRegion* region) {
+  ZxTraceCall(248);
   delete region;
 }
 void ZX_GetClip(ZRegion* region) {
+  ZxTraceCall(649);
   *region = port()->clip;
 }
 void ZX_SetClip(ZRegion* region) {
+  ZxTraceCall(465);
   port()->clip = *region;
 }
 void ZX_ClipRect(const Rect* rect) {
+  ZxTraceCall(224);
   port()->clip.set(toBox(*rect));
 }
 void ZX_RectRgn(ZRegion* region, const Rect* rect) {
+  ZxTraceCall(454);
   region->set(toBox(*rect));
 }
 
 void ZX_DiffRgn(ZRegion* a, ZRegion* b, ZRegion* out) {
+  ZxTraceCall(244);
   ZRegion result = *a;
   for (const Box& cut : b->boxes) result.subtract(cut);
   *out = std::move(result);
 }
 
 void ZX_GetRegionBounds(ZRegion* region, Rect* bounds) {
+  ZxTraceCall(7051);
   *bounds = toRect(region->bounds());
 }
 
 void ZX_ScrollRect(const Rect* rect, std::int16_t dh, std::int16_t dv, ZRegion* uncovered) {
-  ZPort& p = *port();
+  ZxTraceCall(458);
+  OpaqueGrafPort& p = *port();
   const Box area = toBox(*rect).intersect(toBox(p.portRect));
   logOp(458, "ScrollRect", toRect(area), {dv, dh});
   if (area.empty()) {
@@ -604,64 +619,80 @@ void ZX_ScrollRect(const Rect* rect, std::int16_t dh, std::int16_t dv, ZRegion* 
 }
 
 void ZX_RGBForeColor(const RGBColor* color) {
+  ZxTraceCall(456);
   port()->foreColor = *color;
 }
 void ZX_GetForeColor(RGBColor* color) {
+  ZxTraceCall(868);
   *color = port()->foreColor;
 }
 void ZX_RGBBackColor(const RGBColor* color) {
+  ZxTraceCall(721);
   port()->backColor = *color;
 }
 void ZX_GetBackColor(RGBColor* color) {
+  ZxTraceCall(865);
   *color = port()->backColor;
 }
 
 // The host's predefined colours as the views use them: 33 black, 30 white.
 void ZX_ForeColor(std::int32_t predefined) {
+  ZxTraceCall(643);
   port()->foreColor = predefined == 30 ? kWhite : kBlack;
 }
 void ZX_BackColor(std::int32_t predefined) {
+  ZxTraceCall(621);
   port()->backColor = predefined == 33 ? kBlack : kWhite;
 }
 
 void ZX_PenMode(std::int16_t mode) {
+  ZxTraceCall(430);
   port()->penMode = mode;
 }
 
 void ZX_PenNormal() {
-  ZPort& p = *port();
+  ZxTraceCall(431);
+  OpaqueGrafPort& p = *port();
   p.penSize = {1, 1};
   p.penMode = 8;
 }
 
 void ZX_PenSize(std::int16_t width, std::int16_t height) {
+  ZxTraceCall(433);
   port()->penSize = {std::max<std::int16_t>(0, height), std::max<std::int16_t>(0, width)};
 }
 
 ZPixPat* ZX_NewPixPat() {
+  ZxTraceCall(1150);
   return new ZPixPat;
 }
-void ZX_GetPortBackPixPat(ZPort* p, ZPixPat* copy) {
+void ZX_GetPortBackPixPat(OpaqueGrafPort* p, ZPixPat* copy) {
+  ZxTraceCall(7018);
   copy->image = p->backPattern;
 }
-void ZX_SetPortBackPixPat(ZPort* p, ZPixPat* pattern) {
+void ZX_SetPortBackPixPat(OpaqueGrafPort* p, ZPixPat* pattern) {
+  ZxTraceCall(7034);
   p->backPattern = pattern ? pattern->image : std::nullopt;
 }
 
 ZPixPat* ZX_GetQDGlobalsWhite(ZPixPat* pattern) {
+  ZxTraceCall(7047);
   static ZPixPat white;
   if (pattern) *pattern = white;
   return &white;
 }
 
 void ZX_BackPat(ZPixPat* pattern) {
+  ZxTraceCall(1053);
   port()->backPattern = pattern ? pattern->image : std::nullopt;
 }
 
 ZPixPat* ZX_GetPixPat(std::int16_t id) {
-  const auto data = zellext::ReadResource(zellext::kPatternResourceType, id);
-  if (!data) return nullptr;
-  auto image = zellext::DecodePattern(*data);
+  ZxTraceCall(2230);
+  KovaHandle resource = ZxGetResource(kPatternResourceType, id);
+  if (!resource) return nullptr;
+  auto image = zellext::DecodePattern(handleBytes(resource));
+  ZxReleaseResource(resource);
   if (!image) return nullptr;
   auto* pattern = new ZPixPat;
   pattern->image = std::move(*image);
@@ -669,22 +700,26 @@ ZPixPat* ZX_GetPixPat(std::int16_t id) {
 }
 
 void ZX_DisposePixPat(ZPixPat* pattern) {
+  ZxTraceCall(1120);
   if (pattern != ZX_GetQDGlobalsWhite(nullptr) && pattern != ZX_GetQDGlobalsBlack(nullptr)) delete pattern;
 }
 
 void ZX_EraseRect(const Rect* rect) {
+  ZxTraceCall(265);
   logOp(265, "EraseRect", *rect);
   eraseBox(*port(), toBox(*rect));
 }
 
 void ZX_PaintRect(const Rect* rect) {
+  ZxTraceCall(404);
   logOp(404, "PaintRect", *rect);
   fillBox(*port(), toBox(*rect), toColor(port()->foreColor));
 }
 
 void ZX_FrameRect(const Rect* rect) {
+  ZxTraceCall(6708);
   logOp(6708, "FrameRect", *rect);
-  ZPort& p = *port();
+  OpaqueGrafPort& p = *port();
   const Box b = toBox(*rect);
   const int w = p.penSize.h, h = p.penSize.v;
   const CColor color = toColor(p.foreColor);
@@ -695,14 +730,16 @@ void ZX_FrameRect(const Rect* rect) {
 }
 
 void ZX_EraseOval(const Rect* rect) {
+  ZxTraceCall(634);
   logOp(634, "EraseOval", *rect);
-  ZPort& p = *port();
+  OpaqueGrafPort& p = *port();
   fillSpans(p, toBox(*rect), [&](int y, int from, int to) { eraseBox(p, {from, y, to, y + 1}); });
 }
 
 void ZX_FrameOval(const Rect* rect) {
+  ZxTraceCall(645);
   logOp(645, "FrameOval", *rect);
-  ZPort& p = *port();
+  OpaqueGrafPort& p = *port();
   const Box outer = toBox(*rect);
   const Box inner{outer.left + p.penSize.h, outer.top + p.penSize.v, outer.right - p.penSize.h,
                   outer.bottom - p.penSize.v};
@@ -719,36 +756,43 @@ void ZX_FrameOval(const Rect* rect) {
 }
 
 void ZX_MoveTo(std::int16_t h, std::int16_t v) {
+  ZxTraceCall(6740);
   port()->pen = {v, h};
 }
 
 void ZX_LineTo(std::int16_t h, std::int16_t v) {
-  ZPort& p = *port();
+  ZxTraceCall(6716);
+  OpaqueGrafPort& p = *port();
   const Point to{v, h};
   drawLine(p, p.pen, to);
   p.pen = to;
 }
 
 void ZX_Move(std::int16_t dh, std::int16_t dv) {
+  ZxTraceCall(693);
   Point& pen = port()->pen;
   pen = {static_cast<std::int16_t>(pen.v + dv), static_cast<std::int16_t>(pen.h + dh)};
 }
 
 void ZX_Line(std::int16_t dh, std::int16_t dv) {
+  ZxTraceCall(688);
   const Point pen = port()->pen;
   ZX_LineTo(static_cast<std::int16_t>(pen.h + dh), static_cast<std::int16_t>(pen.v + dv));
 }
 
 ZPolygon* ZX_OpenPoly() {
+  ZxTraceCall(699);
   world().openPolygon = new ZPolygon;
   return world().openPolygon;
 }
 
 void ZX_ClosePoly() {
+  ZxTraceCall(624);
   world().openPolygon = nullptr;
 }
 
 ZPixPat* ZX_GetQDGlobalsBlack(ZPixPat* pattern) {
+  ZxTraceCall(7046);
   static ZPixPat black{std::nullopt, true};
   if (pattern) *pattern = black;
   return &black;
@@ -756,8 +800,9 @@ ZPixPat* ZX_GetQDGlobalsBlack(ZPixPat* pattern) {
 
 // Even-odd scanline fill through pixel centres, one kit rectangle per span.
 void ZX_FillPoly(ZPolygon* polygon, ZPixPat* pattern) {
+  ZxTraceCall(1058);
   if (!polygon || polygon->points.size() < 3) return;
-  ZPort& p = *port();
+  OpaqueGrafPort& p = *port();
   const auto& pts = polygon->points;
   int top = pts[0].v, bottom = pts[0].v, left = pts[0].h, right = pts[0].h;
   for (const Point& pt : pts) {
@@ -790,52 +835,60 @@ void ZX_KillPoly(ZPolygon* polygon) {
   delete polygon;
 }
 
-void ZX_DrawPicture(const void* pictureData, std::int32_t size, const Rect* rect) {
+void ZX_DrawPicture(KovaHandle picture, const Rect* rect) {
+  ZxTraceCall(259);
   logOp(259, "DrawPicture", *rect);
-  if (!pictureData || size <= 0) return;
-  const auto image =
-      zellext::DecodePicture({static_cast<const std::uint8_t*>(pictureData), static_cast<std::size_t>(size)});
+  const auto image = zellext::DecodePicture(handleBytes(picture));
   if (image) drawScaled(*port(), *image, toBox(*rect));
 }
 
-void ZX_PlotIcon(const Rect* rect, const void* iconData, std::int32_t size) {
+void ZX_PlotIcon(const Rect* rect, KovaHandle icon) {
+  ZxTraceCall(707);
   logOp(707, "PlotIcon", *rect);
-  if (!iconData || size <= 0) return;
-  const auto image = zellext::DecodeIcon({static_cast<const std::uint8_t*>(iconData), static_cast<std::size_t>(size)},
-                                         kBlackCColor, kWhiteCColor);
+  const auto image = zellext::DecodeIcon(handleBytes(icon), kBlackCColor, kWhiteCColor);
   if (image) drawScaled(*port(), *image, toBox(*rect));
 }
 
 void ZX_TextFont(std::int16_t font) {
+  ZxTraceCall(518);
   port()->textFont = font;
 }
 void ZX_TextSize(std::int16_t size) {
+  ZxTraceCall(520);
   port()->textSize = size;
 }
 void ZX_TextFace(std::int16_t style) {
+  ZxTraceCall(755);
   port()->textFace = style;
 }
 void ZX_TextMode(std::int16_t mode) {
+  ZxTraceCall(519);
   port()->textMode = mode;
 }
-std::int16_t ZX_GetPortTextFont(ZPort* p) {
+std::int16_t ZX_GetPortTextFont(OpaqueGrafPort* p) {
+  ZxTraceCall(7008);
   return p->textFont;
 }
-std::int16_t ZX_GetPortTextSize(ZPort* p) {
+std::int16_t ZX_GetPortTextSize(OpaqueGrafPort* p) {
+  ZxTraceCall(7011);
   return p->textSize;
 }
-std::int16_t ZX_GetPortTextFace(ZPort* p) {
+std::int16_t ZX_GetPortTextFace(OpaqueGrafPort* p) {
+  ZxTraceCall(7009);
   return p->textFace;
 }
-std::int16_t ZX_GetPortTextMode(ZPort* p) {
+std::int16_t ZX_GetPortTextMode(OpaqueGrafPort* p) {
+  ZxTraceCall(7022);
   return p->textMode;
 }
-std::int16_t ZX_GetPortSavedTextMode(ZPort* p) {
+std::int16_t ZX_GetPortSavedTextMode(OpaqueGrafPort* p) {
+  ZxTraceCall(7010);
   return p->textMode;
 }
 
 void ZX_GetFontInfo(FontInfo* info) {
-  const ZPort& p = *port();
+  ZxTraceCall(542);
+  const OpaqueGrafPort& p = *port();
   const kit::PixelFont& font = fontOf(p);
   int widest = 0;
   for (char c = 32; c < 127; ++c) widest = std::max(widest, font.advance(c));
@@ -846,18 +899,21 @@ void ZX_GetFontInfo(FontInfo* info) {
 }
 
 std::int16_t ZX_TextWidth(const char* text, std::int16_t first, std::int16_t count) {
+  ZxTraceCall(756);
   if (!text || count <= 0) return 0;
   return static_cast<std::int16_t>(
       textWidthOf(*port(), std::string_view(text + first, static_cast<std::size_t>(count))));
 }
 
 std::int16_t ZX_StringWidth(const unsigned char* text) {
+  ZxTraceCall(501);
   return text ? ZX_TextWidth(reinterpret_cast<const char*>(text + 1), 0, text[0]) : 0;
 }
 
 void ZX_DrawText(const char* text, std::int16_t first, std::int16_t count) {
+  ZxTraceCall(6733);
   if (!text || count <= 0) return;
-  ZPort& p = *port();
+  OpaqueGrafPort& p = *port();
   const std::string_view chars(text + first, static_cast<std::size_t>(count));
   const int width = textWidthOf(p, chars);
   const kit::PixelFont& font = fontOf(p);
@@ -868,12 +924,14 @@ void ZX_DrawText(const char* text, std::int16_t first, std::int16_t count) {
 }
 
 void ZX_DrawString(const unsigned char* text) {
+  ZxTraceCall(260);
   if (text) ZX_DrawText(reinterpret_cast<const char*>(text + 1), 0, text[0]);
 }
 
 // Word-wrapped lines that fit the box's width; a word wider than the box is broken anywhere.
 void ZX_TETextBox(const char* text, std::int32_t length, const Rect* box, std::int16_t justification) {
-  ZPort& p = *port();
+  ZxTraceCall(802);
+  OpaqueGrafPort& p = *port();
   const std::string_view all(text ? text : "", text ? static_cast<std::size_t>(std::max(0, length)) : 0);
   logOp(802, "TETextBox", *box, {}, {}, std::string(all));
   const Box area = toBox(*box);
@@ -909,13 +967,8 @@ void ZX_TETextBox(const char* text, std::int32_t length, const Rect* box, std::i
   }
 }
 
-void ZX_CopyCStringToPascal(char* buffer) {
-  const std::size_t length = std::min<std::size_t>(std::strlen(buffer), 255);
-  std::memmove(buffer + 1, buffer, length);
-  buffer[0] = static_cast<char>(length);
-}
-
 std::int16_t ZX_CompareString(const unsigned char* a, const unsigned char* b, bool caseSensitive, bool) {
+  ZxTraceCall(1160);
   const std::string_view x(reinterpret_cast<const char*>(a + 1), a[0]);
   const std::string_view y(reinterpret_cast<const char*>(b + 1), b[0]);
   const auto fold = [&](char c) {
@@ -941,7 +994,7 @@ void syncText(ZTERecord& r) {
   r.selEnd = std::clamp<std::int16_t>(r.selEnd, r.selStart, r.teLength);
 }
 
-int teTextLeft(ZPort& p, const ZTERecord& r) {
+int teTextLeft(OpaqueGrafPort& p, const ZTERecord& r) {
   const ZTEState& s = *r.state;
   const int spare = (r.viewRect.right - r.viewRect.left) - textWidthOf(p, s.text);
   if (s.justification == -1) return r.viewRect.left + spare;
@@ -950,7 +1003,7 @@ int teTextLeft(ZPort& p, const ZTERecord& r) {
 }
 
 void teDraw(ZTERecord& r, const Box& limit) {
-  ZPort& p = *r.state->port;
+  OpaqueGrafPort& p = *r.state->port;
   withPort(&p, [&] {
     const Box view = toBox(r.viewRect).intersect(limit);
     logOp(754, "TEUpdate", toRect(view), {}, {}, r.state->text);
@@ -976,6 +1029,7 @@ void teDraw(ZTERecord& r, const Box& limit) {
 extern "C" {
 
 ZTERecord* ZX_TENew(const Rect* destination, const Rect* view) {
+  ZxTraceCall(748);
   auto* r = new ZTERecord;
   r->state = new ZTEState;
   r->state->port = port();
@@ -989,44 +1043,52 @@ ZTERecord* ZX_TENew(const Rect* destination, const Rect* view) {
 }
 
 void ZX_TEDispose(ZTERecord* record) {
+  ZxTraceCall(746);
   if (!record) return;
   delete record->state;
   delete record;
 }
 
 void ZX_TESetAlignment(std::int16_t justification, ZTERecord* record) {
+  ZxTraceCall(899);
   record->state->justification = justification;
 }
 
 void ZX_TESetText(const char* text, std::int32_t length, ZTERecord* record) {
+  ZxTraceCall(751);
   record->state->text.assign(text ? text : "", text ? static_cast<std::size_t>(std::max(0, length)) : 0);
   record->selStart = record->selEnd = static_cast<std::int16_t>(record->state->text.size());
   syncText(*record);
 }
 
 void ZX_TESetSelect(std::int32_t start, std::int32_t end, ZTERecord* record) {
+  ZxTraceCall(750);
   record->selStart = static_cast<std::int16_t>(std::clamp<std::int32_t>(start, 0, record->teLength));
   record->selEnd = static_cast<std::int16_t>(std::clamp<std::int32_t>(end, record->selStart, record->teLength));
   record->state->anchor = record->selStart;
 }
 
 void ZX_TEUpdate(const Rect* area, ZTERecord* record) {
+  ZxTraceCall(754);
   teDraw(*record, toBox(*area));
 }
 
 void ZX_TEActivate(ZTERecord* record) {
+  ZxTraceCall(509);
   record->active = 1;
   record->state->caretOn = true;
   teDraw(*record, kEverywhere);
 }
 
 void ZX_TEDeactivate(ZTERecord* record) {
+  ZxTraceCall(513);
   record->active = 0;
   record->state->caretOn = false;
   teDraw(*record, kEverywhere);
 }
 
 void ZX_TEIdle(ZTERecord* record) {
+  ZxTraceCall(514);
   if (!record->active) return;
   record->state->caretOn = !record->state->caretOn;
   teDraw(*record, kEverywhere);
@@ -1034,6 +1096,7 @@ void ZX_TEIdle(ZTERecord* record) {
 
 // Printable characters replace the selection; backspace deletes; 28 and 29 move the caret.
 void ZX_TEKey(char character, ZTERecord* record) {
+  ZxTraceCall(516);
   std::string& text = record->state->text;
   const auto from = static_cast<std::size_t>(record->selStart);
   const auto to = static_cast<std::size_t>(record->selEnd);
@@ -1059,7 +1122,8 @@ void ZX_TEKey(char character, ZTERecord* record) {
 }
 
 void ZX_TEClick(Point point, bool extend, ZTERecord* record) {
-  ZPort& p = *record->state->port;
+  ZxTraceCall(512);
+  OpaqueGrafPort& p = *record->state->port;
   const std::string& text = record->state->text;
   const int left = teTextLeft(p, *record);
   std::int16_t index = 0;
@@ -1078,6 +1142,7 @@ void ZX_TEClick(Point point, bool extend, ZTERecord* record) {
 }
 
 char** ZX_TEGetText(ZTERecord* record) {
+  ZxTraceCall(897);
   return &record->state->textPointer;
 }
 
@@ -1088,7 +1153,7 @@ namespace {
 
 void drawControl(ZControl& control) {
   if (!control.visible || !control.window || !control.window->port) return;
-  ZPort& p = *control.window->port;
+  OpaqueGrafPort& p = *control.window->port;
   withPort(&p, [&] {
     const Box b = toBox(control.bounds);
     logOp(630, "DrawControl", control.bounds, {}, {}, control.title);
@@ -1148,6 +1213,7 @@ extern "C" {
 ZControl* ZX_NewControl(ZWindow* window, const Rect* bounds, const unsigned char* title, bool visible,
                         std::int16_t value, std::int16_t minimum, std::int16_t maximum, std::int16_t procId,
                         std::intptr_t reference) {
+  ZxTraceCall(380);
   auto* control = new ZControl;
   control->window = window;
   control->bounds = *bounds;
@@ -1163,21 +1229,25 @@ ZControl* ZX_NewControl(ZWindow* window, const Rect* bounds, const unsigned char
 }
 
 void ZX_DisposeControl(ZControl* control) {
+  ZxTraceCall(628);
   delete control;
 }
 void ZX_Draw1Control(ZControl* control) {
+  ZxTraceCall(630);
   drawControl(*control);
 }
 
 void ZX_ShowControl(ZControl* control) {
+  ZxTraceCall(489);
   control->visible = true;
   drawControl(*control);
 }
 
 // Follows the button: highlighted while the mouse is inside; the part code when released inside.
 std::int16_t ZX_TrackControl(ZControl* control, Point start, void*) {
+  ZxTraceCall(523);
   if (!control->window || !control->window->port) return 0;
-  ZPort& p = *control->window->port;
+  OpaqueGrafPort& p = *control->window->port;
   bool inside = ZX_PtInRect(start, &control->bounds);
   control->highlighted = inside;
   drawControl(*control);
@@ -1201,16 +1271,19 @@ std::int16_t ZX_TrackControl(ZControl* control, Point start, void*) {
 }
 
 void ZX_MoveControl(ZControl* control, std::int16_t h, std::int16_t v) {
+  ZxTraceCall(375);
   ZX_OffsetRect(&control->bounds, static_cast<std::int16_t>(h - control->bounds.left),
                 static_cast<std::int16_t>(v - control->bounds.top));
 }
 
 void ZX_GetControlBounds(ZControl* control, Rect* bounds) {
+  ZxTraceCall(7058);
   *bounds = control->bounds;
 }
 
 // Menus: the menu's own definition procedure sizes, places, draws and tracks it.
 ZMenu* ZX_NewMenuWithDefProc(ZMenuDefProc procedure, void*, std::int16_t menuId, std::int32_t, ZMenu** menu) {
+  ZxTraceCall(7185);
   auto* created = new ZMenu;
   created->procedure = procedure;
   created->id = menuId;
@@ -1219,6 +1292,7 @@ ZMenu* ZX_NewMenuWithDefProc(ZMenuDefProc procedure, void*, std::int16_t menuId,
 }
 
 void ZX_DisposeMenu(ZMenu* menu) {
+  ZxTraceCall(247);
   if (!menu) return;
   auto& menus = world().menus;
   menus.erase(std::remove(menus.begin(), menus.end(), menu), menus.end());
@@ -1226,18 +1300,22 @@ void ZX_DisposeMenu(ZMenu* menu) {
 }
 
 void ZX_SetMenuRefCon(ZMenu* menu, std::intptr_t reference) {
+  ZxTraceCall(7188);
   menu->reference = reference;
 }
 std::intptr_t ZX_GetMenuRefCon(ZMenu* menu) {
+  ZxTraceCall(7189);
   return menu->reference;
 }
 
 void ZX_InsertMenu(ZMenu* menu, std::int16_t) {
+  ZxTraceCall(6712);
   if (!menu->inserted) world().menus.push_back(menu);
   menu->inserted = true;
 }
 
 void ZX_DeleteMenu(std::int16_t menuId) {
+  ZxTraceCall(6703);
   auto& menus = world().menus;
   for (ZMenu* menu : menus)
     if (menu->id == menuId) menu->inserted = false;
@@ -1245,14 +1323,16 @@ void ZX_DeleteMenu(std::int16_t menuId) {
 }
 
 void ZX_CalcMenuSize(ZMenu* menu) {
+  ZxTraceCall(215);
   Rect unused{};
   std::int16_t item = 0;
   if (menu->procedure) menu->procedure(2, menu, &unused, Point{}, &item);
 }
 
 std::int32_t ZX_PopUpMenuSelect(ZMenu* menu, std::int16_t top, std::int16_t left, std::int16_t item) {
+  ZxTraceCall(434);
   if (!menu || !menu->procedure) return 0;
-  ZPort* screen = screenPort();
+  OpaqueGrafPort* screen = screenPort();
   std::int32_t result = 0;
   withPort(screen, [&] {
     ZX_CalcMenuSize(menu);
@@ -1279,26 +1359,35 @@ std::int32_t ZX_PopUpMenuSelect(ZMenu* menu, std::int16_t top, std::int16_t left
 }
 
 void ZX_SetMenuWidth(ZMenu* menu, std::int16_t width) {
+  ZxTraceCall(7083);
   menu->width = width;
 }
 void ZX_SetMenuHeight(ZMenu* menu, std::int16_t height) {
+  ZxTraceCall(7084);
   menu->height = height;
 }
 std::int16_t ZX_GetMenuFont() {
+  ZxTraceCall(6234);
   return world().menuFont;
 }
 std::int16_t ZX_GetMenuFontSize() {
+  ZxTraceCall(6235);
   return world().menuFontSize;
 }
 void ZX_SetMenuFont(std::int16_t font) {
+  ZxTraceCall(6239);
   world().menuFont = font;
 }
 void ZX_SetMenuFontSize(std::int16_t size) {
+  ZxTraceCall(6236);
   world().menuFontSize = size;
 }
-void ZX_MenuFontChanged(std::int16_t) {}
+void ZX_MenuFontChanged(std::int16_t) {
+  ZxTraceCall(6240);
+}
 
 ZDevice* ZX_GetDeviceList() {
+  ZxTraceCall(653);
   ZDevice& device = world().device;
   device.rect = {0, 0, kScreenHeight, kScreenWidth};
   device.next = nullptr;
@@ -1306,23 +1395,28 @@ ZDevice* ZX_GetDeviceList() {
 }
 
 ZDevice* ZX_GetNextDevice(ZDevice* device) {
+  ZxTraceCall(663);
   return device ? device->next : nullptr;
 }
 
 ZRegion* ZX_GetGrayRgn() {
+  ZxTraceCall(821);
   world().gray.set({0, 0, kScreenWidth, kScreenHeight});
   return &world().gray;
 }
 
 void ZX_Delay(std::int32_t ticks, std::int32_t* finalTicks) {
-  world().ticks += std::max(0, ticks);
-  if (finalTicks) *finalTicks = world().ticks;
+  ZxTraceCall(626);
+  // Pauses are recorded, not waited for: the views' scroll speed shows in the log.
+  logOp(626, "Delay", {});
+  world().ops.back().value = ticks;
+  if (finalTicks) *finalTicks = static_cast<std::int32_t>(ZxTickCount());
 }
 
-// Each query takes the next scripted sample and lets one tick pass.
+// Each query takes the next scripted sample.
 bool ZX_Button() {
+  ZxTraceCall(497);
   World& w = world();
-  ++w.ticks;
   if (w.script.empty()) {
     w.buttonDown = false;
     return false;
@@ -1335,16 +1429,12 @@ bool ZX_Button() {
 }
 
 void ZX_GetMouse(Point* point) {
+  ZxTraceCall(309);
   *point = toLocal(*port(), world().mouse);
-}
-void ZX_GetKeys(std::uint8_t* keyMap) {
-  std::memcpy(keyMap, world().keys, sizeof world().keys);
-}
-std::int32_t ZX_TickCount() {
-  return world().ticks;
 }
 
 std::int32_t ZX_GetScrapText(char* buffer, std::int32_t capacity) {
+  ZxTraceCall(7211);
   const std::string& scrap = world().scrap;
   const auto count =
       static_cast<std::int32_t>(std::min<std::size_t>(scrap.size(), static_cast<std::size_t>(std::max(0, capacity))));
@@ -1353,3 +1443,121 @@ std::int32_t ZX_GetScrapText(char* buffer, std::int32_t capacity) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// 387, 465 and 248 (regions) stay with the library's host-object entries; the views call the
+// region functions above, which keep real clip regions.
+const ZxOrdinalEntry kDrawEntries[] = {
+    {459, "ZX_SectRect", reinterpret_cast<void*>(&ZX_SectRect)},
+    {6728, "ZX_UnionRect", reinterpret_cast<void*>(&ZX_UnionRect)},
+    {6722, "ZX_PtInRect", reinterpret_cast<void*>(&ZX_PtInRect)},
+    {6713, "ZX_InsetRect", reinterpret_cast<void*>(&ZX_InsetRect)},
+    {6719, "ZX_OffsetRect", reinterpret_cast<void*>(&ZX_OffsetRect)},
+    {6725, "ZX_SetRect", reinterpret_cast<void*>(&ZX_SetRect)},
+    {860, "ZX_EqualPt", reinterpret_cast<void*>(&ZX_EqualPt)},
+    {361, "ZX_LocalToGlobal", reinterpret_cast<void*>(&ZX_LocalToGlobal)},
+    {321, "ZX_GlobalToLocal", reinterpret_cast<void*>(&ZX_GlobalToLocal)},
+    {717, "ZX_PtToAngle", reinterpret_cast<void*>(&ZX_PtToAngle)},
+    {314, "ZX_GetPort", reinterpret_cast<void*>(&ZX_GetPort)},
+    {6724, "ZX_SetPort", reinterpret_cast<void*>(&ZX_SetPort)},
+    {7002, "ZX_GetPortBounds", reinterpret_cast<void*>(&ZX_GetPortBounds)},
+    {732, "ZX_SetOrigin", reinterpret_cast<void*>(&ZX_SetOrigin)},
+    {7130, "ZX_GetWindowFromPort", reinterpret_cast<void*>(&ZX_GetWindowFromPort)},
+    {6842, "ZX_InvalWindowRect", reinterpret_cast<void*>(&ZX_InvalWindowRect)},
+    {649, "ZX_GetClip", reinterpret_cast<void*>(&ZX_GetClip)},
+    {224, "ZX_ClipRect", reinterpret_cast<void*>(&ZX_ClipRect)},
+    {454, "ZX_RectRgn", reinterpret_cast<void*>(&ZX_RectRgn)},
+    {244, "ZX_DiffRgn", reinterpret_cast<void*>(&ZX_DiffRgn)},
+    {7051, "ZX_GetRegionBounds", reinterpret_cast<void*>(&ZX_GetRegionBounds)},
+    {458, "ZX_ScrollRect", reinterpret_cast<void*>(&ZX_ScrollRect)},
+    {456, "ZX_RGBForeColor", reinterpret_cast<void*>(&ZX_RGBForeColor)},
+    {868, "ZX_GetForeColor", reinterpret_cast<void*>(&ZX_GetForeColor)},
+    {721, "ZX_RGBBackColor", reinterpret_cast<void*>(&ZX_RGBBackColor)},
+    {865, "ZX_GetBackColor", reinterpret_cast<void*>(&ZX_GetBackColor)},
+    {643, "ZX_ForeColor", reinterpret_cast<void*>(&ZX_ForeColor)},
+    {621, "ZX_BackColor", reinterpret_cast<void*>(&ZX_BackColor)},
+    {430, "ZX_PenMode", reinterpret_cast<void*>(&ZX_PenMode)},
+    {431, "ZX_PenNormal", reinterpret_cast<void*>(&ZX_PenNormal)},
+    {433, "ZX_PenSize", reinterpret_cast<void*>(&ZX_PenSize)},
+    {1150, "ZX_NewPixPat", reinterpret_cast<void*>(&ZX_NewPixPat)},
+    {7018, "ZX_GetPortBackPixPat", reinterpret_cast<void*>(&ZX_GetPortBackPixPat)},
+    {7034, "ZX_SetPortBackPixPat", reinterpret_cast<void*>(&ZX_SetPortBackPixPat)},
+    {7047, "ZX_GetQDGlobalsWhite", reinterpret_cast<void*>(&ZX_GetQDGlobalsWhite)},
+    {1053, "ZX_BackPat", reinterpret_cast<void*>(&ZX_BackPat)},
+    {2230, "ZX_GetPixPat", reinterpret_cast<void*>(&ZX_GetPixPat)},
+    {1120, "ZX_DisposePixPat", reinterpret_cast<void*>(&ZX_DisposePixPat)},
+    {265, "ZX_EraseRect", reinterpret_cast<void*>(&ZX_EraseRect)},
+    {404, "ZX_PaintRect", reinterpret_cast<void*>(&ZX_PaintRect)},
+    {6708, "ZX_FrameRect", reinterpret_cast<void*>(&ZX_FrameRect)},
+    {634, "ZX_EraseOval", reinterpret_cast<void*>(&ZX_EraseOval)},
+    {645, "ZX_FrameOval", reinterpret_cast<void*>(&ZX_FrameOval)},
+    {6740, "ZX_MoveTo", reinterpret_cast<void*>(&ZX_MoveTo)},
+    {6716, "ZX_LineTo", reinterpret_cast<void*>(&ZX_LineTo)},
+    {693, "ZX_Move", reinterpret_cast<void*>(&ZX_Move)},
+    {688, "ZX_Line", reinterpret_cast<void*>(&ZX_Line)},
+    {699, "ZX_OpenPoly", reinterpret_cast<void*>(&ZX_OpenPoly)},
+    {624, "ZX_ClosePoly", reinterpret_cast<void*>(&ZX_ClosePoly)},
+    {7046, "ZX_GetQDGlobalsBlack", reinterpret_cast<void*>(&ZX_GetQDGlobalsBlack)},
+    {1058, "ZX_FillPoly", reinterpret_cast<void*>(&ZX_FillPoly)},
+    {259, "ZX_DrawPicture", reinterpret_cast<void*>(&ZX_DrawPicture)},
+    {707, "ZX_PlotIcon", reinterpret_cast<void*>(&ZX_PlotIcon)},
+    {518, "ZX_TextFont", reinterpret_cast<void*>(&ZX_TextFont)},
+    {520, "ZX_TextSize", reinterpret_cast<void*>(&ZX_TextSize)},
+    {755, "ZX_TextFace", reinterpret_cast<void*>(&ZX_TextFace)},
+    {519, "ZX_TextMode", reinterpret_cast<void*>(&ZX_TextMode)},
+    {7008, "ZX_GetPortTextFont", reinterpret_cast<void*>(&ZX_GetPortTextFont)},
+    {7011, "ZX_GetPortTextSize", reinterpret_cast<void*>(&ZX_GetPortTextSize)},
+    {7009, "ZX_GetPortTextFace", reinterpret_cast<void*>(&ZX_GetPortTextFace)},
+    {7022, "ZX_GetPortTextMode", reinterpret_cast<void*>(&ZX_GetPortTextMode)},
+    {7010, "ZX_GetPortSavedTextMode", reinterpret_cast<void*>(&ZX_GetPortSavedTextMode)},
+    {542, "ZX_GetFontInfo", reinterpret_cast<void*>(&ZX_GetFontInfo)},
+    {756, "ZX_TextWidth", reinterpret_cast<void*>(&ZX_TextWidth)},
+    {501, "ZX_StringWidth", reinterpret_cast<void*>(&ZX_StringWidth)},
+    {6733, "ZX_DrawText", reinterpret_cast<void*>(&ZX_DrawText)},
+    {260, "ZX_DrawString", reinterpret_cast<void*>(&ZX_DrawString)},
+    {802, "ZX_TETextBox", reinterpret_cast<void*>(&ZX_TETextBox)},
+    {748, "ZX_TENew", reinterpret_cast<void*>(&ZX_TENew)},
+    {746, "ZX_TEDispose", reinterpret_cast<void*>(&ZX_TEDispose)},
+    {899, "ZX_TESetAlignment", reinterpret_cast<void*>(&ZX_TESetAlignment)},
+    {751, "ZX_TESetText", reinterpret_cast<void*>(&ZX_TESetText)},
+    {750, "ZX_TESetSelect", reinterpret_cast<void*>(&ZX_TESetSelect)},
+    {754, "ZX_TEUpdate", reinterpret_cast<void*>(&ZX_TEUpdate)},
+    {509, "ZX_TEActivate", reinterpret_cast<void*>(&ZX_TEActivate)},
+    {513, "ZX_TEDeactivate", reinterpret_cast<void*>(&ZX_TEDeactivate)},
+    {514, "ZX_TEIdle", reinterpret_cast<void*>(&ZX_TEIdle)},
+    {516, "ZX_TEKey", reinterpret_cast<void*>(&ZX_TEKey)},
+    {512, "ZX_TEClick", reinterpret_cast<void*>(&ZX_TEClick)},
+    {897, "ZX_TEGetText", reinterpret_cast<void*>(&ZX_TEGetText)},
+    {628, "ZX_DisposeControl", reinterpret_cast<void*>(&ZX_DisposeControl)},
+    {630, "ZX_Draw1Control", reinterpret_cast<void*>(&ZX_Draw1Control)},
+    {489, "ZX_ShowControl", reinterpret_cast<void*>(&ZX_ShowControl)},
+    {523, "ZX_TrackControl", reinterpret_cast<void*>(&ZX_TrackControl)},
+    {375, "ZX_MoveControl", reinterpret_cast<void*>(&ZX_MoveControl)},
+    {7058, "ZX_GetControlBounds", reinterpret_cast<void*>(&ZX_GetControlBounds)},
+    {247, "ZX_DisposeMenu", reinterpret_cast<void*>(&ZX_DisposeMenu)},
+    {7188, "ZX_SetMenuRefCon", reinterpret_cast<void*>(&ZX_SetMenuRefCon)},
+    {7189, "ZX_GetMenuRefCon", reinterpret_cast<void*>(&ZX_GetMenuRefCon)},
+    {6712, "ZX_InsertMenu", reinterpret_cast<void*>(&ZX_InsertMenu)},
+    {6703, "ZX_DeleteMenu", reinterpret_cast<void*>(&ZX_DeleteMenu)},
+    {215, "ZX_CalcMenuSize", reinterpret_cast<void*>(&ZX_CalcMenuSize)},
+    {434, "ZX_PopUpMenuSelect", reinterpret_cast<void*>(&ZX_PopUpMenuSelect)},
+    {7083, "ZX_SetMenuWidth", reinterpret_cast<void*>(&ZX_SetMenuWidth)},
+    {7084, "ZX_SetMenuHeight", reinterpret_cast<void*>(&ZX_SetMenuHeight)},
+    {6234, "ZX_GetMenuFont", reinterpret_cast<void*>(&ZX_GetMenuFont)},
+    {6235, "ZX_GetMenuFontSize", reinterpret_cast<void*>(&ZX_GetMenuFontSize)},
+    {6239, "ZX_SetMenuFont", reinterpret_cast<void*>(&ZX_SetMenuFont)},
+    {6236, "ZX_SetMenuFontSize", reinterpret_cast<void*>(&ZX_SetMenuFontSize)},
+    {6240, "ZX_MenuFontChanged", reinterpret_cast<void*>(&ZX_MenuFontChanged)},
+    {653, "ZX_GetDeviceList", reinterpret_cast<void*>(&ZX_GetDeviceList)},
+    {663, "ZX_GetNextDevice", reinterpret_cast<void*>(&ZX_GetNextDevice)},
+    {821, "ZX_GetGrayRgn", reinterpret_cast<void*>(&ZX_GetGrayRgn)},
+    {626, "ZX_Delay", reinterpret_cast<void*>(&ZX_Delay)},
+    {497, "ZX_Button", reinterpret_cast<void*>(&ZX_Button)},
+    {309, "ZX_GetMouse", reinterpret_cast<void*>(&ZX_GetMouse)},
+    {7211, "ZX_GetScrapText", reinterpret_cast<void*>(&ZX_GetScrapText)},
+};
+
+const ZxOrdinalRegistrar drawRegistrar{kDrawEntries};
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/kit/image.h"
+#include "platform/kova/kova_types.h"
 #include "platform/kova/zellext_draw_types.h"
 
 namespace zellext {
@@ -19,11 +20,11 @@ namespace zellext {
 inline constexpr int kMaxPictureSide = 2048;
 inline constexpr int kMaxPatternSide = 64;
 
-std::optional<kit::Image> DecodePicture(std::span<const std::uint8_t> data);
-std::optional<kit::Image> DecodeIcon(std::span<const std::uint8_t> data, CColor ink, CColor paper);
-std::optional<kit::Image> DecodePattern(std::span<const std::uint8_t> data);
+KOVA_EXPORT std::optional<kit::Image> DecodePicture(std::span<const std::uint8_t> data);
+KOVA_EXPORT std::optional<kit::Image> DecodeIcon(std::span<const std::uint8_t> data, CColor ink, CColor paper);
+KOVA_EXPORT std::optional<kit::Image> DecodePattern(std::span<const std::uint8_t> data);
 
-std::vector<std::uint8_t> EncodePicture(const kit::Image& image);
-std::vector<std::uint8_t> EncodePattern(const kit::Image& image);
+KOVA_EXPORT std::vector<std::uint8_t> EncodePicture(const kit::Image& image);
+KOVA_EXPORT std::vector<std::uint8_t> EncodePattern(const kit::Image& image);
 
 }  // namespace zellext

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kit/image.h"
+#include "platform/kova/kova_types.h"
 #include "platform/kova/zellext_draw.h"
 
 namespace zellext {
@@ -17,7 +18,7 @@ namespace zellext {
 struct DrawOp {
   std::int16_t ordinal = 0;
   std::string name;
-  const ZPort* port = nullptr;
+  const OpaqueGrafPort* port = nullptr;
   Rect rect{};   // the shape's rectangle, a line's bounding box or a text's box
   Point from{};  // line start, text origin
   Point to{};    // line end
@@ -25,17 +26,18 @@ struct DrawOp {
   RGBColor backColor{};
   std::int16_t textStyle = 0;
   std::string text;
+  std::int32_t value = 0;  // a pause's ticks
 };
 
-const std::vector<DrawOp>& DrawOps();
-void ClearDrawOps();
+KOVA_EXPORT const std::vector<DrawOp>& DrawOps();
+KOVA_EXPORT void ClearDrawOps();
 
 // A port onto a raster of its own, whose pixel (0, 0) lies at `globalTopLeft` on the screen.
-ZPort* NewOffscreenPort(int width, int height, Point globalTopLeft = {});
-void DisposeOffscreenPort(ZPort* port);
-const kit::Image& PortImage(const ZPort* port);
+KOVA_EXPORT OpaqueGrafPort* NewOffscreenPort(int width, int height, Point globalTopLeft = {});
+KOVA_EXPORT void DisposeOffscreenPort(OpaqueGrafPort* port);
+KOVA_EXPORT const kit::Image& PortImage(const OpaqueGrafPort* port);
 // What has been marked for redrawing in the port's window since the last call, as a bounding box.
-Rect TakeInvalidArea(ZPort* port);
+KOVA_EXPORT Rect TakeInvalidArea(OpaqueGrafPort* port);
 
 // Scripted input. Each query of the button state takes the next sample (position in global
 // coordinates); with none left the button is up and the mouse stays where it was.
@@ -43,15 +45,14 @@ struct MouseSample {
   Point where{};
   bool down = false;
 };
-void SetMousePosition(Point global, bool down);
-void QueueMouse(std::span<const MouseSample> samples);
+KOVA_EXPORT void SetMousePosition(Point global, bool down);
+KOVA_EXPORT void QueueMouse(std::span<const MouseSample> samples);
 // A press at `from`, moved to `to` in `steps` samples, then released there.
-void QueueDrag(Point from, Point to, int steps);
-std::size_t PendingMouseSamples();
-void SetKeysDown(std::span<const std::uint8_t> keyCodes);
-void SetScrapText(const std::string& text);
+KOVA_EXPORT void QueueDrag(Point from, Point to, int steps);
+KOVA_EXPORT std::size_t PendingMouseSamples();
+KOVA_EXPORT void SetScrapText(const std::string& text);
 
-// Back to a fresh state: no ports current, empty log and script, tick count 0.
-void ResetDrawWorld();
+// Back to a fresh state: no port current, empty log and script.
+KOVA_EXPORT void ResetDrawWorld();
 
 }  // namespace zellext

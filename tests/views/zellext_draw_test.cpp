@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "platform/kova/rsr_format.h"
+#include "platform/kova/zellext.h"
 #include "platform/kova/zellext_draw_images.h"
-#include "platform/kova/zellext_draw_resources.h"
 #include "platform/kova/zellext_draw_world.h"
 
 namespace {
@@ -42,7 +44,7 @@ class DrawTest : public ::testing::Test {
     return count;
   }
 
-  ZPort* port = nullptr;
+  OpaqueGrafPort* port = nullptr;
 };
 
 TEST(ZellExtGeometryTest, RectanglesAndPoints) {
@@ -132,11 +134,10 @@ TEST_F(DrawTest, EraseUsesTheBackgroundPatternFromThePortOrigin) {
   kit::Image tile(2, 1);
   tile.setPixel(0, 0, MakeCColor(255, 0, 0));
   tile.setPixel(1, 0, MakeCColor(0, 0, 255));
-  const auto bytes = zellext::EncodePattern(tile);
-  zellext::SetResourceReader([&](std::uint32_t type, std::int16_t id) -> std::optional<std::vector<std::uint8_t>> {
-    if (type == zellext::kPatternResourceType && id == 1001) return bytes;
-    return std::nullopt;
-  });
+  const auto path = std::filesystem::temp_directory_path() / "zellext_draw_test_pattern.rsr";
+  ASSERT_TRUE(RsrWriteFile(path, {{KovaFourCC("ppat"), 1001, "", zellext::EncodePattern(tile)}}));
+  const std::int16_t file = ZxOpenResFileByPath(path.c_str(), nullptr);
+  ASSERT_GT(file, 0);
   EXPECT_EQ(ZX_GetPixPat(1002), nullptr);
   ZPixPat* pattern = ZX_GetPixPat(1001);
   ASSERT_NE(pattern, nullptr);
@@ -152,7 +153,8 @@ TEST_F(DrawTest, EraseUsesTheBackgroundPatternFromThePortOrigin) {
   ZX_EraseRect(&area);
   EXPECT_TRUE(Red(3, 0));
   ZX_DisposePixPat(pattern);
-  zellext::SetResourceReader(nullptr);
+  ZxCloseResFileByPath(file);
+  std::filesystem::remove(path);
 }
 
 TEST_F(DrawTest, OvalsLeaveTheirCornersAlone) {
@@ -200,7 +202,7 @@ TEST_F(DrawTest, TextAdvancesThePenAndIsLogged) {
   EXPECT_EQ(op.text, "Gain");
   EXPECT_EQ(op.from.h, 2);
   EXPECT_EQ(op.rect.right, 2 + width);
-  ZPort* current = nullptr;
+  OpaqueGrafPort* current = nullptr;
   ZX_GetPort(&current);
   ZX_TextFace(1);
   EXPECT_EQ(ZX_TextWidth("Gain", 0, 4), width + 4);
@@ -285,7 +287,6 @@ TEST_F(DrawTest, ScriptedMouseFeedsButtonAndPosition) {
   ZX_GetMouse(&mouse);
   EXPECT_EQ(mouse.v, -10);
   EXPECT_FALSE(ZX_Button());
-  EXPECT_GE(ZX_TickCount(), 5);
   Point global = P(0, 0);
   ZX_LocalToGlobal(&global);
   EXPECT_EQ(global.h, 100);
@@ -321,7 +322,7 @@ TEST_F(DrawTest, PopUpMenuRunsItsProcedureAndRestoresTheScreen) {
   const std::int32_t chosen = ZX_PopUpMenuSelect(menu, 100, 200, 1);
   EXPECT_EQ(chosen, (1000 << 16) | 3);
   EXPECT_EQ(MenuProbe::messages, (std::vector<int>{2, 3, 0, 1, 1}));
-  ZPort* current = nullptr;
+  OpaqueGrafPort* current = nullptr;
   ZX_GetPort(&current);
   EXPECT_EQ(current, port);
   ZX_DeleteMenu(1000);
