@@ -1,0 +1,184 @@
+// One DSP of the host's DSP-card platform as the library sees it. The DSP process group creates a
+// DSP object per card use, DSP processes attach it and count their use, and the host-kind object
+// (CProcessDSP) sends the host commands that tell the card where an instance's inputs and outputs
+// are connected. All card access goes through the host's DSP-card library (KLP): its imported
+// functions and the functions bound at run time by name. On a machine without cards every list is
+// empty, no DSP object is ever made, and the queries answer that nothing is present.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/kova/chipbroker.h"
+#include "platform/kova/klp.h"
+#include "platform/kova/tmx.h"
+
+namespace hostlib {
+
+class CDSP {
+ public:
+  CDSP();
+  CDSP(const CDSP&) = delete;
+  CDSP& operator=(const CDSP&) = delete;
+  virtual ~CDSP();
+
+  virtual void AttachDescriptor(KlpRef descriptor);
+  virtual void LoadDefaultShell();
+  virtual bool Enter() { return false; }
+  virtual void Leave() {}
+  virtual KlpRef FindFreeDSP();
+  virtual void LoadDSPCode(std::int16_t resourceId);
+  virtual std::int32_t SendHostVector(std::int32_t vector);
+  virtual std::int32_t SendHostVectorOnEmptyPort(std::int32_t vector);
+  // Sends vector + command base with the arguments, then reads replyCount words into replies.
+  virtual std::int32_t DoHostCommandList(std::int32_t vector, int replyCount, std::int32_t* replies, int argumentCount,
+                                         const std::int32_t* arguments);
+  // The same with the arguments written before the vector.
+  virtual std::int32_t DoHostCommandArgsFirstList(std::int32_t vector, int replyCount, std::int32_t* replies,
+                                                  int argumentCount, const std::int32_t* arguments);
+  template <class... Arguments>
+  std::int32_t DoHostCommand(std::int32_t vector, int replyCount, std::int32_t* replies, Arguments... arguments) {
+    const std::int32_t list[] = {static_cast<std::int32_t>(arguments)..., 0};
+    return DoHostCommandList(vector, replyCount, replies, static_cast<int>(sizeof...(arguments)), list);
+  }
+  virtual std::int32_t ReadWord();
+  virtual void WriteWord(std::int32_t word);
+  virtual void WriteWords(const std::int32_t* words, int n);
+  virtual void ReadWords(std::int32_t* words, int n);
+  virtual std::int32_t GetCardType() const;
+  virtual std::int32_t GetKind() const { return 2; }
+  KlpRef GetDescriptor() const { return descriptor_; }
+  void SetDescriptor(KlpRef descriptor) { descriptor_ = descriptor; }
+  KlpRef GetShellClient() const { return shellClient_; }
+  std::int32_t GetClientValue() const { return clientValue_; }
+  void SetClientValue(std::int32_t value) { clientValue_ = value; }
+
+  // The chip calls: each enters, calls the KLP function of the same name for this DSP and leaves.
+  virtual std::int16_t SGetXWord(std::int32_t a, std::int32_t b);
+  virtual std::int16_t SGetYWord(std::int32_t a, std::int32_t b);
+  virtual std::int16_t SGetPWord(std::int32_t a, std::int32_t b);
+  virtual std::int16_t SChangeXBits(std::int32_t a, std::int32_t b, std::int32_t c);
+  virtual std::int16_t SChangeYBits(std::int32_t a, std::int32_t b, std::int32_t c);
+  virtual std::int16_t SChangePBits(std::int32_t a, std::int32_t b, std::int32_t c);
+  virtual std::int16_t SExecute(std::int32_t a);
+  virtual std::int16_t SSetLeftRightBit(std::int32_t a);
+  virtual std::int16_t SGetControlLatch(std::int32_t a);
+  virtual std::int16_t SSetControlLatch(std::int32_t a);
+  virtual std::int16_t SInitShell();
+  virtual std::int16_t SStartShell();
+  virtual std::int16_t SPauseShell();
+  virtual std::int16_t SResumeShell();
+  virtual std::int16_t SSetInputDelay(std::int32_t a);
+  virtual std::int16_t SSetOutputDelay(std::int32_t a);
+  virtual std::int16_t SUpdateDSPPeripheral();
+  virtual std::int16_t SGetDSPCodeInfo(std::int32_t a, void* b);
+
+  void SetHostFlag(int n);
+  void ClearHostFlag(int n);
+  bool GetHostFlag(int n) const;
+
+  // The number of processes using this DSP object.
+  std::int16_t GetUseCount() const { return useCount_; }
+  void IncrementUseCount() { ++useCount_; }
+  std::int16_t DecrementUseCount() { return --useCount_; }
+
+  // The DSP object that owns a descriptor, for the client callbacks; null when none.
+  static CDSP* FindByDescriptor(KlpRef descriptor);
+
+ protected:
+  std::int32_t commandBase_ = 18;
+
+ private:
+  KlpRef descriptor_ = nullptr;
+  KlpRef shellClient_ = nullptr;
+  std::int16_t useCount_ = 0;
+  bool klpPath_ = true;
+  bool hostKind18_ = false;
+  bool hostKind18or19_ = false;
+  std::int32_t clientValue_ = 0;
+  std::uint8_t infoRecord_[80] = {};
+};
+
+// The host-kind DSP (card type 18): numbered host commands on a command port, serialised by a
+// lock of the host's mutex service.
+class CProcessDSP : public CDSP {
+ public:
+  CProcessDSP() = default;
+  ~CProcessDSP() override;
+
+  void AttachDescriptor(KlpRef descriptor) override;
+  bool Enter() override;
+  void Leave() override;
+  std::int16_t SInitShell() override;
+  std::int16_t SStartShell() override;
+  std::int16_t SGetDSPCodeInfo(std::int32_t a, void* b) override;
+
+  std::int32_t QueryStatus();
+  std::int32_t ConnectInput(std::int32_t typeId, std::int16_t dspIndex, std::int32_t input, std::int32_t address);
+  std::int32_t ConnectOutput(std::int32_t typeId, std::int16_t dspIndex, std::int32_t output, std::int32_t address);
+  std::int32_t DisconnectInput(std::int32_t typeId, std::int16_t dspIndex, std::int32_t input);
+  std::int32_t DisconnectOutput(std::int32_t typeId, std::int16_t dspIndex, std::int32_t output);
+  std::int32_t SetAddress(std::int32_t address);
+  std::int32_t SetAddressPair(std::int32_t a, std::int32_t b);
+  void GetAddressPair(std::int16_t* a, std::int16_t* b) const;
+  std::int32_t GetPortBase() const { return portBase_; }
+  void SetCommandPort(std::int32_t port) { commandPort_ = port; }
+  void SetShellVector(std::int32_t vector) { shellVector_ = vector; }
+  void SetStartVector(std::int32_t vector) { startVector_ = vector; }
+  const char* GetLockName() const { return lockName_.c_str(); }
+  bool HasLock() const { return lock_ != nullptr; }
+
+ private:
+  // One host command on the command port: the command number, then the arguments.
+  template <class... Arguments>
+  std::int32_t Command(std::int32_t command, int replyCount, std::int32_t* replies, Arguments... arguments) {
+    Enter();
+    const std::int32_t result = DoHostCommand(commandPort_, replyCount, replies, command, arguments...);
+    Leave();
+    return result;
+  }
+
+  TmxMutex* lock_ = nullptr;
+  ITmxMutexService* mutexService_ = nullptr;
+  std::string lockName_;
+  std::int32_t depth_ = 0;
+  bool inside_ = false;
+  std::int16_t addressA_ = -1;
+  std::int16_t addressB_ = -1;
+  std::int16_t address_ = -1;
+  std::int32_t portBase_ = 0xFFC0;
+  std::int32_t commandPort_ = 13;
+  std::int32_t nullInputAddress_ = 63;
+  std::int32_t nullOutputAddress_ = 63;
+  std::int32_t shellVector_ = 0;
+  std::int32_t startVector_ = 1;
+};
+
+// The DSP object for a descriptor by its card type; throws std::runtime_error for a card this
+// library does not drive.
+std::unique_ptr<CDSP> GetNewCProcessDSP(KlpRef descriptor);
+
+// Binds the run-time functions of the DSP-card library; -7053 when the library or the last
+// function is missing. Unbound functions answer -1.
+std::int32_t LoadKlpLibrary();
+void FreeKlpLibrary();
+
+// Card queries through the driver's lists.
+bool IsCardTypePresent(std::int32_t cardType);
+std::int32_t GetDSPCodeResourceBase(std::int32_t cardType);
+
+// The routine of a client-callback selector (256..273) that the host calls for a DSP; selectors
+// outside give a routine that answers 0.
+using DSPClientRoutine = std::int32_t (*)(KlpRef dsp, std::int32_t a, std::int32_t b, void* c);
+DSPClientRoutine DSPClientCallback(std::int32_t selector);
+
+// The host's chip broker, asked for once; null when the host runs none.
+IChipBroker* GetChipBrokerInterface();
+void ReleaseChipBrokerInterface();
+
+// A number as n places of '1' and '0', most significant first, and back (-7401 for another character).
+std::string NumberToBitText(std::uint32_t value, int places);
+std::uint32_t BitTextToNumber(const std::string& text);
+
+}  // namespace hostlib
