@@ -6,10 +6,12 @@
 #include <optional>
 #include <string_view>
 
+namespace hostlib {
 class CPlugInView;
+}
 
 // Makes a new view of one class; a view-type keyword stands for one of these.
-using ViewCreator = CPlugInView* (*)();
+using ViewCreator = hostlib::CPlugInView* (*)();
 
 // Node kinds of a parsed description.
 enum ViewNodeKind : std::int16_t {
