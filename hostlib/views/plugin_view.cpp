@@ -31,12 +31,18 @@ ViewGlobals& globals() {
   return state;
 }
 
-Point topLeft(const Rect& r) { return {r.top, r.left}; }
-Point bottomRight(const Rect& r) { return {r.bottom, r.right}; }
+Point topLeft(const Rect& r) {
+  return {r.top, r.left};
+}
+Point bottomRight(const Rect& r) {
+  return {r.bottom, r.right};
+}
 
 }  // namespace
 
-bool RectIsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool RectIsEmpty(const Rect& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
 
 bool RectsIntersect(const Rect& a, const Rect& b, Rect* out) {
   Rect result;
@@ -83,7 +89,9 @@ void FlushInvalidViews(OpaqueGrafPtr port, const Rect* rect) {
   }
 }
 
-int InvalidationQueueCount() { return static_cast<int>(globals().queue.size()); }
+int InvalidationQueueCount() {
+  return static_cast<int>(globals().queue.size());
+}
 
 void ForgetInvalidView(const CPlugInView* view) {
   auto& queue = globals().queue;
@@ -101,7 +109,9 @@ CPlugInView::~CPlugInView() {
   ForgetInvalidView(this);
 }
 
-void CPlugInView::Open() { Load(); }
+void CPlugInView::Open() {
+  Load();
+}
 void CPlugInView::SetSourceItem(const ItemListEntry*) {}
 
 void CPlugInView::AddSubView(CPlugInView* view, bool nest) {
@@ -129,7 +139,9 @@ void CPlugInView::AddSibling(CPlugInView* view) {
   view->SetParent(parent);
 }
 
-void CPlugInView::SetParent(CPlugInView* view) { parent = view; }
+void CPlugInView::SetParent(CPlugInView* view) {
+  parent = view;
+}
 
 void CPlugInView::RemoveSubView(CPlugInView* view) {
   if (!view) return;
@@ -196,7 +208,9 @@ void CPlugInView::SetPort(OpaqueGrafPtr newPort) {
   for (CPlugInView* child = firstChild; child; child = child->nextSibling) child->SetPort(newPort);
 }
 
-void CPlugInView::GetBounds(Rect* out) const { *out = bounds; }
+void CPlugInView::GetBounds(Rect* out) const {
+  *out = bounds;
+}
 
 void CPlugInView::Show() {
   if (bounds.left >= 8192) MoveBy(-16384, 0);
@@ -206,10 +220,14 @@ void CPlugInView::Hide() {
   if (bounds.left < 8192) MoveBy(16384, 0);
 }
 
-void CPlugInView::KeyDown(char, std::uint8_t* handled) { *handled = 0; }
+void CPlugInView::KeyDown(char, std::uint8_t* handled) {
+  *handled = 0;
+}
 void CPlugInView::EndFocus(bool) {}
 void CPlugInView::BeginFocus() {}
-bool CPlugInView::CanFocus() { return false; }
+bool CPlugInView::CanFocus() {
+  return false;
+}
 
 void CPlugInView::HandleKey(const EventRecord* event, std::uint8_t* handled) {
   DrawingScope drawing(*this, nullptr);
@@ -349,15 +367,21 @@ void CPlugInView::SetHighlight(bool on) {
   Update(nullptr);
 }
 
-void CPlugInView::SetClickable(bool on) { clickable = on; }
-bool CPlugInView::IsClickable() { return clickable; }
+void CPlugInView::SetClickable(bool on) {
+  clickable = on;
+}
+bool CPlugInView::IsClickable() {
+  return clickable;
+}
 
 void CPlugInView::Offset(std::int16_t dh, std::int16_t dv) {
   ZX_OffsetRect(&bounds, dh, dv);
   for (CPlugInView* child = firstChild; child; child = child->nextSibling) child->Offset(dh, dv);
 }
 
-void CPlugInView::GetForeColor(RGBColor* color) { *color = highlighted ? kHighlightColor : foreColor; }
+void CPlugInView::GetForeColor(RGBColor* color) {
+  *color = highlighted ? kHighlightColor : foreColor;
+}
 
 void CPlugInView::GetBackColor(RGBColor* color) {
   if (parent)
@@ -366,9 +390,15 @@ void CPlugInView::GetBackColor(RGBColor* color) {
     *color = backColor;
 }
 
-void CPlugInView::SetForeColor(const RGBColor* color) { foreColor = *color; }
-void CPlugInView::SetBackColor(const RGBColor* color) { backColor = *color; }
-ZPixPat* CPlugInView::GetBackPattern() { return parent ? parent->GetBackPattern() : nullptr; }
+void CPlugInView::SetForeColor(const RGBColor* color) {
+  foreColor = *color;
+}
+void CPlugInView::SetBackColor(const RGBColor* color) {
+  backColor = *color;
+}
+ZPixPat* CPlugInView::GetBackPattern() {
+  return parent ? parent->GetBackPattern() : nullptr;
+}
 
 void CPlugInView::BeginPattern() {
   ZPixPat* pattern = GetBackPattern();
@@ -391,9 +421,15 @@ void CPlugInView::EndPattern() {
   saved = nullptr;
 }
 
-void CPlugInView::GetControlIndex(std::int32_t* index) { *index = 0; }
-bool CPlugInView::IsProcessControlView() { return false; }
-bool CPlugInView::IsControlHighlighted() { return parent ? parent->IsControlHighlighted() : false; }
+void CPlugInView::GetControlIndex(std::int32_t* index) {
+  *index = 0;
+}
+bool CPlugInView::IsProcessControlView() {
+  return false;
+}
+bool CPlugInView::IsControlHighlighted() {
+  return parent ? parent->IsControlHighlighted() : false;
+}
 
 void CPlugInView::GetControlHighlight(std::int16_t* colour, std::int16_t* value, char* text) {
   if (parent) {
@@ -438,7 +474,9 @@ void CPlugInView::DrawBackground(const Rect* area) {
   ZX_RGBBackColor(&savedBack);
 }
 
-void CPlugInView::DrawSelf(const Rect* area) { DrawBackground(area); }
+void CPlugInView::DrawSelf(const Rect* area) {
+  DrawBackground(area);
+}
 
 void CPlugInView::Click(const EventRecord* event) {
   if (draggable) {

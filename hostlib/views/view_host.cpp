@@ -10,7 +10,9 @@ ViewHostHooks& hooks() {
 
 }  // namespace
 
-void SetViewHostHooks(const ViewHostHooks& installed) { hooks() = installed; }
+void SetViewHostHooks(const ViewHostHooks& installed) {
+  hooks() = installed;
+}
 
 void ViewYieldLock() {
   if (hooks().yieldLock) hooks().yieldLock();
@@ -18,6 +20,10 @@ void ViewYieldLock() {
 
 void ViewIdleNotice() {
   if (hooks().idleNotice) hooks().idleNotice();
+}
+
+std::string ViewModuleVersion() {
+  return hooks().versionString ? hooks().versionString() : "0.0.0.0";
 }
 
 PlugInResFileScope::PlugInResFileScope() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace hostlib {
 
@@ -13,11 +14,14 @@ struct ViewHostHooks {
   std::int16_t (*enterResFile)() = nullptr;
   void (*leaveResFile)(std::int16_t previous) = nullptr;
   void (*idleNotice)() = nullptr;
+  // The module's version as "%d.%d.%d.%d".
+  std::string (*versionString)() = nullptr;
 };
 
 void SetViewHostHooks(const ViewHostHooks& hooks);
 void ViewYieldLock();
 void ViewIdleNotice();
+std::string ViewModuleVersion();
 
 // Makes the module's resource file current for its lifetime.
 class PlugInResFileScope {

@@ -1,6 +1,9 @@
 // The keywords the library registers, in registration order.
 #include "hostlib/views/view_keywords.h"
 
+// The creator of each view type; the view classes supply it (view_creators.cpp).
+ViewCreator StandardViewCreator(std::string_view name);
+
 namespace {
 
 struct ConstantKeyword {

@@ -1228,6 +1228,25 @@ ZControl* ZX_NewControl(ZWindow* window, const Rect* bounds, const unsigned char
   return control;
 }
 
+ZControl* ZX_GetNewControl(std::int16_t resourceId, ZWindow* window) {
+  ZxTraceCall(1047);
+  KovaHandle resource = ZxGetResource(0x434E544C, resourceId);  // 'CNTL'
+  if (!resource) return nullptr;
+  const std::span<const std::uint8_t> data = handleBytes(resource);
+  ZControl* control = nullptr;
+  if (data.size() >= 23 && data.size() >= 23u + data[22]) {
+    std::int16_t fields[9];
+    std::memcpy(fields, data.data(), sizeof fields);
+    std::int32_t reference = 0;
+    std::memcpy(&reference, data.data() + 18, 4);
+    const Rect bounds{fields[0], fields[1], fields[2], fields[3]};
+    control = ZX_NewControl(window, &bounds, data.data() + 22, fields[5] != 0, fields[4], fields[7], fields[6], fields[8],
+                            reference);
+  }
+  ZxReleaseResource(resource);
+  return control;
+}
+
 void ZX_DisposeControl(ZControl* control) {
   ZxTraceCall(628);
   delete control;
@@ -1529,6 +1548,7 @@ const ZxOrdinalEntry kDrawEntries[] = {
     {516, "ZX_TEKey", reinterpret_cast<void*>(&ZX_TEKey)},
     {512, "ZX_TEClick", reinterpret_cast<void*>(&ZX_TEClick)},
     {897, "ZX_TEGetText", reinterpret_cast<void*>(&ZX_TEGetText)},
+    {1047, "ZX_GetNewControl", reinterpret_cast<void*>(&ZX_GetNewControl)},
     {628, "ZX_DisposeControl", reinterpret_cast<void*>(&ZX_DisposeControl)},
     {630, "ZX_Draw1Control", reinterpret_cast<void*>(&ZX_Draw1Control)},
     {489, "ZX_ShowControl", reinterpret_cast<void*>(&ZX_ShowControl)},

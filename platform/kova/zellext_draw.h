@@ -130,6 +130,9 @@ KOVA_EXPORT char** ZX_TEGetText(ZTERecord* record);                             
 KOVA_EXPORT ZControl* ZX_NewControl(ZWindow* window, const Rect* bounds, const unsigned char* title, bool visible,
                                     std::int16_t value, std::int16_t minimum, std::int16_t maximum, std::int16_t procId,
                                     std::intptr_t reference);                            // 380
+// From a control resource (`CNTL`, machine byte order): Rect, int16 value, visible, maximum,
+// minimum, procedure ID, int32 reference, length-prefixed title; null when missing or short.
+KOVA_EXPORT ZControl* ZX_GetNewControl(std::int16_t resourceId, ZWindow* window);  // 1047
 KOVA_EXPORT void ZX_DisposeControl(ZControl* control);                                   // 628
 KOVA_EXPORT void ZX_Draw1Control(ZControl* control);                                     // 630
 KOVA_EXPORT void ZX_ShowControl(ZControl* control);                                      // 489

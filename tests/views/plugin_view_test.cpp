@@ -167,16 +167,22 @@ TEST_P(FocusKeys, MoveOrEndTheFocus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, FocusKeys,
-    ::testing::Values(
-        KeyCase{"TabNext", 9, 0, 0, {true, false, true}, 2, {"a:end+", "c:begin"}},
-        KeyCase{"TabWraps", 9, 0, 2, {true, false, true}, 0, {"c:end+", "a:begin"}},
-        KeyCase{"TabAloneClears", 9, 0, 1, {false, true, false}, -1, {"b:end+"}},
-        KeyCase{"ShiftTabFromFirstGoesToLastAfter", 9, kShiftKeyModifier, 0, {true, true, false, true}, 3,
-                {"a:end+", "d:begin"}},
-        KeyCase{"ShiftTabBack", 9, kShiftKeyModifier, 3, {true, true, false, true}, 1, {"d:end+", "b:begin"}},
-        KeyCase{"Return", 13, 0, 0, {true}, -1, {"a:end+"}}, KeyCase{"Escape", 27, 0, 0, {true}, -1, {"a:end-"}},
-        KeyCase{"Enter", 3, 0, 0, {true}, 0, {"a:end+", "a:begin"}},
-        KeyCase{"Other", 'x', 0, 0, {true}, 0, {"a:key x"}}),
+    ::testing::Values(KeyCase{"TabNext", 9, 0, 0, {true, false, true}, 2, {"a:end+", "c:begin"}},
+                      KeyCase{"TabWraps", 9, 0, 2, {true, false, true}, 0, {"c:end+", "a:begin"}},
+                      KeyCase{"TabAloneClears", 9, 0, 1, {false, true, false}, -1, {"b:end+"}},
+                      KeyCase{"ShiftTabFromFirstGoesToLastAfter",
+                              9,
+                              kShiftKeyModifier,
+                              0,
+                              {true, true, false, true},
+                              3,
+                              {"a:end+", "d:begin"}},
+                      KeyCase{
+                          "ShiftTabBack", 9, kShiftKeyModifier, 3, {true, true, false, true}, 1, {"d:end+", "b:begin"}},
+                      KeyCase{"Return", 13, 0, 0, {true}, -1, {"a:end+"}},
+                      KeyCase{"Escape", 27, 0, 0, {true}, -1, {"a:end-"}},
+                      KeyCase{"Enter", 3, 0, 0, {true}, 0, {"a:end+", "a:begin"}},
+                      KeyCase{"Other", 'x', 0, 0, {true}, 0, {"a:key x"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PlugInViewTest, ClicksGoToTheNearestClickableView) {

@@ -13,7 +13,9 @@ inline Rect R(int left, int top, int right, int bottom) {
   return {static_cast<std::int16_t>(top), static_cast<std::int16_t>(left), static_cast<std::int16_t>(bottom),
           static_cast<std::int16_t>(right)};
 }
-inline Point P(int h, int v) { return {static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)}; }
+inline Point P(int h, int v) {
+  return {static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)};
+}
 
 inline EventRecord MouseDownAt(Point where, std::uint16_t modifiers = 0, std::uint32_t message = 0) {
   EventRecord event{};
