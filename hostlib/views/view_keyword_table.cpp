@@ -54,10 +54,6 @@ constexpr ConstantKeyword kConstantKeywords[] = {
 
 }  // namespace
 
-ViewCreator StandardViewCreator(std::string_view) {
-  return nullptr;
-}
-
 void RegisterViewKeywords() {
   for (const char* name : kViewTypeNames) RegisterViewCreator(name, StandardViewCreator(name));
   for (const auto& keyword : kConstantKeywords) RegisterViewKeyword(keyword.name, keyword.kind, keyword.value);
