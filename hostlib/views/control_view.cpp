@@ -85,7 +85,9 @@ void CControlView::ReadDescription(DescriptionCursor& cursor) {
   list.ExpectEnd();
 }
 
+// The editor is bound before it is linked, so a refused editor never stays in this list.
 void CControlView::AttachEditor(CControlEditor* editor) {
+  editor->SetBoundView(this);
   if (!firstEditor) {
     firstEditor = editor;
   } else {
@@ -93,7 +95,6 @@ void CControlView::AttachEditor(CControlEditor* editor) {
     while (last->GetNextEditor()) last = last->GetNextEditor();
     last->SetNextEditor(editor);
   }
-  editor->SetBoundView(this);
   editor->ValueChanged();
   editor->SetNextEditor(nullptr);
 }
