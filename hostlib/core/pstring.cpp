@@ -127,10 +127,6 @@ void CStringToPStr31(const char* src, uint8_t* dst32) {
   ZxC2PStr(text);
 }
 
-void CStringToPStr31(const char* src, uint8_t (&dst)[32]) {
-  CStringToPStr31(src, &dst[0]);
-}
-
 int32_t LookupTextById(int32_t id, uint8_t* dst32, const IdText* table) {
   const char* found = "";
   for (const IdText* entry = table; entry && entry->text; ++entry) {

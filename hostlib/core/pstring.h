@@ -45,7 +45,6 @@ void GainToText(float gain, PStr dst, int32_t capacity = kPStrCapacity256);
 
 // Copies at most 31 characters of a zero-terminated string into a 32-byte buffer and converts
 // it in place to a length-prefixed string with the host's service.
-void CStringToPStr31(const char* src, uint8_t (&dst)[32]);
 void CStringToPStr31(const char* src, uint8_t* dst32);
 
 struct IdText {

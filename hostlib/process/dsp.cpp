@@ -140,7 +140,7 @@ KlpRef CDSP::FindFreeDSP() {
   return nullptr;
 }
 
-void CDSP::LoadDSPCode(std::int16_t resourceId) {
+void CDSP::LoadDSPCode(void*, std::int16_t resourceId) {
   if (descriptor_ == nullptr) return;
   KovaHandle code = ZxGetResource(KovaFourCC("DSPC"), resourceId);
   if (code == nullptr) throw CTMXError(kErrDSPCodeMissing);
@@ -339,10 +339,11 @@ void CProcessDSP::GetAddressPair(std::int16_t* a, std::int16_t* b) const {
   if (b != nullptr) *b = addressB_;
 }
 
-std::unique_ptr<CDSP> GetNewCProcessDSP(KlpRef descriptor) {
+CDSP* GetNewCProcessDSP(KlpRef descriptor) {
+  if (descriptor == nullptr) throw std::runtime_error("unrecognized card type in GetNewCProcessDSP()");
   const std::int32_t cardType = CallBound(Binding().functions.KlpGetCardTypeFromDSP, Ref(descriptor), 0);
   // Only the host-kind DSP takes part in rendering; the register-level chips are not driven here.
-  if (cardType == 18) return std::make_unique<CProcessDSP>();
+  if (cardType == 18 || cardType == kUnbound) return new CProcessDSP;
   throw std::runtime_error("unrecognized card type in GetNewCProcessDSP()");
 }
 

@@ -28,7 +28,10 @@ class CDSP {
   virtual bool Enter() { return false; }
   virtual void Leave() {}
   virtual KlpRef FindFreeDSP();
-  virtual void LoadDSPCode(std::int16_t resourceId);
+  // Loads the module's DSP code resource into the DSP; nothing without a descriptor.
+  virtual void LoadDSPCode(void* module, std::int16_t resourceId);
+  // Forgets the descriptor; the object no longer answers for that DSP.
+  virtual void Detach() { descriptor_ = nullptr; }
   virtual std::int32_t SendHostVector(std::int32_t vector);
   virtual std::int32_t SendHostVectorOnEmptyPort(std::int32_t vector);
   // Sends vector + command base with the arguments, then reads replyCount words into replies.
@@ -79,9 +82,9 @@ class CDSP {
   bool GetHostFlag(int n) const;
 
   // The number of processes using this DSP object.
-  std::int16_t GetUseCount() const { return useCount_; }
-  void IncrementUseCount() { ++useCount_; }
-  std::int16_t DecrementUseCount() { return --useCount_; }
+  std::int16_t UseCount() const noexcept { return useCount_; }
+  void AddUse() noexcept { ++useCount_; }
+  void DropUse() noexcept { --useCount_; }
 
   // The DSP object that owns a descriptor, for the client callbacks; null when none.
   static CDSP* FindByDescriptor(KlpRef descriptor);
@@ -155,9 +158,9 @@ class CProcessDSP : public CDSP {
   std::int32_t startVector_ = 1;
 };
 
-// The DSP object for a descriptor by its card type; throws std::runtime_error for a card this
-// library does not drive.
-std::unique_ptr<CDSP> GetNewCProcessDSP(KlpRef descriptor);
+// A new DSP object for a descriptor by its card type; throws std::runtime_error for a card this
+// library does not drive. A descriptor whose card type the library cannot tell is of the host kind.
+CDSP* GetNewCProcessDSP(KlpRef descriptor);
 
 // Binds the run-time functions of the DSP-card library; -7053 when the library or the last
 // function is missing. Unbound functions answer -1.

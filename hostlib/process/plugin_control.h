@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostlib/core/containers.h"
 #include "hostlib/process/control_value_mapping.h"
 
 namespace hostlib {
@@ -188,5 +189,8 @@ class CPluginControl_OnOff : public CPluginControl_Discrete {
   std::string onText_;
   std::string offText_;
 };
+
+// A process's controls: owned, 1-based.
+using ControlList = TControlList<CPluginControl>;
 
 }  // namespace hostlib

@@ -70,7 +70,7 @@ struct Caller<int32_t (*)(A...)> {
 };
 
 constexpr KovaRoute RouteOf(std::string_view route) {
-  if (route == "P" || route == "PX") return KovaRoute::Process;
+  if (route == "P" || route == "PX" || route == "PR") return KovaRoute::Process;
   if (route == "T" || route == "TX") return KovaRoute::Type;
   if (route == "G") return KovaRoute::Group;
   if (route == "B") return KovaRoute::Broadcast;
@@ -85,9 +85,9 @@ constexpr KovaLockRule LockOf(std::string_view lock) {
 }
 
 constexpr KovaEntryKind KindOf(std::string_view kind) {
-  if (kind == "Own") return KovaEntryKind::Own;
-  if (kind == "NoOp") return KovaEntryKind::NoOperation;
-  return KovaEntryKind::Standard;
+  if (kind == "Std") return KovaEntryKind::Standard;
+  if (kind == "NoOp" || kind == "NoOpByte") return KovaEntryKind::NoOperation;
+  return KovaEntryKind::Own;
 }
 
 // The type and instance IDs are the first two arguments wherever both appear, except for the

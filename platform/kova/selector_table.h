@@ -8,11 +8,15 @@
 //   route   P: group -> type (first argument) -> instance (second argument) -> process
 //           T: ends at the type; G: ends at the group; B: the group hands it to every type and
 //           instance and keeps the first non-zero result; N: an entry that only answers 0.
-//           PX / TX: routed like P / T, but the group adds logic of its own on the way.
+//           PX / TX: routed like P / T, but the group adds logic of its own on the way;
+//           PR: routed like P, the result pointer stays with the entry.
 //   lock    Locked: under the group lock; Above98: locked when the host interface version is
 //           above 98; From100: locked when the version is 100 or more; Never: no lock.
-//   kind    Std: packs its arguments and answers the operation's result; Own: the entry
-//           differs (see the module's entry table); NoOp: answers 0 and does nothing.
+//   kind    Std: packs its arguments and answers the operation's result; NoOp: answers 0 and
+//           does nothing; NoOpByte: also writes 0 into the byte at its fourth argument;
+//           Callback: stores the host callback and answers 0 whatever happened; Token: stores
+//           the group token without a virtual call, answers 0; ResultOut: writes the
+//           operation's result to its last argument and answers 0.
 //   dflt    what the group interface answers when a group overrides nothing
 //   params  the entry's C parameters (host order); args the same names as arguments.
 // Flags from the host are KovaFlag: the entry narrows them to 0 or 1 before passing them on.
@@ -45,7 +49,7 @@ enum KovaFlagArg : int32_t {};
   X(9, ViewDeactivate, ViewDeactivate, P, Locked, Std, 0, (KOVA_TI), (t, i)) \
   X(10, GetInputChannelCount, GetInputChannelCount, T, Locked, Std, 0, (KOVA_TI, int16_t* count), (t, i, count)) \
   X(12, GetGroupName, GetGroupName, G, Locked, Std, 0, (int16_t n, uint8_t* name), (n, name)) \
-  X(14, SetHostCallback, SetHostCallback, G, Locked, Own, 0, (KovaHostCallbackProc proc), (proc)) \
+  X(14, SetHostCallback, SetHostCallback, G, Locked, Callback, 0, (KovaHostCallbackProc proc), (proc)) \
   X(15, Selector15, Selector15, T, Locked, Std, 0, (KOVA_TI, EventRecord* event), (t, i, event)) \
   X(16, Selector16, Selector16, B, Locked, Std, 0, (int32_t value), (value)) \
   X(17, GetOutputChannelCount, GetOutputChannelCount, T, Locked, Std, 0, (KOVA_TI, int16_t* count), (t, i, count)) \
@@ -66,7 +70,7 @@ enum KovaFlagArg : int32_t {};
   X(35, Selector35, Selector35, G, Locked, Std, 0, (int16_t query, int32_t value, int32_t* out, int32_t* out2), (query, value, out, out2)) \
   X(36, Selector36, Selector36, TX, Locked, Std, 0, (int32_t* outA, int32_t* outB, uint32_t t, int32_t i, int32_t extra), (outA, outB, t, i, extra)) \
   X(37, Selector37, Selector37, G, Locked, Std, 0, (int32_t* outA, int32_t* outB, uint32_t t, int32_t i, int32_t extra), (outA, outB, t, i, extra)) \
-  X(38, StoreGroupToken, StoreGroupToken, G, Locked, Own, 0, (KovaToken token), (token)) \
+  X(38, StoreGroupToken, StoreGroupToken, G, Locked, Token, 0, (KovaToken token), (token)) \
   X(39, SetMasterBypass, SetMasterBypass, P, Locked, Std, 0, (KOVA_TI, KovaFlagArg on), (t, i, on)) \
   X(40, GetControlCount, GetControlCount, P, Locked, Std, 0, (KOVA_TI, int16_t* count), (t, i, count)) \
   X(41, IsControlAutomatable, IsControlAutomatable, P, Locked, Std, 0, (KOVA_TI, int32_t index, int16_t* flag), (t, i, index, flag)) \
@@ -99,8 +103,8 @@ enum KovaFlagArg : int32_t {};
   X(70, Selector70, Selector70, G, Locked, Std, 0, (KovaFlagArg on), (on)) \
   X(71, Selector71, Selector71, P, Locked, Std, 0, (KOVA_TI, int32_t a, KovaFlagArg on), (t, i, a, on)) \
   X(72, Selector72, Selector72, B, Locked, Std, 0, (KovaFlagArg on), (on)) \
-  X(73, Selector73, Selector73, P, Locked, Own, 0, (KOVA_TI, int32_t a, int32_t* result), (t, i, a, result)) \
-  X(74, Selector74, Selector74, P, Locked, Own, 0, (KOVA_TI, int32_t a, int32_t* result), (t, i, a, result)) \
+  X(73, Selector73, Selector73, PR, Locked, ResultOut, 0, (KOVA_TI, int32_t a, int32_t* result), (t, i, a, result)) \
+  X(74, Selector74, Selector74, PR, Locked, ResultOut, 0, (KOVA_TI, int32_t a, int32_t* result), (t, i, a, result)) \
   X(75, Selector75, Selector75, G, From100, Std, 0, (), ()) \
   X(76, NoOperation76, _, N, Never, NoOp, 0, (int32_t a, int32_t b), (a, b)) \
   X(77, NoOperation77, _, N, Never, NoOp, 0, (int32_t a), (a)) \
@@ -124,7 +128,7 @@ enum KovaFlagArg : int32_t {};
   X(95, Selector95, Selector95, P, Locked, Std, -7000, (KOVA_TI, int16_t a, int16_t b, void* format), (t, i, a, b, format)) \
   X(96, Selector96, Selector96, P, Locked, Std, -7000, (KOVA_TI, int16_t a, int16_t b, int16_t c, int32_t d), (t, i, a, b, c, d)) \
   X(97, Selector97, Selector97, P, Locked, Std, -7000, (KOVA_TI, int16_t a, int16_t b, int16_t c, int16_t d, int32_t e), (t, i, a, b, c, d, e)) \
-  X(98, NoOperation98, _, N, Never, Own, 0, (int32_t a, int32_t b, int32_t c, uint8_t* d, int32_t e), (a, b, c, d, e)) \
+  X(98, NoOperation98, _, N, Never, NoOpByte, 0, (int32_t a, int32_t b, int32_t c, uint8_t* d, int32_t e), (a, b, c, d, e)) \
   X(99, SetControlValueDirect, SetControlValueDirect, P, Locked, Std, 0, (KOVA_TI, int32_t index, int32_t value), (t, i, index, value)) \
   X(100, AddToControlValueDirect, AddToControlValueDirect, P, Locked, Std, 0, (KOVA_TI, int32_t index, int32_t delta), (t, i, index, delta)) \
   X(101, ResetOfflinePass, ResetOfflinePass, P, Locked, Std, -7000, (KOVA_TI), (t, i)) \
@@ -161,7 +165,7 @@ enum KovaFlagArg : int32_t {};
   X(134, Selector134, Selector134, T, Locked, Std, 0, (uint32_t t, int32_t* out), (t, out)) \
   X(135, Selector135, GetControlForRole, P, Locked, Std, 0, (KOVA_TI, int32_t mask, int32_t* index), (t, i, mask, index)) \
   X(136, Selector136, Selector136, G, Locked, Std, 0, (int16_t query, int32_t value, int32_t* out, int32_t* out2), (query, value, out, out2)) \
-  X(137, GetTypeStemFormats, GetTypeStemFormats, T, Locked, Std, -7110, (uint32_t t, SQemPlugInStemFormats* formats), (t, formats)) \
+  X(137, GetTypeStemFormats, GetTypeStemFormats, TX, Locked, Std, -7110, (uint32_t t, SQemPlugInStemFormats* formats), (t, formats)) \
   X(138, Selector138, Selector138, G, Locked, Std, -7055, (SQemPlugInSpec* spec, int32_t kind, int32_t in, int32_t out, int32_t format0, int32_t format1), (spec, kind, in, out, format0, format1)) \
   X(139, SetPlugInSpec, SetPlugInSpec, P, Locked, Std, 0, (KOVA_TI, SQemPlugInSpec* spec), (t, i, spec)) \
   X(140, GetPlugInSpec, GetPlugInSpec, P, Locked, Std, 0, (KOVA_TI, SQemPlugInSpec* spec), (t, i, spec)) \

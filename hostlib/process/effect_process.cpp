@@ -1,0 +1,510 @@
+#include "hostlib/process/effect_process.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "hostlib/core/conversions.h"
+#include "hostlib/core/process_type.h"
+#include "hostlib/core/pstring.h"
+#include "hostlib/core/tmx_error.h"
+#include "hostlib/process/legacy_plugin.h"
+#include "hostlib/process/plugin_control.h"
+#include "platform/kova/zellext.h"
+
+namespace hostlib {
+
+namespace {
+
+constexpr uint32_t kMidiChunkId = 0x6D696469;  // 'midi'
+constexpr uint32_t kBlankChunkId = 0x20202020;
+constexpr int32_t kValueTextWidth = 255;
+
+// A control ID as an entry name: four characters, most significant first, up to the first zero.
+std::string EntryName(uint32_t id) {
+  std::string name;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((id >> shift) & 0xFF);
+    if (c == '\0') break;
+    name += c;
+  }
+  return name;
+}
+
+std::string ValueText(const CPluginControl& control, int32_t value) {
+  char text[kValueTextWidth + 1];
+  control.ValueToText(text, kValueTextWidth, value);
+  return text;
+}
+
+}  // namespace
+
+CEffectProcess::CEffectProcess() {
+  AddChunk(kControlsChunkId, kControlsChunkName, -152);
+}
+
+CEffectProcess::~CEffectProcess() = default;
+
+void CEffectProcess::AddChunk(uint32_t chunkId, const std::string& name, int32_t size) {
+  chunkRecords.push_back({chunkId, name});
+  chunkSizes.push_back(size);
+  if (chunkId != kControlsChunkId && chunkId != kMidiChunkId) hasCustomChunks = 1;
+}
+
+bool CEffectProcess::SetMasterBypassControl(int32_t index) {
+  masterBypassControl = index;
+  if (!IsValidControlIndex(index)) return false;
+  const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(ControlAt(index));
+  if (discrete == nullptr || discrete->GetID() == 0) return false;
+  excludedControlIds.insert(discrete->GetID());
+  return true;
+}
+
+bool CEffectProcess::IsMasterBypassed() const {
+  return IsValidControlIndex(masterBypassControl) && ControlAt(masterBypassControl)->GetHostValue() >= 0;
+}
+
+void CEffectProcess::AddMeter(const std::string& name, EMeterType type, EMeterOrientation orientation) {
+  auto meter = std::make_unique<MeterObject>();
+  meter->name = name;
+  meter->type = type;
+  meter->orientation = orientation;
+  meterReader.AddMeter(std::move(meter));
+  ++meterCount;
+}
+
+void CEffectProcess::BuildControlsChunk() {
+  parser.Clear();
+  for (int32_t index = 1; index <= ControlCount(); ++index) {
+    const CPluginControl* control = ControlAt(index);
+    if (excludedControlIds.count(control->GetID()) != 0) continue;
+    if (const auto* continuous = dynamic_cast<const CPluginControl_Continuous*>(control)) {
+      parser.AddDouble(EntryName(control->GetID()), continuous->GetCurrentDouble());
+    } else if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(control)) {
+      parser.AddLong(EntryName(control->GetID()), discrete->GetCurrentIndex());
+    }
+  }
+}
+
+void CEffectProcess::Init() {
+  if (CProcessType* type = GetProcessType()) {
+    int16_t count = 0;
+    if (type->GetInputChannelCount(-1, &count) == 0) numInputs = count;
+    if (type->GetOutputChannelCount(-1, &count) == 0) numOutputs = count;
+    int32_t kind = 0;
+    if (type->GetTypeKind(&kind) == 0) processKind = kind;
+    SQemPlugInStemFormats formats{{-100, -100, -100}};
+    if (type->GetStemFormats(&formats) == 0)
+      std::copy(std::begin(formats.format), std::end(formats.format), stemFormats);
+    int32_t sideChain = 0;
+    if (type->QueryCapability(5, &sideChain) == 0 && sideChain > 0) sideChainInput = sideChain;
+  }
+  meterReader.Bind(this);
+  PreInit();
+  if (meterCount > 0) {
+    meterValues.assign(static_cast<size_t>(meterCount), 0);
+    meterClips.assign(static_cast<size_t>(meterCount), 0);
+  }
+  CDSPProcess::Init();
+  controlsInChunk = ControlCount() - static_cast<int32_t>(excludedControlIds.size());
+}
+
+int32_t CEffectProcess::ViewKeyDown(EventRecord* event, uint8_t* handled) {
+  uint8_t used = 0;
+  CDSPProcess::ViewKeyDown(event, &used);
+  if (used == 0) used = HandleKey(event) ? 1 : 0;
+  if (handled != nullptr) *handled = used;
+  return 0;
+}
+
+int32_t CEffectProcess::SetMasterBypass(uint8_t on) {
+  if (masterBypassControl == 0) return 0;
+  return SetControlValueFromHost(masterBypassControl, on != 0 ? kControlMax : kControlMin);
+}
+
+int32_t CEffectProcess::GetNumInputs(int16_t* count) {
+  if (count != nullptr) *count = numInputs;
+  return 0;
+}
+
+int32_t CEffectProcess::GetNumOutputs(int16_t* count) {
+  if (count != nullptr) *count = numOutputs;
+  return 0;
+}
+
+int32_t CEffectProcess::GetMasterBypassControl(int32_t* index) {
+  if (index != nullptr) *index = masterBypassControl;
+  return 0;
+}
+
+int32_t CEffectProcess::GetMasterBypass(uint8_t* on) {
+  if (on != nullptr) *on = 0;
+  if (masterBypassControl == 0) return 0;
+  int32_t value = kControlMin;
+  const int32_t result = GetControlValue(masterBypassControl, &value);
+  if (on != nullptr) *on = IsValidControlIndex(masterBypassControl) && value >= 0 ? 1 : 0;
+  return result;
+}
+
+int32_t CEffectProcess::GetNumMeters(int32_t* count) {
+  if (count != nullptr) *count = meterReader.GetNumMeters();
+  return 0;
+}
+
+int32_t CEffectProcess::GetMeterValues(int32_t index, int32_t* value) {
+  meterReader.Read('e', meterValues.data(), meterClips.data(), index, value, false);
+  return 0;
+}
+
+int32_t CEffectProcess::GetMeterOrientation(int32_t index, EMeterOrientation* orientation) {
+  const MeterObject* meter = meterReader.GetMeter(index);
+  if (orientation != nullptr) *orientation = meter != nullptr ? meter->orientation : kMeterOrientationDefault;
+  return 0;
+}
+
+int32_t CEffectProcess::GetNumMetersOfType(EMeterType type, int32_t* count) {
+  if (count != nullptr) *count = meterReader.GetNumMetersOfType(type);
+  return 0;
+}
+
+int32_t CEffectProcess::GetMeterIndexOfType(EMeterType type, int32_t n, int32_t* index) {
+  if (index != nullptr) *index = meterReader.GetMeterIndexOfType(type, n);
+  return 0;
+}
+
+int32_t CEffectProcess::GetClipState(uint8_t* clipped) {
+  uint8_t out = clipLatch;
+  if (out == 0) {
+    meterReader.Read('e', meterValues.data(), meterClips.data(), -1, nullptr, false);
+    out = std::any_of(meterClips.begin(), meterClips.end(), [](uint8_t c) { return c != 0; }) ? 1 : 0;
+    clipLatch = out;
+  }
+  if (clipped != nullptr) *clipped = out;
+  return 0;
+}
+
+int32_t CEffectProcess::ClearClips() {
+  meterReader.Read('e', meterValues.data(), meterClips.data(), -1, nullptr, true);
+  clipLatch = 0;
+  return 0;
+}
+
+int32_t CEffectProcess::GetNumChunks(int32_t* count) {
+  if (count != nullptr) *count = static_cast<int32_t>(chunkRecords.size()) - (controlsInChunk <= 0 ? 1 : 0);
+  return 0;
+}
+
+int32_t CEffectProcess::GetChunkID(int32_t index, uint32_t* chunkId) {
+  int32_t position = 0;
+  for (const ChunkRecord& record : chunkRecords) {
+    if (record.id == kControlsChunkId && controlsInChunk <= 0) continue;
+    if (++position == index) {
+      if (chunkId != nullptr) *chunkId = record.id;
+      return 0;
+    }
+  }
+  if (chunkId != nullptr) *chunkId = kBlankChunkId;
+  return kErrWrongChunk;
+}
+
+int32_t CEffectProcess::GetChunkName(uint32_t chunkId, uint8_t* name) {
+  if (name == nullptr) return 0;
+  std::string text;
+  for (const ChunkRecord& record : chunkRecords) {
+    if (record.id == chunkId) text = record.name;
+  }
+  PStrAssign(name, text, kPStrCapacity32);
+  return 0;
+}
+
+int32_t CEffectProcess::GetChunkSize(uint32_t chunkId, int32_t* size) {
+  if (chunkId == kControlsChunkId) {
+    if (controlsChunkSize == 0) {
+      BuildControlsChunk();
+      controlsChunkSize = parser.GetChunkSize();
+    }
+    if (size != nullptr) *size = controlsChunkSize;
+    return 0;
+  }
+  if (hasCustomChunks != 0) {
+    for (size_t i = 0; i < chunkRecords.size(); ++i) {
+      if (chunkRecords[i].id != chunkId) continue;
+      if (size != nullptr) *size = chunkSizes[i] + static_cast<int32_t>(kChunkHeaderBytes);
+      return 0;
+    }
+  }
+  if (size != nullptr) *size = 0;
+  return kErrWrongChunk;
+}
+
+int32_t CEffectProcess::GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
+  if (chunkId != kControlsChunkId) return kErrWrongChunk;
+  if (chunk == nullptr) return kErrNullOutArgument;
+  BuildControlsChunk();
+  // The host sized the chunk from the first size request; the controls do not change after Init.
+  if (controlsChunkSize != 0 && parser.GetChunkSize() > controlsChunkSize) return kErrWrongChunk;
+  return parser.Write(reinterpret_cast<uint8_t*>(chunk));
+}
+
+bool CEffectProcess::ParseChunkData(const SQemPlugInChunk* chunk) {
+  return parser.Read(reinterpret_cast<const uint8_t*>(chunk));
+}
+
+int32_t CEffectProcess::SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
+  if (chunkId != kControlsChunkId || chunk == nullptr) return 0;
+  // A malformed chunk reads as empty: every control keeps its value.
+  if (!ParseChunkData(chunk)) return 0;
+  for (int32_t index = 1; index <= ControlCount(); ++index) {
+    if (index == masterBypassControl) continue;
+    ThrowIfError(ApplyControlFromChunk(index, false));
+  }
+  return 0;
+}
+
+int32_t CEffectProcess::ApplyControlFromChunk(int32_t index, bool direct) {
+  if (!IsValidControlIndex(index)) return 0;
+  CPluginControl* control = ControlAt(index);
+  const std::string name = EntryName(control->GetID());
+  int32_t value;
+  // Lookups run forward only: an entry before the last one used belongs to another control.
+  if (const auto* continuous = dynamic_cast<const CPluginControl_Continuous*>(control)) {
+    double stored = 0.0;
+    if (!parser.GetDouble(name, &stored, false) || std::isnan(stored)) return 0;
+    value = continuous->DoubleToValue(stored);
+  } else if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(control)) {
+    int32_t stored = 0;
+    if (!parser.GetLong(name, &stored, false)) return 0;
+    value = IndexToControl(stored, discrete->GetMin(), discrete->GetMax());
+  } else {
+    return kErrUnexpected;
+  }
+  return direct ? SetControlValue(index, value) : SetControlValueFromHost(index, value);
+}
+
+int32_t CEffectProcess::CompareChunk(SQemPlugInChunk* chunk, uint8_t* equal) {
+  if (equal == nullptr || chunk == nullptr) return 0;
+  if (chunk->chunkId != kControlsChunkId) {
+    *equal = 1;
+    return 0;
+  }
+  *equal = 0;
+  ParseChunkData(chunk);
+  for (int32_t index = 1; index <= ControlCount(); ++index) {
+    if (index == masterBypassControl) continue;
+    const CPluginControl* control = ControlAt(index);
+    const std::string name = EntryName(control->GetID());
+    if (const auto* continuous = dynamic_cast<const CPluginControl_Continuous*>(control)) {
+      double stored = 0.0;
+      if (!parser.GetDouble(name, &stored, false)) continue;
+      const int32_t current = continuous->DoubleToValue(continuous->GetCurrentDouble());
+      if (ValueText(*control, continuous->DoubleToValue(stored)) != ValueText(*control, current)) return 0;
+    } else if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(control)) {
+      int32_t stored = 0;
+      if (!parser.GetLong(name, &stored, false)) continue;
+      if (IndexToControl(stored, discrete->GetMin(), discrete->GetMax()) !=
+          IndexToControl(discrete->GetCurrentIndex(), discrete->GetMin(), discrete->GetMax()))
+        return 0;
+    }
+  }
+  *equal = 1;
+  return 0;
+}
+
+void CEffectProcess::GetBaseName(uint8_t* text) {
+  if (text != nullptr) text[0] = 0;
+}
+
+int32_t CEffectProcess::GetInfoString(int32_t key, uint8_t* text) {
+  if (text == nullptr) return 0;
+  std::string found;
+  for (const auto& [infoKey, infoText] : infoStrings) {
+    if (infoKey == key) found = infoText;
+  }
+  PStrAssign(text, found, kPStrCapacity32);
+  return 0;
+}
+
+int32_t CEffectProcess::GetNumAuxOutputStems(int32_t* count) {
+  if (count != nullptr) *count = stems.GetNumStems();
+  return 0;
+}
+
+int32_t CEffectProcess::GetAuxOutputStemInfo(int32_t index, SQemPlugInStemInfo* info) {
+  stems.CopyStemInfo(index, info);
+  return 0;
+}
+
+CEffectProcessOL::CEffectProcessOL() = default;
+
+CEffectProcessOL::~CEffectProcessOL() {
+  StopRendering();
+  if (processKind == 3) delete adaptorPlugIn;
+  adaptorPlugIn = nullptr;
+}
+
+SQemConnection* CEffectProcessOL::GetInputConnection(int32_t port) const {
+  return port >= 0 && port < kMaxOfflinePorts ? inputs[port] : nullptr;
+}
+
+SQemConnection* CEffectProcessOL::GetOutputConnection(int32_t port) const {
+  return port >= 0 && port < kMaxOfflinePorts ? outputs[port] : nullptr;
+}
+
+int32_t CEffectProcessOL::CreateAdaptorPlugIn(uint32_t manufacturer, uint32_t product, uint32_t type,
+                                              KovaToken groupToken, int32_t instanceId) {
+  const SPlugInSpecification specification{manufacturer, product, type, groupToken,
+                                           static_cast<uintptr_t>(static_cast<intptr_t>(instanceId))};
+  CAdaptorPlugIn* created = nullptr;
+  try {
+    created = new CAdaptorPlugIn(specification, this, inputs, outputs);
+  } catch (...) {
+    return CurrentExceptionCode();
+  }
+  adaptorPlugIn = created;
+  adaptorPlugIn->Publish();
+  return 0;
+}
+
+void CEffectProcessOL::Init() {
+  CEffectProcess::Init();
+  PostInit();
+}
+
+void CEffectProcessOL::Uninit() {
+  // The engine may be inside a render on its own thread: let it finish before anything goes.
+  StopRendering();
+  CEffectProcess::Uninit();
+}
+
+namespace {
+bool IsPort(int32_t index) {
+  return index >= 1 && index <= kMaxOfflinePorts;
+}
+}  // namespace
+
+int32_t CEffectProcessOL::IsInputConnected(int32_t index, uint8_t* connected) {
+  if (IsPort(index) && IsAuxChannel(index)) {
+    if (connected != nullptr) *connected = inputs[index - 1] != nullptr;
+    return 0;
+  }
+  return ConnectionRules::IsConnected(inputs, kMaxOfflinePorts, index, connected);
+}
+
+int32_t CEffectProcessOL::IsOutputFree(int32_t index, uint8_t* free) {
+  if (IsPort(index) && IsAuxChannel(index)) {
+    if (free != nullptr) *free = 1;
+    return 0;
+  }
+  return ConnectionRules::IsFree(outputs, kMaxOfflinePorts, index, free);
+}
+
+int32_t CEffectProcessOL::IsOutputConnected(int32_t index, uint8_t* connected) {
+  if (IsPort(index) && IsAuxChannel(index)) {
+    if (connected != nullptr) *connected = outputs[index - 1] != nullptr;
+    return 0;
+  }
+  return ConnectionRules::IsConnected(outputs, kMaxOfflinePorts, index, connected);
+}
+
+int32_t CEffectProcessOL::ConnectInput(int32_t index, void* connection) {
+  if (sideChainInput > 0 && index == sideChainInput) SideChainConnected();
+  auto* record = static_cast<SQemConnection*>(connection);
+  if (IsPort(index) && IsAuxChannel(index)) {
+    inputs[index - 1] = record;
+    return 0;
+  }
+  return ConnectionRules::Connect(inputs, kMaxOfflinePorts, index, record, kErrInputInUse);
+}
+
+int32_t CEffectProcessOL::DisconnectInput(int32_t index) {
+  if (sideChainInput > 0 && index == sideChainInput) SideChainDisconnected();
+  if (IsPort(index) && IsAuxChannel(index)) {
+    inputs[index - 1] = nullptr;
+    return 0;
+  }
+  return ConnectionRules::Disconnect(inputs, kMaxOfflinePorts, index);
+}
+
+int32_t CEffectProcessOL::ConnectOutput(int32_t index, void* connection) {
+  auto* record = static_cast<SQemConnection*>(connection);
+  if (IsPort(index) && IsAuxChannel(index)) {
+    outputs[index - 1] = record;
+    return 0;
+  }
+  return ConnectionRules::Connect(outputs, kMaxOfflinePorts, index, record, kErrOutputInUse);
+}
+
+int32_t CEffectProcessOL::DisconnectOutput(int32_t index) {
+  if (IsPort(index) && IsAuxChannel(index)) {
+    outputs[index - 1] = nullptr;
+    return 0;
+  }
+  return ConnectionRules::Disconnect(outputs, kMaxOfflinePorts, index);
+}
+
+int32_t CEffectProcessOL::GetLatencySamples(int16_t* samples) {
+  if (samples != nullptr) *samples = 0;
+  return 0;
+}
+
+int32_t CEffectProcessOL::GetOfflineFormat(int16_t, int16_t, void* format) {
+  if (auto* record = static_cast<SQemOfflineFormat*>(format)) {
+    record->field[0] = 1;
+    record->field[1] = 2;
+    record->field[2] = 1;
+    record->sampleRate = 44100.0f;
+  }
+  return 0;
+}
+
+int32_t CEffectProcessOL::CheckOfflineFormat(int16_t, int16_t, void* format) {
+  const auto* record = static_cast<const SQemOfflineFormat*>(format);
+  if (record != nullptr && record->field[0] == 1 && record->field[1] == 2 && record->field[2] == 1 &&
+      record->sampleRate != 0.0f)
+    return 0;
+  return kErrOfflineFormat;
+}
+
+int32_t CEffectProcessOL::ResetOfflinePass() {
+  const SQemConnection* first = inputs[0];
+  if (first == nullptr) return 0;
+  for (int32_t j = 0; j < std::min<int32_t>(numOutputs, kMaxOfflinePorts); ++j) {
+    if (SQemConnection* output = outputs[j])
+      std::copy(std::begin(first->timing), std::end(first->timing), output->timing);
+  }
+  return 0;
+}
+
+int32_t CEffectProcessOL::Selector104(int32_t* samples) {
+  const int32_t rendered = RenderAlternate(GetBypass());
+  if (samples != nullptr) *samples += rendered;
+  return 0;
+}
+
+int32_t CEffectProcessOL::RenderAudio(int32_t* samples) {
+  if (!BeginRender()) return kErrMissingObject;
+  const int32_t rendered = Render(GetBypass());
+  EndRender();
+  if (samples != nullptr) *samples += rendered;
+  return 0;
+}
+
+int32_t CEffectProcessOL::SetControlValue(int32_t index, int32_t value) {
+  // The render reads the bypass from the control's stored value itself (GetBypass), so the
+  // renders, selector 51 and the on/off text can never disagree.
+  return CEffectProcess::SetControlValue(index, value);
+}
+
+int32_t CEffectProcessOL::GetInfoString(int32_t key, uint8_t* text) {
+  if (key != 5) return CEffectProcess::GetInfoString(key, text);
+  if (text == nullptr) return 0;
+  char plain[257] = {};
+  std::memcpy(plain, text + 1, text[0]);
+  const int32_t result = GetTextInfo(plain);
+  plain[255] = '\0';
+  PStrAssign(text, plain, std::max<int32_t>(kPStrCapacity32, text[0] + 1));
+  return result;
+}
+
+}  // namespace hostlib

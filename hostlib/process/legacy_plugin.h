@@ -1,0 +1,215 @@
+// The host's real-time engine renders objects of an older plug-in object model, which it learns
+// about through its object registry: a plug-in with input and output ports, a worker that names
+// the render callback, and a block of custom data. CAdaptorPlugIn describes one real-time process
+// instance in that model, so the engine renders the instance through the standard callback.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostlib/core/containers.h"
+#include "hostlib/process/offline_connections.h"
+#include "platform/kova/object_registry.h"
+
+namespace hostlib {
+
+class CProcess;
+class CPlugIn;
+
+inline constexpr int kMaxRenderSlots = 2 * kMaxOfflinePorts + 1;
+
+// What the engine hands the render callback. Pointer-sized fields: the custom-data block the
+// plug-in published, then the addresses of the engine's buffer-pointer slots: one per input, the
+// side-chain input's when there is one, then one per output.
+struct SKovaRenderRecord {
+  uintptr_t engineWord;
+  void* customData;
+  float** slots[kMaxRenderSlots];
+};
+
+// The engine's context of one render call: the buffer of silence and the number of samples.
+struct SKovaEngineContext {
+  uintptr_t engineWord;
+  float* silenceBuffer;
+  int32_t sampleCount;
+};
+
+// Answers 0 when the instance rendered, else the number of outputs (which then point at silence).
+using KovaRenderCallback = int16_t (*)(SKovaRenderRecord* record, SKovaEngineContext* context);
+int16_t StandardRenderCallback(SKovaRenderRecord* record, SKovaEngineContext* context);
+int16_t AlternateRenderCallback(SKovaRenderRecord* record, SKovaEngineContext* context);
+
+// The five words that name a plug-in instance to the host.
+struct SPlugInSpecification {
+  uint32_t manufacturerId = 0;
+  uint32_t productId = 0;
+  uint32_t typeId = 0;
+  uintptr_t groupToken = 0;
+  uintptr_t instanceId = 0;
+};
+
+// One input or output port, numbered from 1.
+class CPlugInPort {
+ public:
+  CPlugInPort(CPlugIn* plugIn, int32_t number, bool output);
+  CPlugInPort(const CPlugInPort&) = delete;
+  CPlugInPort& operator=(const CPlugInPort&) = delete;
+  virtual ~CPlugInPort();
+  virtual bool IsActive() const { return active != 0; }
+  virtual void SetActive(int32_t value) { active = value; }
+  virtual void ClearActive() { active = 0; }
+  // Notice [1, plug-in, port number].
+  virtual void Publish();
+  int32_t Number() const { return number; }
+
+ private:
+  int32_t active = 0;
+  CPlugIn* plugIn;
+  int32_t number;
+  bool output;
+};
+
+class CPlugInInput : public CPlugInPort {
+ public:
+  CPlugInInput(CPlugIn* plugIn, int32_t number);
+};
+
+class CPlugInOutput : public CPlugInPort {
+ public:
+  CPlugInOutput(CPlugIn* plugIn, int32_t number);
+};
+
+// A field layout: each registered field takes its size at the current end (no alignment).
+class CSmartStructure {
+ public:
+  virtual ~CSmartStructure() = default;
+  // Answers the field's offset. Sizes: 1 (byte), 8 (double), 4 (long, float), pointer size.
+  int32_t RegisterField(int32_t bytes);
+  int32_t Length() const { return length; }
+
+ private:
+  std::vector<int32_t> fields;
+  int32_t length = 0;
+};
+
+// A block of custom data the host reads: written locally and, once the host gave its own block
+// during publishing, mirrored there under the lock.
+class CPlugInData : public CSmartStructure {
+ public:
+  CPlugInData();
+  ~CPlugInData() override;
+  // Notice [1, data kind 0, length, address of the host block pointer].
+  virtual void Publish();
+  void SetLong(int32_t offset, int32_t value);
+  void SetPointer(int32_t offset, const void* value);
+  int32_t GetLong(int32_t offset);
+  void* GetPointer(int32_t offset);
+  uint8_t* HostBlock() const { return hostBlock; }
+  uint8_t* LocalBlock();
+
+ private:
+  void Write(int32_t offset, const void* bytes, size_t size);
+  uint8_t* hostBlock = nullptr;
+  std::vector<uint8_t> localBlock;
+  std::mutex lock;
+};
+
+// The custom data of an adaptor: the process, its two connection tables, the counts, the
+// side-chain port number (0 for none) and whether the engine's own sample count applies.
+class S_KOVAP_CustomDataAdmin : public CPlugInData {
+ public:
+  S_KOVAP_CustomDataAdmin();
+  const int32_t process, inputTable, outputTable, inputCount, outputCount, sideChainPort, hostCountFlag;
+};
+
+// The fields of a published custom-data block as the render callback reads them.
+struct SKovaCustomDataView {
+  CProcess* process;
+  SQemConnection** inputs;
+  SQemConnection** outputs;
+  int32_t inputCount;
+  int32_t outputCount;
+  int32_t sideChainPort;
+  int32_t hostCountFlag;
+};
+
+class CPlugInWorker {
+ public:
+  CPlugInWorker(CPlugIn* plugIn, KovaRenderCallback callback, const char* name);
+  CPlugInWorker(const CPlugInWorker&) = delete;
+  CPlugInWorker& operator=(const CPlugInWorker&) = delete;
+  virtual ~CPlugInWorker();
+  // Notice [1, callback, 4, custom data, inputs, outputs, fourth set, name, 0], sets as a count
+  // followed by their elements.
+  virtual void Publish();
+
+  CSet customData;
+  CSet inputs;
+  CSet outputs;
+  CSet fourth;
+  KovaRenderCallback callback;
+
+ private:
+  CPlugIn* plugIn;
+  const char* name;
+};
+
+class CPlugIn {
+ public:
+  explicit CPlugIn(const SPlugInSpecification& specification);
+  CPlugIn(const CPlugIn&) = delete;
+  CPlugIn& operator=(const CPlugIn&) = delete;
+  virtual ~CPlugIn();
+
+  virtual SPlugInSpecification GetSpecification() const { return specification; }
+  virtual int32_t GetInputCount() const { return inputs.Count(); }
+  virtual int32_t SetInputCount(int32_t count);
+  virtual CPlugInPort* GetInputPort(int32_t number) const;
+  virtual int32_t GetOutputCount() const { return outputs.Count(); }
+  virtual int32_t SetOutputCount(int32_t count);
+  virtual CPlugInPort* GetOutputPort(int32_t number) const;
+  // Begin notice, every port, the custom-data objects and theirs, the plug-in's own notice, end.
+  virtual void Publish();
+  virtual bool CanChangeInputCount() const { return false; }
+  virtual bool CanChangeOutputCount() const { return false; }
+  virtual CPlugInPort* NewInputPort(int32_t number) { return new CPlugInInput(this, number); }
+  virtual CPlugInPort* NewOutputPort(int32_t number) { return new CPlugInOutput(this, number); }
+
+  CSet inputs;
+  CSet outputs;
+  CSet controls;
+  CSet customData;
+
+ protected:
+  SPlugInSpecification specification;
+};
+
+// The legacy face of one real-time process instance.
+class CAdaptorPlugIn : public CPlugIn {
+ public:
+  // Raises -9006 (as CTMXError) when a port cannot be made.
+  CAdaptorPlugIn(const SPlugInSpecification& specification, CProcess* process, SQemConnection** inputTable,
+                 SQemConnection** outputTable, KovaRenderCallback callback = nullptr);
+  ~CAdaptorPlugIn() override;
+
+  int16_t InputPortCount() const { return inputPorts; }
+  int16_t OutputPortCount() const { return outputPorts; }
+  CPlugInWorker& Worker() { return *worker; }
+  S_KOVAP_CustomDataAdmin& CustomData() { return *data; }
+  const std::string& Name() const { return name; }
+
+ private:
+  // Ports first (each leaves its sets and the registry), then the worker's lists, the data and
+  // the worker.
+  void Dismantle() noexcept;
+
+  int16_t inputPorts = 0;
+  int16_t outputPorts = 0;
+  std::string name;
+  CPlugInWorker* worker = nullptr;
+  S_KOVAP_CustomDataAdmin* data = nullptr;
+};
+
+}  // namespace hostlib
