@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsndfile1-dev libpng-dev pkg-config locales libx11-dev libxtst-dev xvfb)
+          libsndfile1-dev libpng-dev pkg-config locales libx11-dev libxtst-dev xvfb nettle-dev)
 
 missing=()
 for p in "${packages[@]}"; do

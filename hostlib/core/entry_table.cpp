@@ -5,14 +5,16 @@
 #include <type_traits>
 
 #include "hostlib/core/deferred_call.h"
+#include "hostlib/core/macro_tools.h"
 #include "hostlib/core/process_group.h"
 #include "hostlib/core/tmx_error.h"
-#include "hostlib/core/macro_tools.h"
 #include "platform/kova/selector_table.h"
 
 namespace hostlib {
 
-int32_t ExecuteRecord(SGenFuncRetLong& record) noexcept { return ResultOf([&] { return record.Call(); }); }
+int32_t ExecuteRecord(SGenFuncRetLong& record) noexcept {
+  return ResultOf([&] { return record.Call(); });
+}
 
 int32_t GuardedGroupCall(SGenFuncRetLong& record, bool lock) noexcept {
   CProcessGroupInterface* group = ModuleGroup();
@@ -41,7 +43,9 @@ template <class T>
 T Pass(T value) {
   return value;
 }
-inline KovaFlagArg Pass(KovaFlagArg flag) { return KovaFlagArg(flag != 0 ? 1 : 0); }
+inline KovaFlagArg Pass(KovaFlagArg flag) {
+  return KovaFlagArg(flag != 0 ? 1 : 0);
+}
 
 template <class... A>
 int32_t RunRecord(KovaLockRule rule, int32_t (CProcessGroupInterface::*member)(A...), std::type_identity_t<A>... args) {
@@ -56,28 +60,32 @@ constexpr KovaLockRule Rule(const char* name) {
                                                : KovaLockRule::Locked;
 }
 
-#define HOSTLIB_ENTRY_Std(number, Entry, Op, lock, params, args) \
-  int32_t Entry params { return RunRecord(Rule(#lock), &CProcessGroupInterface::Op HOSTLIB_COMMA_ARGS args); }
-// The host callback is stored whatever happens; the entry answers 0.
-#define HOSTLIB_ENTRY_Callback(number, Entry, Op, lock, params, args) \
-  int32_t Entry params {                                              \
-    RunRecord(Rule(#lock), &CProcessGroupInterface::Op HOSTLIB_COMMA_ARGS args); \
-    return 0;                                                         \
+#define HOSTLIB_ENTRY_Std(number, Entry, Op, lock, params, args)                        \
+  int32_t Entry params {                                                                \
+    return RunRecord(Rule(#lock), &CProcessGroupInterface::Op HOSTLIB_COMMA_ARGS args); \
   }
-#define HOSTLIB_ENTRY_Token(number, Entry, Op, lock, params, args) \
-  int32_t Entry params {                                           \
+// The host callback is stored whatever happens; the entry answers 0.
+#define HOSTLIB_ENTRY_Callback(number, Entry, Op, lock, params, args)            \
+  int32_t Entry params {                                                         \
+    RunRecord(Rule(#lock), &CProcessGroupInterface::Op HOSTLIB_COMMA_ARGS args); \
+    return 0;                                                                    \
+  }
+#define HOSTLIB_ENTRY_Token(number, Entry, Op, lock, params, args)                                   \
+  int32_t Entry params {                                                                             \
     if (CProcessGroupInterface* group = ModuleGroup()) group->StoreGroupToken(HOSTLIB_UNPAREN args); \
-    return 0;                                                      \
+    return 0;                                                                                        \
   }
 // The operation's answer goes to the last argument; a null one is refused.
-#define HOSTLIB_ENTRY_ResultOut(number, Entry, Op, lock, params, args) \
-  int32_t Entry params {                                               \
-    if (!result) return kErrNullOutArgument;                           \
+#define HOSTLIB_ENTRY_ResultOut(number, Entry, Op, lock, params, args)                     \
+  int32_t Entry params {                                                                   \
+    if (!result) return kErrNullOutArgument;                                               \
     *result = RunRecord(Rule(#lock), &CProcessGroupInterface::Op HOSTLIB_COMMA_ARGS args); \
-    return 0;                                                          \
+    return 0;                                                                              \
   }
 #define HOSTLIB_ENTRY_NoOp(number, Entry, Op, lock, params, args) \
-  int32_t Entry params { return 0; }
+  int32_t Entry params {                                          \
+    return 0;                                                     \
+  }
 #define HOSTLIB_ENTRY_NoOpByte(number, Entry, Op, lock, params, args) \
   int32_t Entry params {                                              \
     if (!d) return kErrNullOutArgument;                               \

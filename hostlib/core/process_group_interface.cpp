@@ -76,8 +76,10 @@ int32_t GroupDefault(CProcessGroupInterface& group, int32_t code, A... args) {
   }
 }
 
-#define HOSTLIB_DEFINE_DEFAULT_Std(number, Op, dflt, params, args) \
-  int32_t CProcessGroupInterface::Op params { return GroupDefault<number>(*this, dflt HOSTLIB_COMMA_ARGS args); }
+#define HOSTLIB_DEFINE_DEFAULT_Std(number, Op, dflt, params, args)    \
+  int32_t CProcessGroupInterface::Op params {                         \
+    return GroupDefault<number>(*this, dflt HOSTLIB_COMMA_ARGS args); \
+  }
 #define HOSTLIB_DEFINE_DEFAULT_Callback HOSTLIB_DEFINE_DEFAULT_Std
 #define HOSTLIB_DEFINE_DEFAULT_ResultOut HOSTLIB_DEFINE_DEFAULT_Std
 #define HOSTLIB_DEFINE_DEFAULT_Token(number, Op, dflt, params, args)
@@ -89,7 +91,9 @@ int32_t GroupDefault(CProcessGroupInterface& group, int32_t code, A... args) {
   HOSTLIB_DEFINE_DEFAULT_##kind(number, Op, dflt, params, args)
 KOVA_SELECTORS(HOSTLIB_DEFINE_DEFAULT)
 
-CProcessGroupInterface::CProcessGroupInterface() { SetHostInterfaceVersion(99); }
+CProcessGroupInterface::CProcessGroupInterface() {
+  SetHostInterfaceVersion(99);
+}
 
 CProcessGroupInterface::~CProcessGroupInterface() = default;
 
@@ -103,7 +107,9 @@ int32_t CProcessGroupInterface::UnroutedD(int32_t* out) {
   return 0;
 }
 
-void CProcessGroupInterface::SetHostInterfaceVersion(int32_t version) { StoreHostInterfaceVersion(version); }
+void CProcessGroupInterface::SetHostInterfaceVersion(int32_t version) {
+  StoreHostInterfaceVersion(version);
+}
 
 int32_t CProcessGroupInterface::YieldLock() {
   EnterLock();
@@ -127,6 +133,19 @@ int32_t CProcessGroupInterface::SendHostRequest(int16_t selector, Fill&& fill, b
   auto* record = reinterpret_cast<Record*>(*handle);
   std::memset(record, 0, sizeof(Record));
   fill(*record);
+  const int16_t answer = proc(selector, nullptr, handle);
+  ZxHUnlock(handle);
+  ZxDisposeHandle(handle);
+  return answer;
+}
+
+int32_t CProcessGroupInterface::HostRequestWords(int16_t selector, const uintptr_t* words, int32_t count) {
+  const KovaHostCallbackProc proc = HostCallbackProc();
+  if (!proc) return kErrNoHostCallback;
+  KovaHandle handle = ZxNewHandle(int32_t(sizeof(uintptr_t)) * count);
+  if (!handle) return kErrNoRequestMemory;
+  ZxHLock(handle);
+  std::memcpy(*handle, words, sizeof(uintptr_t) * size_t(count));
   const int16_t answer = proc(selector, nullptr, handle);
   ZxHUnlock(handle);
   ZxDisposeHandle(handle);

@@ -71,6 +71,8 @@ class CProcessGroupInterface {
 
  protected:
   static constexpr int32_t kUnroutedE = -7102;
+  // A request whose record is `count` pointer-sized words.
+  int32_t HostRequestWords(int16_t selector, const uintptr_t* words, int32_t count);
   // Sends one request whose record has `size` bytes, filled by `fill` while the handle is locked.
   template <class Record, class Fill>
   int32_t SendHostRequest(int16_t selector, Fill&& fill, bool mark = false);

@@ -41,7 +41,8 @@ CProcessType::CProcessType() : instances(new std::vector<CProcess*>) {
 }
 
 CProcessType::~CProcessType() {
-  if (instances) ReleaseInstances();
+  ReleaseInstances();
+  delete instances;
   for (auto& entry : pageTables) delete[] entry.buffer;
 }
 
@@ -52,6 +53,11 @@ CProcess* CProcessType::FindInstance(int32_t instanceId) const {
     if (process->GetInstanceID() == instanceId) return process;
   }
   return nullptr;
+}
+
+std::vector<CProcess*> CProcessType::InstanceSnapshot() const {
+  std::lock_guard lock(InstanceListGuard());
+  return *instances;
 }
 
 int32_t CProcessType::GetInstanceCount() const {

@@ -88,6 +88,8 @@ class CProcessType {
 
   // Null for an ID of 0 or less (without a search) and for an ID no instance has.
   CProcess* FindInstance(int32_t instanceId) const;
+  // The instances in list order, as they are now.
+  std::vector<CProcess*> InstanceSnapshot() const;
   bool IsEnabled() const noexcept { return enabled != 0; }
   void SetEnabled(bool on) noexcept { enabled = on ? 1 : 0; }
   int32_t Kind() const noexcept { return kind; }

@@ -1,0 +1,165 @@
+#include "platform/kovahost/kova_host.h"
+
+#include <algorithm>
+
+#include "platform/kova/tmx_test.h"
+#include "platform/kova/zellext_test.h"
+
+namespace kovahost {
+
+namespace {
+
+constexpr int32_t kHostOpenCode = 73;
+// Kinds of types the host runs: the offline format and the real-time format.
+constexpr int32_t kOfflineKind = 1;
+constexpr int32_t kRealtimeKind = 3;
+
+}  // namespace
+
+ResourceCounts currentResourceCounts() {
+  ResourceCounts counts;
+  counts.handles = ZxTestLiveHandleCount();
+  counts.resourceFiles = ZxTestOpenResFileCount();
+  counts.servers = TmxTestLiveServerCount();
+  counts.objects = TmxTestLiveObjectCount();
+  counts.locks = TmxTestLiveLockCount();
+  counts.names = TmxTestReservedNameCount();
+  return counts;
+}
+
+const char* openWayName(OpenWay way) {
+  switch (way) {
+    case OpenWay::Registered: return "registered";
+    case OpenWay::HostOpen: return "host-open";
+    case OpenWay::Both: return "both";
+  }
+  return "?";
+}
+
+std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, OpenWay way, std::string& error) {
+  std::unique_ptr<KovaHost> host(new KovaHost());
+  host->openWay = way;
+  host->baseline = currentResourceCounts();
+  host->baselineForeignUnlocks = TmxTestForeignUnlockCount();
+  host->registry = std::make_unique<ObjectRegistry>();
+  host->requests = std::make_unique<HostRequests>(*host->registry);
+  host->requests->makeCurrent();
+
+  host->library = ModuleLibrary::open(path, error);
+  if (!host->library) return nullptr;
+  host->descriptorProc = host->library->function<DescriptorProc>("_PI_GetRoutineDescriptor");
+  host->winOpen = host->library->function<WinOpenProc>("WinPlugInOpen");
+  host->winClose = host->library->function<WinCloseProc>("WinPlugInClose");
+  if (host->descriptorProc == nullptr || host->winOpen == nullptr || host->winClose == nullptr ||
+      host->library->symbol("NewPlugIn") == nullptr) {
+    error = path.string() + " is not a KOVA module: it lacks one of the four module exports";
+    host->isClosed = true;
+    return nullptr;
+  }
+
+  // The module's attach registered its procedures with the engine library, unless it opened itself.
+  const KovaOpenProc registeredOpen = TmxTestOpenProc();
+  host->registeredClose = TmxTestCloseProc();
+  if (way != OpenWay::HostOpen) {
+    if (registeredOpen == nullptr) {
+      error = "the module did not register its open and close procedures with the engine library";
+      host->isClosed = true;
+      return nullptr;
+    }
+    const int32_t result = registeredOpen();
+    host->openedRegistered = true;
+    if (result != 0) {
+      error = "the module's open procedure answered " + std::to_string(result);
+      return nullptr;
+    }
+  }
+  if (way != OpenWay::Registered) {
+    const int32_t result = host->winOpen(kHostOpenCode);
+    host->openedHost = true;
+    if (result != 0) {
+      error = "WinPlugInOpen(73) answered " + std::to_string(result);
+      return nullptr;
+    }
+  }
+  host->lock = TmxTestLastCreatedLock();
+
+  host->entries.assign(kKovaLastSelector + 1, nullptr);
+  for (uint32_t selector = 0; selector <= kKovaLastSelector; ++selector)
+    if (host->descriptorProc(selector, &host->entries[selector]) != 0) host->entries[selector] = nullptr;
+
+  host->call<14>(HostRequests::callback());
+  host->call<38>(host->groupToken());
+  host->call<91>(kRealtimeKind);
+  host->call<91>(kOfflineKind);
+  return host;
+}
+
+KovaHost::~KovaHost() {
+  if (!isClosed) close();
+  library.reset();
+  if (requests) requests->release();
+}
+
+int32_t KovaHost::descriptor(uint32_t selector, void** out) const { return descriptorProc(selector, out); }
+
+void* KovaHost::entry(uint32_t selector) const { return selector < entries.size() ? entries[selector] : nullptr; }
+
+int32_t KovaHost::callDynamic(uint32_t selector, const KovaArgValue* args) {
+  void* function = entry(selector);
+  if (function == nullptr) return kNoEntry;
+  const int32_t result = KovaCallEntry(selector, function, args);
+  afterEntry(selector);
+  return result;
+}
+
+void KovaHost::afterEntry(uint32_t selector) {
+  if (lock != nullptr && TmxTestLockHeldByCaller(lock)) {
+    ++leakedLocks;
+    leakedLockSelectors.push_back(selector);
+  }
+}
+
+std::vector<TypeInfo> KovaHost::types() {
+  std::vector<TypeInfo> found;
+  int16_t count = 0;
+  const int32_t countResult = call<22>();
+  if (countResult > 0) count = static_cast<int16_t>(countResult);
+  for (int16_t position = 1; position <= count; ++position) {
+    TypeInfo info;
+    if (call<6>(static_cast<uint32_t>(position), &info.manufacturer, &info.product, &info.id) == 0)
+      found.push_back(info);
+  }
+  return found;
+}
+
+int32_t KovaHost::createInstance(uint32_t type, int32_t& instance) {
+  instance = 0;
+  const int32_t result = call<19>(type, &instance);
+  if (result == 0) instances.push_back({type, instance});
+  return result;
+}
+
+int32_t KovaHost::deleteInstance(uint32_t type, int32_t instance) {
+  const int32_t result = call<20>(type, instance);
+  std::erase_if(instances, [&](const LiveInstance& live) { return live.type == type && live.id == instance; });
+  return result;
+}
+
+CloseReport KovaHost::close() {
+  CloseReport report;
+  report.before = baseline;
+  if (!isClosed) {
+    isClosed = true;
+    while (!instances.empty()) {
+      const LiveInstance live = instances.back();
+      deleteInstance(live.type, live.id);
+    }
+    if (openedHost) report.closeResult = winClose();
+    if (openedRegistered && registeredClose != nullptr) registeredClose();
+  }
+  report.after = currentResourceCounts();
+  report.foreignUnlocks = TmxTestForeignUnlockCount() - baselineForeignUnlocks;
+  return report;
+}
+
+}  // namespace kovahost

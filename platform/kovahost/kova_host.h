@@ -1,0 +1,140 @@
+// Our KOVA host: loads a module, opens it as the host does, installs the host callback, reaches
+// every routine selector through the entry functions the module hands out, creates and deletes
+// instances, and checks the module's manners: the group lock is free after every entry, and after
+// the last close no handle, shared-data object, lock or resource file is left behind.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kova/selector_signatures.h"
+#include "platform/kova/selector_table.h"
+#include "platform/kova/tmx.h"
+#include "platform/kovahost/host_requests.h"
+#include "platform/kovahost/module_library.h"
+#include "platform/kovahost/object_registry.h"
+
+namespace kovahost {
+
+// How the host opens a module: through the open procedure the module registered with the engine
+// library at attach, through WinPlugInOpen(73), or the first and then the second, as the host's
+// loader and then its plug-in manager do.
+enum class OpenWay { Registered, HostOpen, Both };
+
+// What a module can leave behind; compared before loading and after unloading.
+struct ResourceCounts {
+  int32_t handles = 0;
+  int32_t resourceFiles = 0;
+  int32_t servers = 0;
+  int32_t objects = 0;
+  int32_t locks = 0;
+  int32_t names = 0;
+  bool operator==(const ResourceCounts&) const = default;
+};
+ResourceCounts currentResourceCounts();
+
+struct CloseReport {
+  int32_t closeResult = 0;
+  ResourceCounts before;
+  ResourceCounts after;
+  int32_t foreignUnlocks = 0;  // unlocks by a thread that did not own the lock, while loaded
+  bool leaked() const { return !(before == after) || foreignUnlocks != 0; }
+};
+
+struct TypeInfo {
+  uint32_t id = 0;
+  uint32_t product = 0;
+  uint32_t manufacturer = 0;
+};
+
+class KovaHost {
+ public:
+  // Loads and opens the module, installs the host callback and the group token and enables the
+  // real-time and offline kinds. Nothing, with the reason in error, when the module cannot be
+  // loaded, lacks an export or its open fails.
+  static std::unique_ptr<KovaHost> load(const std::filesystem::path& path, OpenWay way, std::string& error);
+  // Closes (when close() was not called) and unloads the module.
+  ~KovaHost();
+  KovaHost(const KovaHost&) = delete;
+  KovaHost& operator=(const KovaHost&) = delete;
+
+  // The module's descriptor export itself, for any selector.
+  int32_t descriptor(uint32_t selector, void** entry) const;
+  // The entry fetched at load, null when the module has none.
+  void* entry(uint32_t selector) const;
+
+  // Calls an entry with its true signature; -9007 when the module has no entry for it. Every call
+  // is followed by the lock check.
+  template <uint32_t Selector, class... Args>
+  int32_t call(Args... args) {
+    using Fn = typename KovaSelectorSignature<Selector>::Fn;
+    void* function = entry(Selector);
+    if (function == nullptr) return kNoEntry;
+    const int32_t result = reinterpret_cast<Fn>(function)(args...);
+    afterEntry(Selector);
+    return result;
+  }
+  // The same for a selector known only at run time: one value per argument of the selector.
+  int32_t callDynamic(uint32_t selector, const KovaArgValue* args);
+
+  // Entries after which the group lock was still held by the calling thread.
+  int32_t lockLeaks() const { return leakedLocks; }
+  const std::vector<uint32_t>& lockLeakSelectors() const { return leakedLockSelectors; }
+  const TmxMutex* groupLock() const { return lock; }
+
+  // Visible types in the host's order (positions 1..count).
+  std::vector<TypeInfo> types();
+  int32_t createInstance(uint32_t type, int32_t& instance);
+  int32_t deleteInstance(uint32_t type, int32_t instance);
+
+  HostRequests& hostRequests() { return *requests; }
+  ObjectRegistry& objectRegistry() { return *registry; }
+  KovaToken groupToken() const { return reinterpret_cast<KovaToken>(&tokenTarget); }
+
+  // Deletes the instances this host created and still holds, closes the module as it was opened
+  // and reports what it left behind. The module stays loaded until destruction.
+  CloseReport close();
+  bool closed() const { return isClosed; }
+
+  static constexpr int32_t kNoEntry = -9007;
+
+ private:
+  struct LiveInstance {
+    uint32_t type;
+    int32_t id;
+  };
+
+  KovaHost() = default;
+  void afterEntry(uint32_t selector);
+
+  using DescriptorProc = int32_t (*)(uint32_t selector, void** entry);
+  using WinOpenProc = int32_t (*)(int32_t code);
+  using WinCloseProc = int32_t (*)();
+
+  std::unique_ptr<ObjectRegistry> registry;
+  std::unique_ptr<HostRequests> requests;
+  std::unique_ptr<ModuleLibrary> library;
+  DescriptorProc descriptorProc = nullptr;
+  WinOpenProc winOpen = nullptr;
+  WinCloseProc winClose = nullptr;
+  KovaCloseProc registeredClose = nullptr;
+  OpenWay openWay = OpenWay::Both;
+  bool openedRegistered = false;
+  bool openedHost = false;
+  std::vector<void*> entries;
+  const TmxMutex* lock = nullptr;
+  int32_t leakedLocks = 0;
+  std::vector<uint32_t> leakedLockSelectors;
+  std::vector<LiveInstance> instances;
+  ResourceCounts baseline;
+  int32_t baselineForeignUnlocks = 0;
+  bool isClosed = false;
+  int tokenTarget = 0;  // its address is the group token the host hands the module
+};
+
+const char* openWayName(OpenWay way);
+
+}  // namespace kovahost

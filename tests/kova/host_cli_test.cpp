@@ -1,0 +1,89 @@
+// kova-host info and selectors on the test module, run as a script runs them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/kova/selector_table.h"
+#include "tests/kova/host_cli_run.h"
+#include "tools/kova/test_module/test_module_identity.h"
+
+namespace {
+
+using namespace kovahosttest;
+
+std::string module() { return testsupport::shellQuoted(EMBERLINE_KOVA_TEST_MODULE); }
+
+TEST(HostCliInfo, GroupAndTypesInTheOrderTheHostSeesThem) {
+  for (const char* open : {"registered", "host-open", "both"}) {
+    const KovaRun run = runKovaHost("info " + module() + " --open " + open);
+    ASSERT_EQ(run.exitCode, 0) << open << '\n' << run.output;
+    EXPECT_EQ(run.malformedLines, 0);
+    EXPECT_EQ(run.at("group.name"), "Emberline Test Works") << open;
+    EXPECT_EQ(run.at("type.count"), "3");
+    struct Type {
+      const char* id;
+      const char* kind;
+      const char* inputs;
+      const char* outputs;
+    };
+    const Type types[] = {{"KTmo", "3", "1", "1"}, {"KTs2", "3", "2", "2"}, {"KTof", "1", "1", "1"}};
+    for (int n = 1; n <= 3; ++n) {
+      const std::string key = "type." + std::to_string(n) + ".";
+      const Type& type = types[n - 1];
+      EXPECT_EQ(run.at(key + "id"), type.id) << open;
+      EXPECT_EQ(run.at(key + "product"), "KTst");
+      EXPECT_EQ(run.at(key + "manufacturer"), "EmbT");
+      EXPECT_EQ(run.at(key + "name"), "KOVA Test Module");
+      EXPECT_EQ(run.at(key + "kind"), type.kind);
+      EXPECT_EQ(run.at(key + "inputs"), type.inputs);
+      EXPECT_EQ(run.at(key + "outputs"), type.outputs);
+      for (int query = 0; query <= 60; ++query) EXPECT_TRUE(run.has(key + "query." + std::to_string(query)));
+      // Every effect type holds option 7; query 21 answers the constructor's value.
+      EXPECT_EQ(run.at(key + "query.7"), "1");
+      EXPECT_EQ(run.at(key + "query.14"), "1") << "the group handles selector 14";
+    }
+    EXPECT_EQ(run.at("type.1.query.48"), "1");
+    EXPECT_EQ(run.at("type.3.query.2"), "1");
+    EXPECT_EQ(run.at("type.3.query.48"), "0");
+    EXPECT_FALSE(run.has("type.4.id"));
+  }
+}
+
+TEST(HostCliSelectors, DescriptorsAndAnswersForEveryInstanceSelector) {
+  const KovaRun run = runKovaHost("selectors " + module());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.malformedLines, 0);
+  int entries = 0;
+  for (uint32_t selector = 0; selector <= 200; ++selector) {
+    const std::string key = "sel." + std::to_string(selector) + ".";
+    const KovaSelectorInfo* info = KovaFindSelector(selector);
+    EXPECT_EQ(run.at(key + "entry"), info != nullptr ? "yes" : "no") << selector;
+    EXPECT_EQ(run.at(key + "result"), info != nullptr ? "0" : "-9007") << selector;
+    if (info != nullptr) ++entries;
+    const bool routed = info != nullptr && info->route == KovaRoute::Process;
+    EXPECT_EQ(run.has(key + "unknown_type"), routed) << selector;
+    EXPECT_EQ(run.has(key + "live"), routed) << selector;
+    if (!routed) continue;
+    EXPECT_EQ(run.at(key + "unknown_type"), "-7125") << selector;
+    EXPECT_EQ(run.at(key + "instance0"), "-7126") << selector;
+  }
+  EXPECT_EQ(run.at("sel.4294967295.entry"), "no");
+  EXPECT_EQ(run.at("sel.4294967295.result"), "-9007");
+  EXPECT_EQ(run.at("entries"), std::to_string(entries));
+  EXPECT_EQ(run.at("lock.leaks"), "0");
+  // A few live answers whose meaning is plain: the process base answers.
+  EXPECT_EQ(run.at("sel.156.live"), "-7304");
+  EXPECT_EQ(run.at("sel.66.live"), "-7157") << "chunk ID 0 is no chunk of the process";
+  EXPECT_EQ(run.at("sel.32.live"), "-7106") << "input 0 is outside 1..48";
+}
+
+TEST(HostCli, UsageErrorsAndModulesThatAreNone) {
+  EXPECT_EQ(runKovaHost("").exitCode, 2);
+  EXPECT_EQ(runKovaHost("frobnicate " + module()).exitCode, 2);
+  EXPECT_EQ(runKovaHost("info " + module() + " --open sideways").exitCode, 1);
+  EXPECT_EQ(runKovaHost("info /nonexistent/module.so").exitCode, 1);
+  // A shared library that is not a module: loaded, then refused for its missing exports.
+  EXPECT_EQ(runKovaHost(std::string("info ") + testsupport::shellQuoted(EMBERLINE_NOT_A_MODULE)).exitCode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The commands of kova-host. A new command is a function of this shape and one row in the table in
+// kova_host_cli.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/kovahost/kova_host.h"
+#include "tools/command_line.h"
+
+namespace kovahostcli {
+
+using vsthostcli::CommandLine;
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailure = 1,  // the module could not be loaded or did not behave
+  kExitUsage = 2,
+};
+
+using CommandFunction = int (*)(const CommandLine& line, std::ostream& out, std::ostream& err);
+
+struct Command {
+  std::string_view name;
+  std::string_view arguments;  // usage after the command's name
+  std::string_view summary;
+  std::span<const std::string_view> options;  // names without the leading "--"
+  CommandFunction run;
+  std::span<const std::string_view> flags = {};  // options without a value
+};
+
+// Loads the module named by the first positional argument, opened the way --open names
+// (registered, host-open or both; both unless given). Nothing, after a message on err, when
+// that fails.
+std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err);
+extern const std::string_view kOpenOption;
+
+// A four-character code from its text ("VELs"); nothing unless the text has exactly four bytes.
+std::optional<uint32_t> parseFourCharacterCode(std::string_view text);
+
+// Text of a length-prefixed string in a buffer of `capacity` bytes; the length never reaches past
+// the buffer.
+std::string lengthPrefixedText(const uint8_t* buffer, std::size_t capacity);
+// Text of a zero-terminated string in a buffer of `capacity` bytes; unterminated text ends there.
+std::string terminatedText(const char* buffer, std::size_t capacity);
+
+// Group name, types and their capabilities.
+int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kInfoOptions[1];
+
+// Every routine selector's descriptor, and every instance selector against an unknown type, a
+// missing instance and a live one.
+int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kSelectorsOptions[1];
+
+}  // namespace kovahostcli
+
+namespace kovahostcli {
+
+// Every control of an instance with its mapping, steps, values and texts, and the latency.
+int runControls(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kControlsOptions[5];
+
+// The chunks an instance offers, their sizes and digests; writes or applies one chunk file.
+int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kChunkOptions[6];
+
+// Renders a WAV file through an instance, in real time or offline.
+int runRender(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kRenderOptions[5];
+extern const std::string_view kRenderFlags[2];
+
+}  // namespace kovahostcli

@@ -1,0 +1,132 @@
+#include "tools/kova/instance_session.h"
+
+#include <charconv>
+
+#include "tools/kova/key_value.h"
+
+namespace kovahostcli {
+
+const std::string_view kSessionOptions[4] = {kOpenOption, "type", "rate", "set"};
+
+namespace {
+
+constexpr int32_t kOfflineKind = 1;
+constexpr int32_t kMaxRate = 1'000'000;
+
+std::optional<int64_t> parseInteger(std::string_view text) {
+  int base = 10;
+  bool negative = false;
+  if (text.starts_with('-')) {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  uint64_t magnitude = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, magnitude, base);
+  if (text.empty() || error != std::errc() || ptr != end || magnitude > 0xFFFFFFFFull) return std::nullopt;
+  return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+}
+
+}  // namespace
+
+std::optional<ControlSetting> parseControlSetting(std::string_view text, std::string& error) {
+  const auto equals = text.find('=');
+  const auto index = equals == std::string_view::npos ? std::nullopt : parseInteger(text.substr(0, equals));
+  const auto value = equals == std::string_view::npos ? std::nullopt : parseInteger(text.substr(equals + 1));
+  if (!index || *index < 1 || *index > 0x7FFFFFFF || !value || *value < -2147483648LL || *value > 0xFFFFFFFFLL) {
+    error = "--set wants N=VALUE, a control number from 1 and a 32-bit control value, not " + std::string(text);
+    return std::nullopt;
+  }
+  return ControlSetting{static_cast<int32_t>(*index), static_cast<int32_t>(static_cast<uint32_t>(*value))};
+}
+
+std::optional<SessionRequest> readSessionRequest(const CommandLine& line, std::string& error) {
+  SessionRequest request;
+  if (const auto text = line.option("type")) {
+    request.type = parseFourCharacterCode(*text);
+    if (!request.type) {
+      error = "--type wants a four-character type ID, not " + std::string(*text);
+      return std::nullopt;
+    }
+  }
+  if (const auto text = line.option("rate")) {
+    const auto rate = vsthostcli::parseNumber<int32_t>(*text);
+    if (!rate || *rate <= 0 || *rate > kMaxRate) {
+      error = "--rate wants a whole number of Hz from 1 to " + std::to_string(kMaxRate) + ", not " + std::string(*text);
+      return std::nullopt;
+    }
+    request.rate = *rate;
+  }
+  for (const std::string_view text : line.options("set")) {
+    const auto setting = parseControlSetting(text, error);
+    if (!setting) return std::nullopt;
+    request.settings.push_back(*setting);
+  }
+  return request;
+}
+
+std::unique_ptr<InstanceSession> InstanceSession::open(const CommandLine& line, const SessionRequest& request,
+                                                       std::ostream& err) {
+  std::unique_ptr<InstanceSession> session(new InstanceSession());
+  session->kova = loadModule(line, err);
+  if (!session->kova) return nullptr;
+  kovahost::KovaHost& host = *session->kova;
+  const auto types = host.types();
+  std::optional<uint32_t> chosen = request.type;
+  for (const kovahost::TypeInfo& type : types) {
+    if (chosen) break;
+    int32_t kind = 0;
+    host.call<92>(type.id, &kind);
+    if (!request.preferOffline || kind == kOfflineKind) chosen = type.id;
+  }
+  if (!chosen && !types.empty()) chosen = types.front().id;
+  if (!chosen) {
+    err << "kova-host: the module offers no type\n";
+    return nullptr;
+  }
+  session->typeId = *chosen;
+  session->sampleRate = request.rate;
+  host.call<92>(session->typeId, &session->kind);
+  host.call<7>(request.rate);
+  const int32_t created = host.createInstance(session->typeId, session->instanceId);
+  if (created != 0) {
+    err << "kova-host: creating an instance of " << fourCharacterText(session->typeId) << " answered " << created
+        << '\n';
+    return nullptr;
+  }
+  for (const ControlSetting& setting : request.settings) {
+    const int32_t result = host.call<46>(session->typeId, session->instanceId, setting.index, setting.value);
+    if (result != 0) err << "kova-host: setting control " << setting.index << " answered " << result << '\n';
+  }
+  return session;
+}
+
+bool InstanceSession::finish(std::ostream& err) {
+  if (finished) return true;
+  finished = true;
+  kova->deleteInstance(typeId, instanceId);
+  const kovahost::CloseReport report = kova->close();
+  bool clean = true;
+  if (report.leaked()) {
+    err << "kova-host: the module left resources behind after its last close\n";
+    clean = false;
+  }
+  if (kova->lockLeaks() != 0) {
+    err << "kova-host: the group lock stayed held after " << kova->lockLeaks() << " entries\n";
+    clean = false;
+  }
+  return clean;
+}
+
+InstanceSession::~InstanceSession() {
+  if (kova && !finished) {
+    std::ostream discard(nullptr);
+    finish(discard);
+  }
+}
+
+}  // namespace kovahostcli

@@ -1,0 +1,50 @@
+#include <optional>
+
+#include "tools/kova/commands.h"
+
+namespace kovahostcli {
+
+const std::string_view kOpenOption = "open";
+
+std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err) {
+  if (line.positional().empty()) {
+    err << "kova-host: expected a module library\n";
+    return nullptr;
+  }
+  kovahost::OpenWay way = kovahost::OpenWay::Both;
+  if (const auto text = line.option(kOpenOption)) {
+    if (*text == "registered") {
+      way = kovahost::OpenWay::Registered;
+    } else if (*text == "host-open") {
+      way = kovahost::OpenWay::HostOpen;
+    } else if (*text != "both") {
+      err << "kova-host: --open wants registered, host-open or both, not " << *text << '\n';
+      return nullptr;
+    }
+  }
+  std::string error;
+  auto host = kovahost::KovaHost::load(std::string(line.positional().front()), way, error);
+  if (!host) err << "kova-host: " << error << '\n';
+  return host;
+}
+
+std::optional<uint32_t> parseFourCharacterCode(std::string_view text) {
+  if (text.size() != 4) return std::nullopt;
+  uint32_t code = 0;
+  for (const char c : text) code = (code << 8) | static_cast<uint8_t>(c);
+  return code;
+}
+
+std::string lengthPrefixedText(const uint8_t* buffer, std::size_t capacity) {
+  if (capacity == 0) return {};
+  const std::size_t length = std::min<std::size_t>(buffer[0], capacity - 1);
+  return std::string(reinterpret_cast<const char*>(buffer + 1), length);
+}
+
+std::string terminatedText(const char* buffer, std::size_t capacity) {
+  std::size_t length = 0;
+  while (length < capacity && buffer[length] != '\0') ++length;
+  return std::string(buffer, length);
+}
+
+}  // namespace kovahostcli

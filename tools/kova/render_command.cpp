@@ -1,0 +1,268 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostlib/process/offline_connections.h"
+#include "platform/kova/tmx_test.h"
+#include "platform/kovahost/realtime_engine.h"
+#include "tools/kova/commands.h"
+#include "tools/kova/instance_session.h"
+#include "tools/kova/key_value.h"
+#include "tools/sound_file.h"
+
+namespace kovahostcli {
+
+const std::string_view kRenderOptions[5] = {kOpenOption, "type", "rate", "set", "quantum"};
+const std::string_view kRenderFlags[2] = {"offline", "bypass"};
+
+namespace {
+
+// What the engine hands a callback when it does not tell its own count, and a module then renders.
+constexpr int32_t kEngineDefaultFrames = 32;
+constexpr int32_t kMaxQuantum = 1 << 16;
+constexpr int32_t kOfflinePassFrames = 4096;
+constexpr int32_t kRealtimeKind = 3;
+constexpr int32_t kHostCountQuery = 48;
+constexpr int kMaxPorts = hostlib::kMaxOfflinePorts;
+// Flushing an offline render's latency stops after this many passes without output.
+constexpr int kMaxIdlePasses = 64;
+
+using Planar = std::vector<std::vector<float>>;
+
+struct RenderRequest {
+  std::filesystem::path input;
+  std::filesystem::path output;
+  bool offline = false;
+  bool bypass = false;
+  std::optional<int32_t> quantum;
+};
+
+struct Levels {
+  double peak = 0.0;
+  int64_t nonFinite = 0;
+};
+
+Levels measure(const Planar& channels, int64_t frames) {
+  Levels levels;
+  for (const auto& channel : channels)
+    for (int64_t n = 0; n < frames && n < static_cast<int64_t>(channel.size()); ++n) {
+      const float x = channel[static_cast<std::size_t>(n)];
+      if (!std::isfinite(x))
+        ++levels.nonFinite;
+      else
+        levels.peak = std::max(levels.peak, static_cast<double>(std::fabs(x)));
+    }
+  return levels;
+}
+
+// The file's channels as the type's inputs: a mono type takes the first channel, a stereo type
+// given a mono file hears it on both inputs.
+Planar readInput(vsthostcli::SoundFileReader& reader, int inputs, std::string& error) {
+  const auto& format = reader.format();
+  Planar planar(static_cast<std::size_t>(std::max(inputs, 0)),
+                std::vector<float>(static_cast<std::size_t>(format.frames), 0.0f));
+  std::vector<float> block(4096 * static_cast<std::size_t>(format.channels));
+  int64_t at = 0;
+  while (true) {
+    const std::size_t got = reader.read(block);
+    if (got == 0) break;
+    for (std::size_t n = 0; n < got && at + static_cast<int64_t>(n) < format.frames; ++n)
+      for (int c = 0; c < inputs; ++c)
+        planar[static_cast<std::size_t>(c)][static_cast<std::size_t>(at) + n] =
+            block[n * static_cast<std::size_t>(format.channels) + static_cast<std::size_t>(std::min(c, format.channels - 1))];
+    at += static_cast<int64_t>(got);
+  }
+  error = reader.error();
+  return planar;
+}
+
+// The host's real-time engine on an audio thread of its own, one engine call per block.
+bool renderRealtime(InstanceSession& session, const Planar& in, Planar& out, int64_t frames, int32_t blockFrames,
+                    std::ostream& err) {
+  kovahost::PublishedPlugIn plugIn;
+  if (!session.host().objectRegistry().findPlugIn(session.type(), session.instance(), plugIn) ||
+      plugIn.renderCallback == 0) {
+    err << "kova-host: the instance published no render callback to the object registry\n";
+    return false;
+  }
+  kovahost::RealtimeEngine engine(plugIn, blockFrames);
+  const std::size_t block = static_cast<std::size_t>(engine.frames());
+  std::atomic<int32_t> failures{0};
+  std::thread audio([&] {
+    std::vector<std::vector<float>> inBlock(static_cast<std::size_t>(engine.inputs()), std::vector<float>(block));
+    std::vector<std::vector<float>> outBlock(static_cast<std::size_t>(engine.outputs()), std::vector<float>(block));
+    std::vector<const float*> inPointers;
+    std::vector<float*> outPointers;
+    for (auto& channel : inBlock) inPointers.push_back(channel.data());
+    for (auto& channel : outBlock) outPointers.push_back(channel.data());
+    for (int64_t at = 0; at < frames; at += static_cast<int64_t>(block)) {
+      const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(block), frames - at));
+      for (std::size_t c = 0; c < inBlock.size(); ++c) {
+        std::fill(inBlock[c].begin(), inBlock[c].end(), 0.0f);
+        if (c < in.size()) std::copy_n(in[c].begin() + at, n, inBlock[c].begin());
+      }
+      if (engine.render(inPointers, outPointers) != 0) ++failures;
+      for (std::size_t c = 0; c < out.size() && c < outBlock.size(); ++c)
+        std::copy_n(outBlock[c].begin(), n, out[c].begin() + at);
+    }
+  });
+  audio.join();
+  if (failures != 0) err << "kova-host: " << failures << " engine calls rendered silence\n";
+  return true;
+}
+
+// The host's offline render: the instance's ports connected to host connection records, the
+// format checked, then pass after pass through the offline selectors until the output is full.
+bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int64_t frames, std::ostream& err) {
+  kovahost::KovaHost& host = session.host();
+  const uint32_t t = session.type();
+  const int32_t i = session.instance();
+  hostlib::SQemOfflineFormat format{0, {1, 2, 1}, static_cast<float>(session.rate())};
+  const int32_t accepted = host.call<95>(t, i, int16_t{0}, int16_t{0}, &format);
+  if (accepted != 0) {
+    err << "kova-host: the instance refused the offline format: " << accepted << '\n';
+    return false;
+  }
+  const std::size_t pass = kOfflinePassFrames;
+  std::vector<hostlib::SQemConnection> inputs(in.size()), outputs(out.size());
+  std::vector<std::vector<float>> inBuffers(in.size(), std::vector<float>(pass)), outBuffers(out.size(), std::vector<float>(pass));
+  for (std::size_t c = 0; c < inputs.size(); ++c) host.call<30>(t, i, static_cast<int32_t>(c + 1), static_cast<void*>(&inputs[c]));
+  for (std::size_t c = 0; c < outputs.size(); ++c)
+    host.call<31>(t, i, static_cast<int32_t>(c + 1), static_cast<void*>(&outputs[c]));
+
+  int64_t consumed = 0;
+  int64_t delivered = 0;
+  int idlePasses = 0;
+  bool ok = true;
+  while (delivered < frames && idlePasses < kMaxIdlePasses) {
+    const std::size_t n = static_cast<std::size_t>(std::clamp<int64_t>(frames - consumed, 0, static_cast<int64_t>(pass)));
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+      std::fill(inBuffers[c].begin(), inBuffers[c].end(), 0.0f);
+      std::copy_n(in[c].begin() + consumed, n, inBuffers[c].begin());
+      // Past the end of the file the host keeps feeding silence so that latency drains out.
+      inputs[c] = {};
+      inputs[c].buffer = inBuffers[c].data();
+      inputs[c].sampleCount = static_cast<int32_t>(pass);
+      inputs[c].timing[0] = static_cast<int32_t>(consumed);
+    }
+    for (std::size_t c = 0; c < outputs.size(); ++c) {
+      std::fill(outBuffers[c].begin(), outBuffers[c].end(), 0.0f);
+      outputs[c] = {};
+      outputs[c].buffer = outBuffers[c].data();
+      outputs[c].sampleCount = static_cast<int32_t>(pass);
+    }
+    host.call<101>(t, i);
+    host.call<103>(t, i, int16_t{0}, int32_t{0}, int32_t{0});
+    int32_t samples = 0;
+    const int32_t result = host.call<105>(t, i, &samples);
+    if (result != 0) {
+      err << "kova-host: the offline render answered " << result << '\n';
+      ok = false;
+      break;
+    }
+    consumed += static_cast<int64_t>(n);
+    const int64_t got = std::clamp<int64_t>(samples, 0, static_cast<int64_t>(pass));
+    const int64_t keep = std::min(got, frames - delivered);
+    for (std::size_t c = 0; c < out.size(); ++c)
+      std::copy_n(outBuffers[c].begin(), keep, out[c].begin() + delivered);
+    delivered += keep;
+    idlePasses = got == 0 && n == 0 ? idlePasses + 1 : 0;
+  }
+  for (std::size_t c = 0; c < inputs.size(); ++c) host.call<32>(t, i, static_cast<int32_t>(c + 1));
+  for (std::size_t c = 0; c < outputs.size(); ++c) host.call<33>(t, i, static_cast<int32_t>(c + 1));
+  return ok;
+}
+
+}  // namespace
+
+int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto session = std::optional<SessionRequest>{};
+  session = readSessionRequest(line, error);
+  RenderRequest request;
+  if (session && line.positional().size() != 3) error = "expected a module, an input file and an output file";
+  if (session && error.empty()) {
+    request.input = std::string(line.positional()[1]);
+    request.output = std::string(line.positional()[2]);
+    request.offline = line.flag("offline");
+    request.bypass = line.flag("bypass");
+    session->preferOffline = request.offline;
+    if (const auto text = line.option("quantum")) {
+      request.quantum = vsthostcli::parseNumber<int32_t>(*text);
+      if (!request.quantum || *request.quantum < 1 || *request.quantum > kMaxQuantum)
+        error = "--quantum wants a whole number from 1 to " + std::to_string(kMaxQuantum) + ", not " + std::string(*text);
+    }
+  }
+  if (!session || !error.empty()) {
+    err << "kova-host render: " << error << '\n';
+    return kExitUsage;
+  }
+  auto reader = vsthostcli::SoundFileReader::open(request.input, error);
+  if (!reader) {
+    err << "kova-host: " << error << '\n';
+    return kExitFailure;
+  }
+  if (!line.option("rate")) session->rate = reader->format().sampleRate;
+  // The engine tells modules its quantum through its gestalt before they ask for it.
+  TmxTestSetGestaltValue(kGestaltQuantum, request.quantum.value_or(0));
+  TmxTestSetMaximumQuantum(request.quantum.value_or(0));
+
+  auto instance = InstanceSession::open(line, *session, err);
+  if (!instance) return kExitFailure;
+  kovahost::KovaHost& host = instance->host();
+  const uint32_t t = instance->type();
+  const int32_t i = instance->instance();
+  if (request.bypass) host.call<39>(t, i, KovaFlagArg{1});
+  int16_t inputs = 0;
+  int16_t outputs = 0;
+  host.call<10>(t, i, &inputs);
+  host.call<17>(t, i, &outputs);
+  inputs = std::clamp<int16_t>(inputs, 0, kMaxPorts);
+  outputs = std::clamp<int16_t>(outputs, 1, kMaxPorts);
+  int32_t latency = 0;
+  host.call<145>(t, i, &latency);
+
+  const int64_t frames = reader->format().frames;
+  const Planar input = readInput(*reader, inputs, error);
+  if (!error.empty()) {
+    err << "kova-host: " << error << '\n';
+    return kExitFailure;
+  }
+  Planar output(static_cast<std::size_t>(outputs), std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
+  bool rendered = false;
+  if (request.offline) {
+    rendered = renderOffline(*instance, input, output, frames, err);
+  } else {
+    int32_t hostCount = 0;
+    host.call<93>(t, kHostCountQuery, &hostCount);
+    const bool takesEngineCount = request.quantum && hostCount != 0 && instance->typeKind() == kRealtimeKind;
+    rendered = renderRealtime(*instance, input, output, frames, takesEngineCount ? *request.quantum : kEngineDefaultFrames,
+                              err);
+  }
+  const bool clean = instance->finish(err);
+  if (!rendered) return kExitFailure;
+
+  auto writer = vsthostcli::FloatWavWriter::create(request.output, instance->rate(), outputs, error);
+  std::vector<float> interleaved(static_cast<std::size_t>(frames) * static_cast<std::size_t>(outputs));
+  for (int64_t n = 0; n < frames; ++n)
+    for (int c = 0; c < outputs; ++c)
+      interleaved[static_cast<std::size_t>(n) * static_cast<std::size_t>(outputs) + static_cast<std::size_t>(c)] =
+          output[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)];
+  if (!writer || !writer->write(interleaved) || !writer->close(error)) {
+    err << "kova-host: cannot write " << request.output.string() << ": " << error << '\n';
+    return kExitFailure;
+  }
+  const Levels levels = measure(output, frames);
+  KeyValueWriter values(out);
+  values.number("latency", latency);
+  values.number("frames", frames);
+  values.real("out.peak", levels.peak);
+  values.number("out.nonfinite", levels.nonFinite);
+  return clean ? kExitOk : kExitFailure;
+}
+
+}  // namespace kovahostcli

@@ -1,0 +1,77 @@
+#include <algorithm>
+#include <string>
+
+#include "platform/kovahost/probe_arguments.h"
+#include "tools/kova/commands.h"
+#include "tools/kova/key_value.h"
+
+namespace kovahostcli {
+
+const std::string_view kSelectorsOptions[1] = {kOpenOption};
+
+namespace {
+
+constexpr uint32_t kLastProbedSelector = 200;
+constexpr uint32_t kHighestSelector = 4294967295u;
+
+std::string key(uint32_t selector, std::string_view field) {
+  return "sel." + std::to_string(selector) + "." + std::string(field);
+}
+
+// A type code that no type of the module has.
+uint32_t unknownTypeCode(const std::vector<kovahost::TypeInfo>& types) {
+  uint32_t code = KovaFourCC("zzzz");
+  while (std::any_of(types.begin(), types.end(), [code](const kovahost::TypeInfo& t) { return t.id == code; })) --code;
+  return code;
+}
+
+}  // namespace
+
+int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  auto host = loadModule(line, err);
+  if (!host) return kExitFailure;
+  KeyValueWriter writer(out);
+
+  std::vector<uint32_t> probed;
+  for (uint32_t selector = 0; selector <= kLastProbedSelector; ++selector) probed.push_back(selector);
+  probed.push_back(kHighestSelector);
+  int64_t entries = 0;
+  for (const uint32_t selector : probed) {
+    void* entry = reinterpret_cast<void*>(uintptr_t{1});
+    const int32_t result = host->descriptor(selector, &entry);
+    writer.word(key(selector, "entry"), entry != nullptr ? "yes" : "no");
+    writer.number(key(selector, "result"), result);
+    if (entry != nullptr) ++entries;
+  }
+
+  const auto types = host->types();
+  const uint32_t unknownType = unknownTypeCode(types);
+  int32_t live = 0;
+  const uint32_t firstType = types.empty() ? 0 : types.front().id;
+  const bool haveLive = !types.empty() && host->createInstance(firstType, live) == 0;
+  if (!haveLive) err << "kova-host: no live instance of the first type; sel.S.live is left out\n";
+
+  for (const KovaSelectorInfo& info : KovaSelectorTable()) {
+    if (info.route != KovaRoute::Process) continue;
+    const kovahost::ProbeArguments unknown(info, unknownType, 1);
+    writer.number(key(info.number, "unknown_type"), host->callDynamic(info.number, unknown.values()));
+    const kovahost::ProbeArguments missing(info, firstType, 0);
+    writer.number(key(info.number, "instance0"), host->callDynamic(info.number, missing.values()));
+    if (haveLive) {
+      const kovahost::ProbeArguments present(info, firstType, live);
+      writer.number(key(info.number, "live"), host->callDynamic(info.number, present.values()));
+    }
+  }
+  if (haveLive) host->deleteInstance(firstType, live);
+
+  writer.number("entries", entries);
+  writer.number("lock.leaks", host->lockLeaks());
+  const kovahost::CloseReport report = host->close();
+  if (report.leaked()) {
+    err << "kova-host: the module left resources behind after its last close\n";
+    return kExitFailure;
+  }
+  return host->lockLeaks() == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace kovahostcli

@@ -1,0 +1,56 @@
+#include "tools/kova/test_module/test_group.h"
+
+#include "tools/kova/test_module/recording_process.h"
+#include "tools/kova/test_module/test_module_identity.h"
+
+namespace kovatestmodule {
+
+namespace {
+
+constexpr int32_t kQuery21Value = 2;
+constexpr int32_t kGeneralOption = 6;
+// Stem formats: 0 is one channel, 1 two.
+constexpr int32_t kMonoFormat = 0;
+constexpr int32_t kStereoFormat = 1;
+constexpr int32_t kHostCallbackSelector = 14;
+
+hostlib::CProcess* NewRecordingProcess() { return new CRecordingProcess(); }
+
+struct TypePlan {
+  uint32_t id;
+  bool realtime;
+  int32_t format;
+  int32_t options[2];
+};
+
+// The adapters' layout: real-time types take options 8 and 48 (the engine's sample count), the
+// offline type 8 and 2.
+constexpr TypePlan kTypes[] = {
+    {kMonoType, true, kMonoFormat, {8, 48}},
+    {kStereoType, true, kStereoFormat, {8, 48}},
+    {kOfflineType, false, kMonoFormat, {8, 2}},
+};
+
+}  // namespace
+
+CTestGroup::CTestGroup() {
+  SetProduct(kProductName, kProductIndex);
+  SetManufacturer(kManufacturerName, kManufacturerId);
+  AddHandledSelector(kHostCallbackSelector);
+}
+
+void CTestGroup::CreateEffectTypes() {
+  for (const TypePlan& plan : kTypes) {
+    hostlib::CEffectType* type = plan.realtime
+                                     ? static_cast<hostlib::CEffectType*>(new hostlib::CEffectTypeKOVA(plan.id, kProductId))
+                                     : new hostlib::CEffectTypeOL(plan.id, kProductId);
+    type->SetName(kProductName);
+    for (const int32_t option : plan.options) type->AddOption(option);
+    type->SetGeneralOption(kGeneralOption);
+    type->SetFormatSelectors(plan.format, plan.format, kMonoFormat);
+    type->SetCreateCallback(&NewRecordingProcess);
+    AddEffectType(type);
+  }
+}
+
+}  // namespace kovatestmodule
