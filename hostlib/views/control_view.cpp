@@ -6,6 +6,7 @@
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
 #include "hostlib/process/control_value_mapping.h"
+#include "hostlib/process/process.h"
 #include "hostlib/views/control_editor.h"
 #include "hostlib/views/item_list_view.h"
 #include "hostlib/views/view_host.h"
@@ -168,6 +169,7 @@ void CProcessControlView::ValueToText(std::int32_t v, std::uint8_t* text, std::i
   }
   text[0] = 0;
   process->ControlValueToText(controlIndex, v, text, length);
+  text[0] = static_cast<std::uint8_t>(std::min<int>(text[0], std::max<int>(0, length)));
 }
 
 std::int32_t CProcessControlView::TextToValue(std::int32_t* out, const char* text) {
@@ -190,7 +192,7 @@ void CProcessControlView::Tick(std::int32_t n) {
   CControlView::Tick(n);
 }
 
-void CProcessControlView::BindToProcessControl(ControlViewProcess* bound, std::int32_t index, bool notify) {
+void CProcessControlView::BindToProcessControl(CProcess* bound, std::int32_t index, bool notify) {
   process = bound;
   controlIndex = index;
   if (process) process->GetControlValue(index, &value);

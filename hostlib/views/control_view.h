@@ -12,24 +12,7 @@ namespace hostlib {
 
 class CControlEditor;
 class CItemListView;
-
-// What a process control view asks of the process it is bound to; control indices are 1-based.
-class ControlViewProcess {
- public:
-  virtual ~ControlViewProcess() = default;
-  virtual std::int32_t GetControlNumSteps(std::int32_t index, std::int32_t* steps) = 0;
-  virtual std::int32_t GetControlObjectValue(std::int32_t index, std::int32_t* value) = 0;
-  virtual std::int32_t GetControlValue(std::int32_t index, std::int32_t* value) = 0;
-  virtual std::int32_t SetControlValueFromHost(std::int32_t index, std::int32_t value) = 0;
-  // Writes a length-prefixed text of at most `length` characters.
-  virtual std::int32_t ControlValueToText(std::int32_t index, std::int32_t value, std::uint8_t* text,
-                                          std::int16_t length) = 0;
-  virtual std::int32_t TextToControlValue(std::int32_t index, std::int32_t* value, const char* text) = 0;
-  virtual std::int32_t IsValidControlChar(std::int32_t index, char character, std::uint8_t* ok) = 0;
-  virtual std::int32_t TouchControl(std::int32_t index) = 0;
-  virtual std::int32_t ReleaseControl(std::int32_t index) = 0;
-  virtual std::int32_t Idle() = 0;
-};
+class CProcess;
 
 class CControlView : public CCustomView {
  public:
@@ -91,14 +74,14 @@ class CProcessControlView : public CControlView {
   void GetControlIndex(std::int32_t* index) override { *index = controlIndex; }
   void Tick(std::int32_t n) override;
 
-  void BindToProcessControl(ControlViewProcess* process, std::int32_t index, bool notify);
-  ControlViewProcess* BoundProcess() const noexcept { return process; }
+  void BindToProcessControl(CProcess* process, std::int32_t index, bool notify);
+  CProcess* BoundProcess() const noexcept { return process; }
   std::int32_t BoundIndex() const noexcept { return controlIndex; }
   // The process tells the view that its control took a value (from the host or from an editor).
   void ControlValueChanged(std::int32_t newValue);
 
  private:
-  ControlViewProcess* process = nullptr;
+  CProcess* process = nullptr;
   std::int32_t controlIndex = 0;
 };
 

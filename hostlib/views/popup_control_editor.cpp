@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hostlib/core/tmx_error.h"
+#include "hostlib/process/process.h"
 #include "hostlib/views/view_host.h"
 #include "platform/kova/zellext.h"
 

@@ -104,6 +104,7 @@ inline RecordingView* AddChild(hostlib::CPlugInView& parent, Rect bounds, std::v
 #include <filesystem>
 #include <map>
 
+#include "hostlib/process/process.h"
 #include "hostlib/views/control_view.h"
 #include "platform/kova/rsr_format.h"
 #include "platform/kova/zellext.h"
@@ -180,8 +181,16 @@ class ResourceFile {
 
 // A process with a few controls; setting a value from the views updates the bound control views as
 // the process does for the host.
-class FakeProcess : public hostlib::ControlViewProcess {
+class FakeProcess : public hostlib::CProcess {
  public:
+  std::int32_t GetNumInputs(std::int16_t* count) override {
+    *count = 1;
+    return 0;
+  }
+  std::int32_t GetNumOutputs(std::int16_t* count) override {
+    *count = 1;
+    return 0;
+  }
   struct Control {
     std::int32_t steps = 101;
     std::int32_t value = 0;
@@ -209,10 +218,10 @@ class FakeProcess : public hostlib::ControlViewProcess {
     return 0;
   }
   std::int32_t ControlValueToText(std::int32_t index, std::int32_t value, std::uint8_t* text,
-                                  std::int16_t length) override {
+                                  std::int32_t length) override {
     const std::string shown = "v" + std::to_string(hostlib::ControlToIndex(value, 0, 100));
     const std::size_t n =
-        std::min<std::size_t>(shown.size(), static_cast<std::size_t>(std::max<std::int16_t>(0, length)));
+        std::min<std::size_t>(shown.size(), static_cast<std::size_t>(std::max<std::int32_t>(0, length)));
     text[0] = static_cast<std::uint8_t>(n);
     std::memcpy(text + 1, shown.data(), n);
     return 0;
@@ -237,7 +246,7 @@ class FakeProcess : public hostlib::ControlViewProcess {
     log.push_back("release " + std::to_string(index));
     return 0;
   }
-  std::int32_t Idle() override { return 0; }
+  void Idle() override {}
 
   void Bind(hostlib::CProcessControlView* view, std::int32_t index) {
     views.push_back(view);
