@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "hostlib/core/tmx_error.h"
-#include "platform/kova/chipbroker.h"
 #include "platform/kova/zellext.h"
 
 namespace hostlib {
@@ -34,8 +33,15 @@ struct KlpBinding {
   KlpBound functions;
 };
 
-KlpBinding& Binding() {
+KlpBinding& RawBinding() {
   static KlpBinding binding;
+  return binding;
+}
+
+// Bound on first use: a DSP object may be made before anyone loaded the library.
+KlpBinding& Binding() {
+  KlpBinding& binding = RawBinding();
+  if (binding.library == nullptr) LoadKlpLibrary();
   return binding;
 }
 
@@ -348,7 +354,7 @@ CDSP* GetNewCProcessDSP(KlpRef descriptor) {
 }
 
 std::int32_t LoadKlpLibrary() {
-  KlpBinding& binding = Binding();
+  KlpBinding& binding = RawBinding();
   if (binding.library == nullptr) binding.library = dlopen(kKlpLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (binding.library == nullptr) return kErrNullPointer;
 #define KLP_BIND(name, n) binding.functions.name = reinterpret_cast<KlpBound##n>(dlsym(binding.library, #name));
@@ -358,7 +364,7 @@ std::int32_t LoadKlpLibrary() {
 }
 
 void FreeKlpLibrary() {
-  KlpBinding& binding = Binding();
+  KlpBinding& binding = RawBinding();
   if (binding.library != nullptr) dlclose(binding.library);
   binding = KlpBinding();
 }
@@ -464,39 +470,6 @@ constexpr std::array<DSPClientRoutine, 18> kClientRoutines = {
 DSPClientRoutine DSPClientCallback(std::int32_t selector) {
   if (g_hasPenResources || selector < 256 || selector > 273) return &ClientNothing;
   return kClientRoutines[static_cast<std::size_t>(selector - 256)];
-}
-
-namespace {
-struct BrokerState {
-  bool asked = false;
-  IChipBroker* broker = nullptr;
-};
-BrokerState& Broker() {
-  static BrokerState state;
-  return state;
-}
-}  // namespace
-
-IChipBroker* GetChipBrokerInterface() {
-  BrokerState& state = Broker();
-  if (state.asked) return state.broker;
-  state.asked = true;
-  void* library = dlopen(kChipBrokerLibraryName, RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) library = dlopen(kChipBrokerLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return nullptr;
-  auto getBroker = reinterpret_cast<KRM::IUnknown* (*)()>(dlsym(library, kChipBrokerExport));
-  KRM::IUnknown* manager = getBroker != nullptr ? getBroker() : nullptr;
-  if (manager == nullptr) return nullptr;
-  void* broker = nullptr;
-  if (manager->QueryInterface(IID_IChipBroker, &broker) == 0) state.broker = static_cast<IChipBroker*>(broker);
-  manager->Release();
-  return state.broker;
-}
-
-void ReleaseChipBrokerInterface() {
-  BrokerState& state = Broker();
-  if (state.broker != nullptr) state.broker->Release();
-  state = BrokerState();
 }
 
 std::string NumberToBitText(std::uint32_t value, int places) {

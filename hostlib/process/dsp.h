@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/kova/chipbroker.h"
 #include "platform/kova/klp.h"
 #include "platform/kova/tmx.h"
 
@@ -175,10 +174,6 @@ std::int32_t GetDSPCodeResourceBase(std::int32_t cardType);
 // outside give a routine that answers 0.
 using DSPClientRoutine = std::int32_t (*)(KlpRef dsp, std::int32_t a, std::int32_t b, void* c);
 DSPClientRoutine DSPClientCallback(std::int32_t selector);
-
-// The host's chip broker, asked for once; null when the host runs none.
-IChipBroker* GetChipBrokerInterface();
-void ReleaseChipBrokerInterface();
 
 // A number as n places of '1' and '0', most significant first, and back (-7401 for another character).
 std::string NumberToBitText(std::uint32_t value, int places);

@@ -117,8 +117,9 @@ class CEffectProcessOL : public CEffectProcess {
 
   virtual void PostInit() {}
   // Renders the samples the connection records hold; answers how many were rendered. Runs on
-  // the engine's thread for real-time instances: no locks, no allocation.
-  virtual int32_t Render(uint8_t bypass) = 0;
+  // the engine's thread for real-time instances: no locks, no allocation. Every product process
+  // renders; the library's own answer is that nothing was rendered.
+  virtual int32_t Render(uint8_t bypass) { return 0; }
   virtual int32_t RenderAlternate(uint8_t bypass) { return 0; }
   virtual int32_t GetTextInfo(char* text) { return kErrUnsupported; }
 

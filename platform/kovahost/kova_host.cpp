@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/kova/rsr_format.h"
 #include "platform/kova/tmx_test.h"
 #include "platform/kova/zellext_test.h"
 
@@ -13,6 +14,8 @@ constexpr int32_t kHostOpenCode = 73;
 // Kinds of types the host runs: the offline format and the real-time format.
 constexpr int32_t kOfflineKind = 1;
 constexpr int32_t kRealtimeKind = 3;
+constexpr uint32_t kComponentResource = KovaFourCC("thng");
+constexpr std::size_t kComponentRecordBytes = 12;
 
 }  // namespace
 
@@ -119,15 +122,36 @@ void KovaHost::afterEntry(uint32_t selector) {
   }
 }
 
+std::vector<uint32_t> KovaHost::registeredTypeCodes() const {
+  std::vector<uint32_t> codes;
+  const auto resources = RsrReadFile(library->path().string() + ".rsr");
+  if (!resources) return codes;
+  for (const RsrResource& resource : *resources) {
+    if (resource.type != kComponentResource || resource.data.size() < kComponentRecordBytes) continue;
+    // Component records are stored in the host's big-endian order: type, subtype, manufacturer.
+    uint32_t subtype = 0;
+    for (int b = 4; b < 8; ++b) subtype = (subtype << 8) | resource.data[static_cast<std::size_t>(b)];
+    codes.push_back(subtype);
+  }
+  return codes;
+}
+
 std::vector<TypeInfo> KovaHost::types() {
   std::vector<TypeInfo> found;
-  int16_t count = 0;
   const int32_t countResult = call<22>();
-  if (countResult > 0) count = static_cast<int16_t>(countResult);
-  for (int16_t position = 1; position <= count; ++position) {
+  const int32_t count = std::max(countResult, 0);
+  // A group that answers type queries by position names its types itself; otherwise the host
+  // learns the type codes from the component records in the module's resource file.
+  for (int32_t position = 1; position <= count; ++position) {
     TypeInfo info;
-    if (call<6>(static_cast<uint32_t>(position), &info.manufacturer, &info.product, &info.id) == 0)
-      found.push_back(info);
+    if (call<6>(static_cast<uint32_t>(position), &info.manufacturer, &info.product, &info.id) != 0) break;
+    found.push_back(info);
+  }
+  if (!found.empty()) return found;
+  for (const uint32_t code : registeredTypeCodes()) {
+    if (static_cast<int32_t>(found.size()) >= count) break;
+    TypeInfo info;
+    if (call<6>(code, &info.manufacturer, &info.product, &info.id) == 0) found.push_back(info);
   }
   return found;
 }

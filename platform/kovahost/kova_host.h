@@ -85,8 +85,12 @@ class KovaHost {
   const std::vector<uint32_t>& lockLeakSelectors() const { return leakedLockSelectors; }
   const TmxMutex* groupLock() const { return lock; }
 
-  // Visible types in the host's order (positions 1..count).
+  // Visible types in the host's order (positions 1..count). The routine selectors address types
+  // by code only, so the codes come from the component records ('thng') of the module's
+  // resource file, each confirmed by the group; a group that answers by position is asked so.
   std::vector<TypeInfo> types();
+  // The type codes of the module's component records, in the file's order.
+  std::vector<uint32_t> registeredTypeCodes() const;
   int32_t createInstance(uint32_t type, int32_t& instance);
   int32_t deleteInstance(uint32_t type, int32_t instance);
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/cli.h"
+#include "tests/support/cli.h"  // shellQuoted; runCli there runs vst-host
 
 namespace kovahosttest {
 

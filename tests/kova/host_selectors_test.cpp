@@ -55,21 +55,24 @@ TEST(HostSelectors, UnknownTypesAndMissingInstancesAnswerTheirCodesOnEveryRoute)
   ASSERT_TRUE(host);
   int32_t live = 0;
   ASSERT_EQ(host->createInstance(kMonoType, live), 0);
+  const ProbeIdentity identity{kManufacturerId, kProductId};
+  const auto probe = [&](const KovaSelectorInfo& info, uint32_t type, int32_t instance) {
+    const ProbeArguments arguments(info, type, instance, identity);
+    return arguments.code(host->callDynamic(info.number, arguments.values()));
+  };
+  // The page-table queries and selectors 73 and 74 answer 0 for a missing instance.
+  const std::set<uint32_t> quietWhenMissing{73, 74, 120, 121, 129};
   for (const KovaSelectorInfo& info : KovaSelectorTable()) {
     if (info.typeArg < 0 || info.number == 5) continue;  // type name of '????' is the group's own
-    const ProbeArguments unknown(info, kUnknownType, live);
-    EXPECT_EQ(host->callDynamic(info.number, unknown.values()), -7125) << info.entryName;
+    EXPECT_EQ(probe(info, kUnknownType, live), -7125) << info.entryName;
     if (info.route != KovaRoute::Process && info.number != 20) continue;
-    for (const int32_t missing : {0, -1, live + 100}) {
-      const ProbeArguments args(info, kMonoType, missing);
-      EXPECT_EQ(host->callDynamic(info.number, args.values()), info.number == 73 || info.number == 74 ||
-                                                                       info.number == 120 || info.number == 121 ||
-                                                                       info.number == 129
-                                                                   ? 0
-                                                                   : -7126)
+    for (const int32_t missing : {0, -1, live + 100})
+      EXPECT_EQ(probe(info, kMonoType, missing), quietWhenMissing.count(info.number) != 0 ? 0 : -7126)
           << info.entryName << " instance " << missing;
-    }
   }
+  // A chunk from another maker is refused before any type or instance is looked at.
+  const ProbeArguments foreign(*KovaFindSelector(67), kUnknownType, 0, {KovaFourCC("Othr"), kProductId});
+  EXPECT_EQ(host->callDynamic(67, foreign.values()), -7157);
   EXPECT_EQ(host->lockLeaks(), 0);
 }
 

@@ -5,3 +5,17 @@ emberline_add_test(kova_host_tests
           host_requests_test.cpp
           host_command_parts_test.cpp
   LIBS kova_host_commands kova_host)
+
+if(TARGET kova_test_module)
+  emberline_add_test(kova_host_module_tests
+    SOURCES host_selectors_test.cpp
+            host_routes_test.cpp
+            host_cli_test.cpp
+    LIBS kova_host)
+  add_dependencies(kova_host_module_tests kova_test_module kova-host)
+  target_compile_definitions(kova_host_module_tests PRIVATE
+    EMBERLINE_KOVA_TEST_MODULE="$<TARGET_FILE:kova_test_module>"
+    EMBERLINE_KOVA_HOST_CLI="$<TARGET_FILE:kova-host>"
+    EMBERLINE_NOT_A_MODULE="$<TARGET_FILE:kova_tmx>"
+    EMBERLINE_VST_HOST_CLI="$<TARGET_FILE:vst-host>")
+endif()

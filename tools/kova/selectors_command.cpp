@@ -51,16 +51,17 @@ int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err) 
   const bool haveLive = !types.empty() && host->createInstance(firstType, live) == 0;
   if (!haveLive) err << "kova-host: no live instance of the first type; sel.S.live is left out\n";
 
+  const kovahost::ProbeIdentity identity =
+      types.empty() ? kovahost::ProbeIdentity{} : kovahost::ProbeIdentity{types.front().manufacturer, types.front().product};
+  const auto probe = [&](const KovaSelectorInfo& info, uint32_t type, int32_t instance) {
+    const kovahost::ProbeArguments arguments(info, type, instance, identity);
+    return arguments.code(host->callDynamic(info.number, arguments.values()));
+  };
   for (const KovaSelectorInfo& info : KovaSelectorTable()) {
     if (info.route != KovaRoute::Process) continue;
-    const kovahost::ProbeArguments unknown(info, unknownType, 1);
-    writer.number(key(info.number, "unknown_type"), host->callDynamic(info.number, unknown.values()));
-    const kovahost::ProbeArguments missing(info, firstType, 0);
-    writer.number(key(info.number, "instance0"), host->callDynamic(info.number, missing.values()));
-    if (haveLive) {
-      const kovahost::ProbeArguments present(info, firstType, live);
-      writer.number(key(info.number, "live"), host->callDynamic(info.number, present.values()));
-    }
+    writer.number(key(info.number, "unknown_type"), probe(info, unknownType, 1));
+    writer.number(key(info.number, "instance0"), probe(info, firstType, 0));
+    if (haveLive) writer.number(key(info.number, "live"), probe(info, firstType, live));
   }
   if (haveLive) host->deleteInstance(firstType, live);
 

@@ -53,8 +53,7 @@ int16_t NewPlugInBody() {
     auto* group = new (std::nothrow) CTestGroup();
     if (group == nullptr) return kNoGroup;
     hostlib::g_processGroup = group;
-    group->Init();
-    return 0;
+    return static_cast<int16_t>(group->Init());
   } catch (const hostlib::CTMXError& error) {
     return static_cast<int16_t>(error.Code());
   } catch (...) {
@@ -80,6 +79,9 @@ void CloseProcedure() {
   if (life.openCount <= 0) return;
   if (life.openCount-- == 1 && life.openedOk) {
     DeleteGroup();
+    // Instances the host left to the close kept the plug-in's resource file open; the group's
+    // deletion does not close it.
+    while (hostlib::PlugInResFileNesting() > 0) hostlib::LeavePlugInResFile(ZxCurResFile());
     CloseResourceFile();
     life.openedOk = false;
   }
@@ -105,6 +107,11 @@ __attribute__((destructor)) void Detach() {
 
 }  // namespace
 }  // namespace kovatestmodule
+
+// The descriptor export lives in the host plug-in library; naming it here keeps the linker from
+// leaving it in the archive.
+extern "C" int32_t _PI_GetRoutineDescriptor(uint32_t selector, void** entry);
+[[gnu::used]] static int32_t (*const kDescriptorExport)(uint32_t, void**) = &_PI_GetRoutineDescriptor;
 
 extern "C" KOVA_EXPORT int16_t NewPlugIn(int32_t) { return kovatestmodule::NewPlugInBody(); }
 

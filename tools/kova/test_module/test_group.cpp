@@ -1,20 +1,19 @@
 #include "tools/kova/test_module/test_group.h"
 
-#include "tools/kova/test_module/recording_process.h"
+#include "tools/kova/test_module/gain_tone_process.h"
 #include "tools/kova/test_module/test_module_identity.h"
 
 namespace kovatestmodule {
 
 namespace {
 
-constexpr int32_t kQuery21Value = 2;
 constexpr int32_t kGeneralOption = 6;
 // Stem formats: 0 is one channel, 1 two.
 constexpr int32_t kMonoFormat = 0;
 constexpr int32_t kStereoFormat = 1;
 constexpr int32_t kHostCallbackSelector = 14;
 
-hostlib::CProcess* NewRecordingProcess() { return new CRecordingProcess(); }
+hostlib::CDSPProcess* NewGainToneProcess() { return new CGainToneProcess(); }
 
 struct TypePlan {
   uint32_t id;
@@ -48,7 +47,7 @@ void CTestGroup::CreateEffectTypes() {
     for (const int32_t option : plan.options) type->AddOption(option);
     type->SetGeneralOption(kGeneralOption);
     type->SetFormatSelectors(plan.format, plan.format, kMonoFormat);
-    type->SetCreateCallback(&NewRecordingProcess);
+    type->SetCreateCallback(&NewGainToneProcess);
     AddEffectType(type);
   }
 }

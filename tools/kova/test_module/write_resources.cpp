@@ -40,6 +40,17 @@ int main(int argc, char** argv) {
   std::vector<RsrResource> resources;
   for (const uint32_t type : {kovatestmodule::kMonoType, kovatestmodule::kStereoType, kovatestmodule::kOfflineType})
     resources.push_back({KovaFourCC("QaTL"), 128, codeText(type), pageTable});
+  // One component record per type, in the order the host shows them (real-time kinds first): the
+  // host learns the type codes from them. Stored big-endian: type, subtype, manufacturer, flags,
+  // mask, then four (resource type, ID) pairs left empty.
+  int16_t id = 128;
+  for (const uint32_t type : {kovatestmodule::kMonoType, kovatestmodule::kStereoType, kovatestmodule::kOfflineType}) {
+    std::vector<uint8_t> record(44, 0);
+    const uint32_t fields[] = {KovaFourCC("kova"), type, kovatestmodule::kManufacturerId};
+    for (std::size_t f = 0; f < std::size(fields); ++f)
+      for (int b = 0; b < 4; ++b) record[f * 4 + static_cast<std::size_t>(b)] = static_cast<uint8_t>(fields[f] >> (24 - 8 * b));
+    resources.push_back({KovaFourCC("thng"), id++, codeText(type), record});
+  }
   if (!RsrWriteFile(argv[1], resources)) {
     std::cerr << "write-test-module-resources: cannot write " << argv[1] << '\n';
     return 1;
