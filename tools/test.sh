@@ -19,6 +19,9 @@ tsan="build/test-tsan"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEMBERLINE_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target effect_thread_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/effect/effect_thread_tests"
+# Our KOVA host renders the test module's effect on an audio thread while controls and meters move.
+cmake --build "$tsan" -j "$jobs" --target kova_host_thread_tests
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/kova/kova_host_thread_tests"
 
 fuzz="build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBERLINE_FUZZ=ON \

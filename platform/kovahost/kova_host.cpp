@@ -1,6 +1,7 @@
 #include "platform/kovahost/kova_host.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/kova/rsr_format.h"
 #include "platform/kova/tmx_test.h"
@@ -16,6 +17,9 @@ constexpr int32_t kOfflineKind = 1;
 constexpr int32_t kRealtimeKind = 3;
 constexpr uint32_t kComponentResource = KovaFourCC("thng");
 constexpr std::size_t kComponentRecordBytes = 12;
+constexpr uint32_t kTokenSetValue = KovaFourCC("SETV");
+constexpr uint32_t kTokenControlValue = KovaFourCC("CAVL");
+constexpr std::size_t kValueTokenBytes = 42;
 
 }  // namespace
 
@@ -120,6 +124,35 @@ void KovaHost::afterEntry(uint32_t selector) {
     ++leakedLocks;
     leakedLockSelectors.push_back(selector);
   }
+  answerControlRequests();
+}
+
+void KovaHost::answerControlRequests() {
+  if (answeringTokens) return;
+  answeringTokens = true;
+  const auto tokens = TmxTestDispatchedTokens();
+  for (; tokensSeen < tokens.size(); ++tokensSeen) {
+    const std::vector<uint8_t>& token = tokens[tokensSeen];
+    if (token.size() < kValueTokenBytes) continue;
+    const auto word = [&token](std::size_t offset) {
+      uint32_t value = 0;
+      std::memcpy(&value, token.data() + offset, sizeof value);
+      return value;
+    };
+    if (word(4) != kTokenSetValue || word(8) != kTokenControlValue) continue;
+    const auto nameId = static_cast<int32_t>(word(0));
+    const auto value = static_cast<int32_t>(word(38));
+    for (const LiveInstance& live : instances) {
+      int16_t count = 0;
+      call<40>(live.type, live.id, &count);
+      for (int32_t index = 1; index <= count; ++index) {
+        int32_t controlName = 0;
+        if (call<86>(live.type, live.id, index, &controlName) == 0 && controlName == nameId && nameId != 0)
+          call<99>(live.type, live.id, index, value);
+      }
+    }
+  }
+  answeringTokens = false;
 }
 
 std::vector<uint32_t> KovaHost::registeredTypeCodes() const {

@@ -113,6 +113,9 @@ class KovaHost {
 
   KovaHost() = default;
   void afterEntry(uint32_t selector);
+  // The engine's side of the shared-data service: a set request a process dispatched for one of
+  // its controls is answered by setting that control directly (selector 99), as the engine does.
+  void answerControlRequests();
 
   using DescriptorProc = int32_t (*)(uint32_t selector, void** entry);
   using WinOpenProc = int32_t (*)(int32_t code);
@@ -136,6 +139,8 @@ class KovaHost {
   ResourceCounts baseline;
   int32_t baselineForeignUnlocks = 0;
   bool isClosed = false;
+  std::size_t tokensSeen = 0;
+  bool answeringTokens = false;
   int tokenTarget = 0;  // its address is the group token the host hands the module
 };
 

@@ -12,10 +12,22 @@ if(TARGET kova_test_module)
             host_routes_test.cpp
             host_cli_test.cpp
     LIBS kova_host)
+  if(TARGET kova_host_render)
+    target_sources(kova_host_module_tests PRIVATE host_cli_process_test.cpp host_realtime_test.cpp)
+    target_link_libraries(kova_host_module_tests PRIVATE kova_host_commands kova_host_render)
+  endif()
   add_dependencies(kova_host_module_tests kova_test_module kova-host)
   target_compile_definitions(kova_host_module_tests PRIVATE
     EMBERLINE_KOVA_TEST_MODULE="$<TARGET_FILE:kova_test_module>"
     EMBERLINE_KOVA_HOST_CLI="$<TARGET_FILE:kova-host>"
     EMBERLINE_NOT_A_MODULE="$<TARGET_FILE:kova_tmx>"
     EMBERLINE_VST_HOST_CLI="$<TARGET_FILE:vst-host>")
+endif()
+
+# Rendering against control changes and meter reads; run under ThreadSanitizer by the test command.
+if(TARGET kova_test_module AND TARGET kova_host_render)
+  emberline_add_test(kova_host_thread_tests SOURCES host_thread_test.cpp LIBS kova_host_render)
+  add_dependencies(kova_host_thread_tests kova_test_module)
+  target_compile_definitions(kova_host_thread_tests PRIVATE
+    EMBERLINE_KOVA_TEST_MODULE="$<TARGET_FILE:kova_test_module>")
 endif()

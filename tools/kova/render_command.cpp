@@ -80,6 +80,30 @@ Planar readInput(vsthostcli::SoundFileReader& reader, int inputs, std::string& e
   return planar;
 }
 
+// The host's connection records of the instance's ports, connected for as long as this lives; the
+// render road points them at the buffers of each call.
+class PortConnections {
+ public:
+  PortConnections(kovahost::KovaHost& host, uint32_t type, int32_t instance, std::size_t inputs, std::size_t outputs)
+      : host(host), type(type), instance(instance), in(inputs), out(outputs) {
+    for (std::size_t c = 0; c < in.size(); ++c) host.call<30>(type, instance, port(c), static_cast<void*>(&in[c]));
+    for (std::size_t c = 0; c < out.size(); ++c) host.call<31>(type, instance, port(c), static_cast<void*>(&out[c]));
+  }
+  ~PortConnections() {
+    for (std::size_t c = 0; c < in.size(); ++c) host.call<32>(type, instance, port(c));
+    for (std::size_t c = 0; c < out.size(); ++c) host.call<33>(type, instance, port(c));
+  }
+  std::vector<hostlib::SQemConnection>& inputs() { return in; }
+  std::vector<hostlib::SQemConnection>& outputs() { return out; }
+
+ private:
+  static int32_t port(std::size_t index) { return static_cast<int32_t>(index + 1); }
+  kovahost::KovaHost& host;
+  uint32_t type;
+  int32_t instance;
+  std::vector<hostlib::SQemConnection> in, out;
+};
+
 // The host's real-time engine on an audio thread of its own, one engine call per block.
 bool renderRealtime(InstanceSession& session, const Planar& in, Planar& out, int64_t frames, int32_t blockFrames,
                     std::ostream& err) {
@@ -89,6 +113,7 @@ bool renderRealtime(InstanceSession& session, const Planar& in, Planar& out, int
     err << "kova-host: the instance published no render callback to the object registry\n";
     return false;
   }
+  PortConnections connections(session.host(), session.type(), session.instance(), in.size(), out.size());
   kovahost::RealtimeEngine engine(plugIn, blockFrames);
   const std::size_t block = static_cast<std::size_t>(engine.frames());
   std::atomic<int32_t> failures{0};
@@ -128,11 +153,10 @@ bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int6
     return false;
   }
   const std::size_t pass = kOfflinePassFrames;
-  std::vector<hostlib::SQemConnection> inputs(in.size()), outputs(out.size());
+  PortConnections connections(host, t, i, in.size(), out.size());
+  std::vector<hostlib::SQemConnection>& inputs = connections.inputs();
+  std::vector<hostlib::SQemConnection>& outputs = connections.outputs();
   std::vector<std::vector<float>> inBuffers(in.size(), std::vector<float>(pass)), outBuffers(out.size(), std::vector<float>(pass));
-  for (std::size_t c = 0; c < inputs.size(); ++c) host.call<30>(t, i, static_cast<int32_t>(c + 1), static_cast<void*>(&inputs[c]));
-  for (std::size_t c = 0; c < outputs.size(); ++c)
-    host.call<31>(t, i, static_cast<int32_t>(c + 1), static_cast<void*>(&outputs[c]));
 
   int64_t consumed = 0;
   int64_t delivered = 0;
@@ -172,8 +196,6 @@ bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int6
     delivered += keep;
     idlePasses = got == 0 && n == 0 ? idlePasses + 1 : 0;
   }
-  for (std::size_t c = 0; c < inputs.size(); ++c) host.call<32>(t, i, static_cast<int32_t>(c + 1));
-  for (std::size_t c = 0; c < outputs.size(); ++c) host.call<33>(t, i, static_cast<int32_t>(c + 1));
   return ok;
 }
 

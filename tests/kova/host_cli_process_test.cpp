@@ -1,0 +1,204 @@
+// kova-host controls, chunk and render on the test module's gain-and-tone effect: what a script
+// reads back is what the effect holds and does.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/kova/host_cli_run.h"
+#include "tests/support/temp_settings.h"
+#include "tests/tools/cli_run.h"
+
+namespace {
+
+using namespace kovahosttest;
+namespace fs = std::filesystem;
+
+std::string module() { return testsupport::shellQuoted(EMBERLINE_KOVA_TEST_MODULE); }
+std::string quoted(const fs::path& path) { return testsupport::shellQuoted(path.string()); }
+
+TEST(HostCliControls, EveryControlWithItsMappingStepsValuesAndTexts) {
+  const KovaRun run = runKovaHost("controls " + module());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.malformedLines, 0);
+  EXPECT_EQ(run.at("control.count"), "6");
+  struct Control {
+    const char *name, *mapping, *steps, *value, *text, *minText, *maxText;
+  };
+  const Control controls[] = {
+      {"Master Bypass", "on-off", "2", "-2147483648", "Off", "Off", "On"},
+      {"Gain", "linear", "97", "0", "0.0 dB", "-24.0 dB", "24.0 dB"},
+      {"Tone Frequency", "log", "200", "2147483647", "20.0 kHz", "20.0 Hz", "20.0 kHz"},
+      {"Tone Shape", "index", "3", "2147483647", "2", "0", "2"},
+      {"Invert", "on-off", "2", "-2147483648", "Off", "Off", "On"},
+      {"Mix", "piecewise", "101", "2147483647", "100.0 %", "0.0 %", "100.0 %"},
+  };
+  for (int n = 1; n <= 6; ++n) {
+    const Control& c = controls[n - 1];
+    const std::string key = "control." + std::to_string(n) + ".";
+    EXPECT_EQ(run.at(key + "name"), c.name);
+    EXPECT_EQ(run.at(key + "mapping"), c.mapping) << c.name;
+    EXPECT_EQ(run.at(key + "steps"), c.steps) << c.name;
+    EXPECT_EQ(run.at(key + "value"), c.value) << c.name;
+    EXPECT_EQ(run.at(key + "default"), c.value) << c.name;
+    EXPECT_EQ(run.at(key + "text"), c.text) << c.name;
+    EXPECT_EQ(run.at(key + "min_text"), c.minText) << c.name;
+    EXPECT_EQ(run.at(key + "max_text"), c.maxText) << c.name;
+  }
+  EXPECT_EQ(run.at("latency"), "0");
+}
+
+TEST(HostCliControls, SetValuesShowInValueAndTextButNotInTheDefault) {
+  const KovaRun run = runKovaHost("controls " + module() + " --set 2=0x7FFFFFFF --set 3=0 --set 1=0 --set 4=-2147483648");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.at("control.2.value"), "2147483647");
+  EXPECT_EQ(run.at("control.2.text"), "24.0 dB");
+  EXPECT_EQ(run.at("control.2.default"), "0");
+  EXPECT_EQ(run.at("control.3.text"), "632.5 Hz") << "the middle of a log range is the geometric mean";
+  EXPECT_EQ(run.at("control.1.text"), "On") << "a bypass value >= 0 is on";
+  EXPECT_EQ(run.at("control.4.text"), "0");
+  // A control number the instance does not have changes nothing and fails nothing.
+  const KovaRun beyond = runKovaHost("controls " + module() + " --set 7=5");
+  EXPECT_EQ(beyond.exitCode, 0);
+  EXPECT_EQ(beyond.at("control.count"), "6");
+  EXPECT_EQ(runKovaHost("controls " + module() + " --set 2=half").exitCode, 2);
+  EXPECT_EQ(runKovaHost("controls " + module() + " --type none").exitCode, 1);
+}
+
+TEST(HostCliChunk, TheControlsChunkTravelsThroughFilesIntoAnotherInstance) {
+  testsupport::TempDir dir;
+  const fs::path saved = dir.path() / "state.chunk";
+  const KovaRun written =
+      runKovaHost("chunk " + module() + " --set 2=0x7FFFFFFF --set 5=0x7FFFFFFF --write-chunk elck " + quoted(saved));
+  ASSERT_EQ(written.exitCode, 0) << written.output;
+  EXPECT_EQ(written.at("chunk.count"), "1");
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(written.at("chunk.elck.size"), std::to_string(fs::file_size(saved)));
+  EXPECT_EQ(written.at("chunk.elck.size"), "132") << "56 header, 4 magic, 4 doubles of 16 and 2 longs of 12";
+  EXPECT_EQ(written.at("chunk.elck.sha256").size(), 64u);
+
+  const KovaRun restored = runKovaHost("controls " + module() + " --read-chunk elck " + quoted(saved));
+  ASSERT_EQ(restored.exitCode, 0) << restored.output;
+  EXPECT_EQ(restored.at("control.2.text"), "24.0 dB");
+  EXPECT_EQ(restored.at("control.5.text"), "On");
+  EXPECT_EQ(restored.at("control.1.text"), "Off") << "the master bypass is not in the chunk";
+  // Applied after --set: the chunk wins.
+  const KovaRun after = runKovaHost("controls " + module() + " --set 2=0 --read-chunk elck " + quoted(saved));
+  EXPECT_EQ(after.at("control.2.text"), "24.0 dB");
+  const KovaRun reread = runKovaHost("chunk " + module() + " --read-chunk elck " + quoted(saved));
+  EXPECT_EQ(reread.at("setchunk.result"), "0");
+}
+
+TEST(HostCliChunk, BrokenChunkFilesAreRefusedAndForeignChunksLeaveTheControls) {
+  testsupport::TempDir dir;
+  const fs::path saved = dir.path() / "state.chunk";
+  ASSERT_EQ(runKovaHost("chunk " + module() + " --set 2=0x7FFFFFFF --write-chunk elck " + quoted(saved)).exitCode, 0);
+  const std::string bytes = toolstest::fileBytes(saved);
+  ASSERT_EQ(bytes.size(), 132u);
+  const auto write = [&](const std::string& name, std::string content) {
+    const fs::path path = dir.path() / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  };
+  // Files the host itself refuses: the size field must be the file's length.
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"short", bytes.substr(0, 40)}, {"cut", bytes.substr(0, 100)}, {"long", bytes + "xxxx"}}) {
+    const KovaRun run = runKovaHost("controls " + module() + " --read-chunk elck " + quoted(write(name, content)));
+    EXPECT_EQ(run.exitCode, 1) << name;
+  }
+  // Chunks the module refuses or reads as empty leave every control as it was.
+  std::string otherMaker = bytes;
+  otherMaker[8] ^= 0x20;
+  std::string badMagic = bytes;
+  badMagic[56] = 0;
+  for (const auto& [name, content, result] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"maker", otherMaker, "-7157"}, {"magic", badMagic, "0"}}) {
+    const fs::path path = write(name, content);
+    const KovaRun chunk = runKovaHost("chunk " + module() + " --set 2=-2147483648 --read-chunk elck " + quoted(path));
+    EXPECT_EQ(chunk.at("setchunk.result"), result) << name;
+    const KovaRun controls = runKovaHost("controls " + module() + " --set 2=-2147483648 --read-chunk elck " + quoted(path));
+    EXPECT_EQ(controls.at("control.2.text"), "-24.0 dB") << name;
+  }
+}
+
+class HostCliRender : public ::testing::Test {
+ protected:
+  // Two channels of different sines under a ramp, so channels and block edges cannot mix unseen.
+  fs::path writeInput(int channels, std::size_t frames) {
+    std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < frames; ++i)
+      for (int c = 0; c < channels; ++c)
+        samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+            static_cast<float>(0.5 * std::sin(0.01 * static_cast<double>((c + 1) * i)) + 0.2 * double(i) / double(frames));
+    const fs::path path = dir.path() / ("in" + std::to_string(channels) + ".wav");
+    EXPECT_TRUE(toolstest::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, channels, samples));
+    return path;
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_F(HostCliRender, RealTimeAndOfflineDeliverTheEffectSampleForSampleAtTheInputsLength) {
+  const fs::path stereoIn = writeInput(2, 3001);
+  const toolstest::SoundData in = toolstest::readSound(stereoIn);
+  const double minus24 = std::pow(10.0, -24.0 / 20.0);
+  struct Case {
+    std::string args;
+    int channels;
+    double gain;
+  };
+  const Case cases[] = {
+      {"", 1, 1.0},
+      {"--quantum 64", 1, 1.0},
+      {"--quantum 7", 1, 1.0},
+      {"--offline", 1, 1.0},
+      {"--type KTs2", 2, 1.0},
+      {"--type KTs2 --set 2=-2147483648", 2, minus24},
+      {"--offline --set 2=-2147483648 --set 5=0x7FFFFFFF", 1, -minus24},
+      {"--bypass --set 2=-2147483648", 1, 1.0},
+      {"--offline --bypass --set 2=-2147483648", 1, 1.0},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = dir.path() / "out.wav";
+    const KovaRun run = runKovaHost("render " + module() + " " + quoted(stereoIn) + " " + quoted(out) + " " + c.args);
+    ASSERT_EQ(run.exitCode, 0) << c.args << '\n' << run.output;
+    EXPECT_EQ(run.at("frames"), "3001") << c.args;
+    EXPECT_EQ(run.at("latency"), "0");
+    EXPECT_EQ(run.at("out.nonfinite"), "0");
+    const toolstest::SoundData rendered = toolstest::readSound(out);
+    ASSERT_EQ(rendered.channels, c.channels) << c.args;
+    ASSERT_EQ(rendered.frames(), 3001u) << c.args;
+    EXPECT_EQ(rendered.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    double peak = 0.0;
+    for (std::size_t i = 0; i < rendered.frames(); ++i)
+      for (int ch = 0; ch < c.channels; ++ch) {
+        const float expected = static_cast<float>(in.at(i, ch) * c.gain);
+        ASSERT_NEAR(rendered.at(i, ch), expected, 1e-6) << c.args << " frame " << i << " channel " << ch;
+        peak = std::max(peak, std::fabs(double(rendered.at(i, ch))));
+      }
+    EXPECT_NEAR(std::stod(run.at("out.peak")), peak, 1e-6) << c.args;
+  }
+}
+
+TEST_F(HostCliRender, AStereoTypeHearsAMonoFileOnBothInputs) {
+  const fs::path monoIn = writeInput(1, 500);
+  const fs::path out = dir.path() / "out.wav";
+  ASSERT_EQ(runKovaHost("render " + module() + " " + quoted(monoIn) + " " + quoted(out) + " --type KTs2").exitCode, 0);
+  const toolstest::SoundData rendered = toolstest::readSound(out);
+  ASSERT_EQ(rendered.channels, 2);
+  for (std::size_t i = 0; i < rendered.frames(); ++i) EXPECT_EQ(rendered.at(i, 0), rendered.at(i, 1));
+}
+
+TEST_F(HostCliRender, UsageErrors) {
+  const fs::path in = writeInput(1, 10);
+  const std::string files = " " + quoted(in) + " " + quoted(dir.path() / "o.wav");
+  EXPECT_EQ(runKovaHost("render " + module() + " " + quoted(in)).exitCode, 2);
+  EXPECT_EQ(runKovaHost("render " + module() + files + " --quantum 0").exitCode, 2);
+  EXPECT_EQ(runKovaHost("render " + module() + " /nonexistent.wav " + quoted(dir.path() / "o.wav")).exitCode, 1);
+}
+
+}  // namespace
