@@ -70,6 +70,13 @@ class CViewProcess : public Base {
   std::int32_t UpdateControlView(std::int32_t index, std::int32_t value) override {
     return views.UpdateControlView(index, value);
   }
+  // A value the engine sets (also the answer to an editor's set request) shows in the editors at
+  // once, whether or not a shared-data notice follows.
+  std::int32_t SetControlValue(std::int32_t index, std::int32_t value) override {
+    const std::int32_t result = Base::SetControlValue(index, value);
+    if (this->IsValidControlIndex(index)) views.UpdateControlView(index, value);
+    return result;
+  }
   std::int32_t GetControlAtPoint(Point where, std::int32_t* index) override {
     return views.GetControlAtPoint(where, index);
   }
