@@ -139,6 +139,15 @@ std::int32_t CControlEditor::ValueToStep(std::int32_t value) {
   return boundView ? boundView->ValueToStep(value) : 0;
 }
 
+bool CControlEditor::NextTrackedMouse(bool synthesized, Point* mouse) {
+  if (!ZX_Button()) return false;
+  ZX_GetMouse(mouse);
+  // Inside a view popup the menu scrolls the editor under the mouse: leave it to the menu.
+  Rect visible;
+  GetVisibleRect(&visible);
+  return !(synthesized && !ZX_PtInRect(*mouse, &visible) && ZX_PtInRect(*mouse, &Bounds()));
+}
+
 void CControlEditor::SetBoundView(CControlView* view) {
   ThrowIfFalse(!(view && boundView && boundView != view) ? 1 : 0);
   boundView = view;
@@ -267,12 +276,8 @@ bool CSliderControlEditor::TrackMouse(const EventRecord* event, bool synthesized
   if (event->modifiers & kCommandKeyModifier) range *= GetFineFactor();
   const std::int32_t start = ControlToIndex(GetValue(), 0, range);
   if (thumb) thumb->SetHighlight(true);
-  Rect visible;
-  GetVisibleRect(&visible);
-  while (ZX_Button()) {
-    Point m;
-    ZX_GetMouse(&m);
-    if (synthesized && !ZX_PtInRect(m, &visible) && ZX_PtInRect(m, &Bounds())) break;
+  Point m;
+  while (NextTrackedMouse(synthesized, &m)) {
     std::int32_t delta = vertical ? event->where.v - m.v : m.h - event->where.h;
     if (reverse) delta = -delta;
     const std::int32_t value = IndexToControl(start + delta, 0, range);
@@ -329,20 +334,7 @@ void CDialControlEditor::Offset(std::int16_t dh, std::int16_t dv) {
 }
 
 void CDialControlEditor::GetForeColor(RGBColor* color) {
-  if (IsControlHighlighted() && IsHighlighted()) {
-    std::int16_t colour = 0, value = 0;
-    char text[256];
-    GetControlHighlight(&colour, &value, text);
-    if (HighlightTextColor(colour, color)) return;
-    CCustomView::GetForeColor(color);
-    return;
-  }
-  if (shadeIndex == 1)
-    *color = {0x0000, 0x6666, 0xFFFF};
-  else if (shadeIndex == 4)
-    *color = {0x0000, 0x0000, 0xAAAA};
-  else
-    CCustomView::GetForeColor(color);
+  ShadedForeColor(IsControlHighlighted() && IsHighlighted(), color);
 }
 
 void CDialControlEditor::DrawSelf(const Rect* area) {
@@ -412,12 +404,8 @@ bool CDialControlEditor::TrackMouse(const EventRecord* event, bool synthesized) 
   Point last = event->where;
   if (!synthesized) last.h = static_cast<std::int16_t>(last.h - 1);
   SetHighlight(true);
-  Rect visible;
-  GetVisibleRect(&visible);
-  while (ZX_Button()) {
-    Point m;
-    ZX_GetMouse(&m);
-    if (synthesized && !ZX_PtInRect(m, &visible) && ZX_PtInRect(m, &Bounds())) break;
+  Point m;
+  while (NextTrackedMouse(synthesized, &m)) {
     if (BoundView()) BoundView()->Tick(0);
     if (ZX_EqualPt(m, last)) continue;
     std::int16_t degrees = 0;

@@ -44,6 +44,9 @@ class CControlEditor : public CCustomView {
  protected:
   // The bound view when it is a process control view with a process.
   CProcessControlView* BoundProcessView();
+  // One pass of a tracking loop: false once the button is up, or when a synthesized click's
+  // mouse lies in the bounds but outside the visible part.
+  bool NextTrackedMouse(bool synthesized, Point* mouse);
 
   std::uint32_t boundViewId = kNoViewId;
 

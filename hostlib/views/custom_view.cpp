@@ -149,6 +149,22 @@ void CCustomView::GetForeColor(RGBColor* color) {
   CPlugInView::GetForeColor(color);
 }
 
+void CCustomView::ShadedForeColor(bool showHighlight, RGBColor* color) {
+  if (showHighlight) {
+    std::int16_t colour = 0, value = 0;
+    char text[256];
+    GetControlHighlight(&colour, &value, text);
+    if (!HighlightTextColor(colour, color)) CCustomView::GetForeColor(color);
+    return;
+  }
+  if (shadeIndex == 1)
+    *color = {0x0000, 0x6666, 0xFFFF};
+  else if (shadeIndex == 4)
+    *color = {0x0000, 0x0000, 0xAAAA};
+  else
+    CCustomView::GetForeColor(color);
+}
+
 void CCustomView::GetBackColor(RGBColor* color) {
   if (plate)
     *color = PlateColor(GetShadeIndex(), 2);

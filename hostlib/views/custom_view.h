@@ -48,6 +48,10 @@ class CCustomView : public CPlugInView {
   static int SharedPatternUsers();
 
  protected:
+  // The text and pointer colour of texts and dials: with `showHighlight`, the control-surface
+  // highlight colour; else shade 1 draws in the highlight blue and shade 4 in dark blue.
+  void ShadedForeColor(bool showHighlight, RGBColor* color);
+
   std::int16_t shadeIndex = 0;
   bool plate = false;
   bool inverse = false;

@@ -133,21 +133,7 @@ void CStaticTextView::DrawTextBox(const char* chars, std::int16_t length, const 
 
 void CStaticTextView::GetForeColor(RGBColor* color) {
   const bool parentClickable = !GetParent() || GetParent()->IsClickable();
-  if (parentClickable && IsControlHighlighted() && IsHighlighted()) {
-    std::int16_t colour = 0, value = 0;
-    char highlight[256];
-    GetControlHighlight(&colour, &value, highlight);
-    if (HighlightTextColor(colour, color)) return;
-    CCustomView::GetForeColor(color);
-    return;
-  }
-  if (shadeIndex == 1) {
-    *color = {0x0000, 0x6666, 0xFFFF};
-  } else if (shadeIndex == 4) {
-    *color = {0x0000, 0x0000, 0xAAAA};
-  } else {
-    CCustomView::GetForeColor(color);
-  }
+  ShadedForeColor(parentClickable && IsControlHighlighted() && IsHighlighted(), color);
 }
 
 void CStaticTextView::ReadDescription(DescriptionCursor& cursor) {
