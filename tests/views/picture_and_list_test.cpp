@@ -162,10 +162,20 @@ constexpr std::uint8_t kText = kStaticTextItem;
 
 class ItemListTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ResourceFile> Resources(const ItemListBuilder& items, Rect bounds = R(0, 0, 200, 100)) {
-    return std::make_unique<ResourceFile>(std::vector<RsrResource>{
-        {KovaFourCC("DLOG"), 1, "", DialogBytes(bounds, 128)}, {KovaFourCC("DITL"), 128, "", items.Bytes()}});
+  // Dialog 1 with item list 128 and, when given, a second list 129 for an item-list view to load;
+  // the dialog is opened.
+  CPlugInView* OpenDialog(const ItemListBuilder& items, const ItemListBuilder* inner = nullptr) {
+    std::vector<RsrResource> resources{{KovaFourCC("DLOG"), 1, "", DialogBytes(R(0, 0, 200, 100), 128)},
+                                       {KovaFourCC("DITL"), 128, "", items.Bytes()}};
+    if (inner) resources.push_back({KovaFourCC("DITL"), 129, "", inner->Bytes()});
+    file = std::make_unique<ResourceFile>(resources);
+    dialog = std::make_unique<CDialogView>();
+    dialog->Open();
+    return dialog.get();
   }
+
+  std::unique_ptr<ResourceFile> file;
+  std::unique_ptr<CDialogView> dialog;
 };
 
 TEST_F(ItemListTest, NestsItemsAndMovesThemByTheListOrigin) {
@@ -175,11 +185,7 @@ TEST_F(ItemListTest, NestsItemsAndMovesThemByTheListOrigin) {
       .Item(R(20, 20, 40, 40), kItemDisabled | kText, "inner");
   ItemListBuilder inner;
   inner.Item(R(0, 0, 30, 10), kText, "a").Item(R(0, 60, 30, 70), kText, "b");
-  ResourceFile file({{KovaFourCC("DLOG"), 1, "", DialogBytes(R(0, 0, 200, 100), 128)},
-                     {KovaFourCC("DITL"), 128, "", items.Bytes()},
-                     {KovaFourCC("DITL"), 129, "", inner.Bytes()}});
-  CDialogView dialog;
-  dialog.Open();
+  CPlugInView& dialog = *OpenDialog(items, &inner);
   auto* list = dynamic_cast<CItemListView*>(dialog.FindSubViewByID(KovaFourCC("LIST")));
   ASSERT_NE(list, nullptr);
   // The inner list's items are placed relative to it.
@@ -210,11 +216,7 @@ TEST_F(ItemListTest, ScrollIdsLinkOnlyScrollControlViews) {
       .Item(R(100, 20, 160, 30), kText, "!ProcessControl(('VSCR') (\"v\" 1 0))");
   ItemListBuilder inner;
   inner.Item(R(0, 0, 180, 20), kText, "wide");
-  ResourceFile file({{KovaFourCC("DLOG"), 1, "", DialogBytes(R(0, 0, 200, 100), 128)},
-                     {KovaFourCC("DITL"), 128, "", items.Bytes()},
-                     {KovaFourCC("DITL"), 129, "", inner.Bytes()}});
-  CDialogView dialog;
-  dialog.Open();
+  CPlugInView& dialog = *OpenDialog(items, &inner);
   auto* list = dynamic_cast<CItemListView*>(dialog.FindSubViewByID(KovaFourCC("LIST")));
   ASSERT_NE(list, nullptr);
   auto* horizontal = dynamic_cast<CScrollControlView*>(dialog.FindSubViewByID(KovaFourCC("HSCR")));
@@ -247,10 +249,8 @@ TEST_F(ItemListTest, MissingOrMalformedResourcesFailTheOpen) {
     EXPECT_THROW(dialog.Open(), CTMXError);
   }
   {
-    auto file = Resources(ItemListBuilder().Item(R(0, 0, 10, 10), 0x7C, "odd type"));
-    CDialogView dialog;
     try {
-      dialog.Open();
+      OpenDialog(ItemListBuilder().Item(R(0, 0, 10, 10), 0x7C, "odd type"));
       ADD_FAILURE() << "opened an item of an unknown type";
     } catch (const CTMXError& error) {
       EXPECT_EQ(error.Code(), kErrAssertion);
