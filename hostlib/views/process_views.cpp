@@ -16,6 +16,11 @@ void YieldModuleLock() {
   if (CProcessGroupInterface* group = ModuleGroup()) group->YieldLock();
 }
 
+// The host hears of a control view's idle through its callback (selector 16, no record).
+void NotifyHostIdle() {
+  if (KovaHostCallbackProc proc = HostCallbackProc()) proc(16, nullptr, nullptr);
+}
+
 // Every process control view of the tree with the given ID, depth first.
 template <class Fn>
 void ForEachControlView(CPlugInView* view, Fn&& fn) {
@@ -37,6 +42,7 @@ void SetViewsSuppressed(bool on) noexcept {
 void InstallModuleViewHooks() {
   ViewHostHooks hooks;
   hooks.yieldLock = &YieldModuleLock;
+  hooks.idleNotice = &NotifyHostIdle;
   if (!PlugInResourcePath().empty()) {
     hooks.enterResFile = &EnterPlugInResFile;
     hooks.leaveResFile = &LeavePlugInResFile;
@@ -146,6 +152,37 @@ std::int32_t CProcessViews::GetControlAtPoint(Point where, std::int32_t* index) 
       break;
     }
   }
+  return 0;
+}
+
+CProcessControlView* CProcessViews::BoundView(std::int32_t index) {
+  CProcessControlView* found = nullptr;
+  ForEachControlView(root, [&](CProcessControlView& view) {
+    if (!found && view.BoundProcess() == &process && view.BoundIndex() == index) found = &view;
+  });
+  return found;
+}
+
+std::int32_t CProcessViews::GetControlHighlight(std::int32_t index, std::int16_t* on, std::int16_t* colour) {
+  *on = 0;
+  *colour = 0;
+  if (CProcessControlView* view = BoundView(index)) {
+    std::int16_t value = 0;
+    char text[256];
+    *on = view->IsControlHighlighted() ? 1 : 0;
+    view->GetControlHighlight(colour, &value, text);
+  }
+  return 0;
+}
+
+std::int32_t CProcessViews::SetControlHighlightValue(std::int32_t index, std::int16_t on, std::int16_t value) {
+  CProcessControlView* view = BoundView(index);
+  if (!view) return 0;
+  std::int16_t colour = 0, oldValue = 0;
+  char text[256];
+  view->GetControlHighlight(&colour, &oldValue, text);
+  view->SetControlHighlighted(on != 0);
+  view->SetControlHighlightValues(colour, value, text);
   return 0;
 }
 

@@ -17,6 +17,8 @@ void SetViewsSuppressed(bool on) noexcept;
 // Lets views yield the group lock and reach the module's resource file (idempotent).
 void InstallModuleViewHooks();
 
+class CProcessControlView;
+
 class CProcessViews {
  public:
   explicit CProcessViews(CProcess& process);
@@ -39,8 +41,13 @@ class CProcessViews {
   std::int32_t Deactivate();
   std::int32_t UpdateControlView(std::int32_t index, std::int32_t value);
   std::int32_t GetControlAtPoint(Point where, std::int32_t* index);
+  std::int32_t GetControlHighlight(std::int32_t index, std::int16_t* on, std::int16_t* colour);
+  std::int32_t SetControlHighlightValue(std::int32_t index, std::int16_t on, std::int16_t value);
 
  private:
+  // The process control view bound to the control; null when none.
+  CProcessControlView* BoundView(std::int32_t index);
+
   CProcess& process;
   CPlugInView* root = nullptr;
 };
@@ -79,6 +86,13 @@ class CViewProcess : public Base {
   }
   std::int32_t GetControlAtPoint(Point where, std::int32_t* index) override {
     return views.GetControlAtPoint(where, index);
+  }
+
+  std::int32_t GetControlHighlight(std::int32_t index, std::int16_t* on, std::int16_t* colour) override {
+    return views.GetControlHighlight(index, on, colour);
+  }
+  std::int32_t SetControlHighlightValue(std::int32_t index, std::int16_t on, std::int16_t value) override {
+    return views.SetControlHighlightValue(index, on, value);
   }
 
   CPlugInView* RootView() const noexcept { return views.Root(); }

@@ -238,6 +238,24 @@ TEST_F(DialogTest, TextPopupChoosesAStep) {
   EXPECT_EQ(popup->ItemHeight(), itemHeight);
 }
 
+TEST_F(DialogTest, ControlSurfaceHighlightReachesTheBoundView) {
+  auto* view = dynamic_cast<CProcessControlView*>(Find<CSliderControlEditor>("GnSl")->BoundView());
+  ASSERT_NE(view, nullptr);
+  view->SetControlHighlightValues(2, 0, "surface");
+  process->SetControlHighlightValue(2, 1, 7);
+  std::int16_t on = 0, colour = -1, value = 0;
+  process->GetControlHighlight(2, &on, &colour);
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(colour, 2);  // kept
+  char text[256];
+  view->GetControlHighlight(&colour, &value, text);
+  EXPECT_EQ(value, 7);
+  EXPECT_STREQ(text, "surface");
+  // A control without a bound view answers off.
+  process->GetControlHighlight(1, &on, &colour);
+  EXPECT_EQ(on, 0);
+}
+
 TEST(PopupPlacementTest, FitMovesTheMenuOntoTheScreen) {
   const Rect screen = R(5, 5, 1275, 1019);
   const struct {
