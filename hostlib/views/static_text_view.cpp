@@ -253,7 +253,9 @@ void CPictureView::SetPicture(std::int16_t state, std::int16_t id) {
     slot = nullptr;
   }
   if (!slot && id != -1) {
-    ThrowIfNull(manager());
+    // The cache goes when the last picture is released, even while picture views without a
+    // picture remain; the next picture starts a new one.
+    if (!manager()) manager() = new CCachedPictureManager;
     slot = manager()->GetPicture(id);
     ThrowIfNull(slot);
   }

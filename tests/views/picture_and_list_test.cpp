@@ -62,6 +62,18 @@ TEST_F(PictureCacheTest, ChangingAPictureKeepsTheOtherViewsPicture) {
   EXPECT_THROW(second.SetPicture(3, 128), CTMXError);
 }
 
+TEST_F(PictureCacheTest, AViewWithoutPicturesOutlivesTheCache) {
+  CPictureView empty;
+  {
+    CPictureView holder;
+    holder.SetPicture(0, 128);
+  }
+  EXPECT_EQ(PictureManager(), nullptr);
+  empty.SetPicture(0, 129);
+  ASSERT_NE(PictureManager(), nullptr);
+  EXPECT_EQ(empty.GetPictureID(0), 129);
+}
+
 TEST_F(PictureCacheTest, StateDecidesThePicture) {
   CPictureView view;
   view.SetPicture(0, 128);
