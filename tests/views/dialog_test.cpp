@@ -283,3 +283,72 @@ TEST(PopupPlacementTest, FitMovesTheMenuOntoTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text popup over a control with more steps than fit on the screen.
+struct LongPopup {
+  LongPopup() {
+    const Rect all = viewtest::R(0, 0, 200, 100);
+    root.SetBounds(&all);
+    auto* view = new hostlib::CControlView;
+    view->SetID(KovaFourCC("Long"));
+    view->SetNumSteps(200);
+    root.AddSubView(view, false);
+    popup = new hostlib::CTextPopupControlEditor;
+    const Rect area = viewtest::R(10, 10, 80, 28);
+    popup->SetBounds(&area);
+    popup->SetBoundViewId(KovaFourCC("Long"));
+    root.AddSubView(popup, false);
+    popup->Open();
+    root.Opened();
+    ZX_SetPort(fixture.port);
+  }
+  ~LongPopup() {
+    ZX_SetPort(nullptr);
+    hostlib::FlushInvalidViews(nullptr, nullptr);
+  }
+  int Pauses() const {
+    int pauses = 0;
+    for (const auto& op : zellext::DrawOps())
+      if (op.ordinal == 626 && op.value == 10) ++pauses;
+    return pauses;
+  }
+
+  viewtest::PortFixture fixture;
+  hostlib::CCustomView root;
+  hostlib::CTextPopupControlEditor* popup;
+};
+
+TEST(TextPopupMenuTest, ArrowStripScrollsSlowlyAndBeyondItFast) {
+  LongPopup menu;
+  Rect frame{};
+  std::int16_t item = 1;
+  // The pop-up point arrives with its halves swapped: (v = h, h = v).
+  menu.popup->MenuMessage(3, &frame, Point{100, 300}, &item);
+  ASSERT_TRUE(menu.popup->ArrowFlags() & hostlib::kArrowBottom);
+  EXPECT_EQ(frame.bottom, menu.popup->MenuFrame().bottom);
+  const std::int16_t itemsTop = menu.popup->ItemArea().top;
+  zellext::ClearDrawOps();
+  const Point onArrow{static_cast<std::int16_t>(frame.bottom - 4), static_cast<std::int16_t>(frame.left + 5)};
+  item = 0;
+  menu.popup->MenuMessage(1, &frame, onArrow, &item);
+  EXPECT_EQ(item, 0);
+  EXPECT_EQ(menu.popup->ItemArea().top, itemsTop - 16);
+  EXPECT_EQ(menu.Pauses(), 1);
+  zellext::ClearDrawOps();
+  // Below the frame (the screen area ends 5 pixels above the desktop's edge): more than 12 pixels
+  // beyond the visible items.
+  const Point below{static_cast<std::int16_t>(frame.bottom + 2), static_cast<std::int16_t>(frame.left + 5)};
+  menu.popup->MenuMessage(1, &frame, below, &item);
+  EXPECT_EQ(menu.popup->ItemArea().top, itemsTop - 32);
+  EXPECT_EQ(menu.Pauses(), 0);
+  // A point inside the visible items chooses the item under it.
+  const Rect visible = menu.popup->VisibleArea();
+  const int middle = (visible.top + visible.bottom) / 2;
+  const Point inside{static_cast<std::int16_t>(middle), static_cast<std::int16_t>(visible.left + 5)};
+  menu.popup->MenuMessage(1, &frame, inside, &item);
+  EXPECT_EQ(item, (middle - menu.popup->ItemArea().top) / menu.popup->ItemHeight() + 1);
+}
+
+}  // namespace
