@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "hostlib/core/tmx_error.h"
 #include "tests/views/view_test_support.h"
 
@@ -234,6 +236,30 @@ TEST(PlugInViewTest, DragKeepsTheChildInsideItsParent) {
   EXPECT_EQ(knob->Bounds().top, 35);
   EXPECT_FALSE(knob->IsDragging());
   EXPECT_FALSE(knob->IsHighlighted());
+}
+
+TEST(PlugInViewTest, MovingRedrawsTheUncoveredStripsThroughTheRoot) {
+  PortFixture fixture;
+  CPlugInView root;
+  const Rect all = R(0, 0, 100, 100);
+  root.SetBounds(&all);
+  auto* child = AddChild(root, R(10, 10, 30, 30));
+  root.SetPort(fixture.port);
+  zellext::ClearDrawOps();
+  child->MoveByRedrawing(5, 5);
+  std::vector<std::array<int, 4>> erased;
+  for (const auto& op : zellext::DrawOps())
+    if (op.ordinal == 265) erased.push_back({op.rect.left, op.rect.top, op.rect.right, op.rect.bottom});
+  // The rows above the new top, then the columns left of the new left within the new rows.
+  const std::vector<std::array<int, 4>> strips = {{10, 10, 30, 15}, {10, 15, 15, 30}};
+  EXPECT_EQ(erased, strips);
+  EXPECT_EQ(child->Bounds().left, 15);
+  zellext::ClearDrawOps();
+  child->MoveByRedrawing(50, 0);  // apart from the old place: the whole old rectangle
+  erased.clear();
+  for (const auto& op : zellext::DrawOps())
+    if (op.ordinal == 265) erased.push_back({op.rect.left, op.rect.top, op.rect.right, op.rect.bottom});
+  EXPECT_EQ(erased, (std::vector<std::array<int, 4>>{{15, 15, 35, 35}}));
 }
 
 TEST(PlugInViewTest, TabWithoutFocusIsNotHandled) {
