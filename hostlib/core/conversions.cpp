@@ -14,13 +14,6 @@ namespace {
 constexpr int32_t kFixedMax = 8388607;
 constexpr int32_t kFixedMin = -8388608;
 
-int32_t Saturate(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return int32_t(x);
-}
-
 }  // namespace
 
 double LinearToDecibels(double x) {
@@ -55,11 +48,18 @@ double DoubleFromFixed32(int32_t value) {
   return DoubleFromFixedClipped(value, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min());
 }
 
+int32_t SaturatingTruncate(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return int32_t(x);
+}
+
 int32_t FixedFromDoubleClipped(double x, double high, double low) {
   if (std::isnan(x)) return 0;
   if (x >= high) return kFixedMax;
   if (x < low) return kFixedMin;
-  return Saturate(x * 8388608.0);
+  return SaturatingTruncate(x * 8388608.0);
 }
 
 int32_t FixedFromDoubleClippedRounded(double x, double high, double low) {
@@ -74,7 +74,7 @@ int32_t Fixed32FromDouble(double x) {
 }
 
 int32_t FixedFromDoubleUnclipped(double x) {
-  return Saturate(x * 8388607.0);
+  return SaturatingTruncate(x * 8388607.0);
 }
 
 int32_t RoundToLong(double x) {

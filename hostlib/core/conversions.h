@@ -25,6 +25,8 @@ int32_t FixedFromDoubleClippedRounded(double x, double high, double low);
 // Saturates to the 32-bit range.
 int32_t Fixed32FromDouble(double x);
 int32_t FixedFromDoubleUnclipped(double x);
+// Truncation toward zero saturated to the 32-bit range; NaN gives 0.
+int32_t SaturatingTruncate(double x);
 // Nearest integer, ties to even; saturates beyond the 32-bit range, NaN gives 0.
 int32_t RoundToLong(double x);
 

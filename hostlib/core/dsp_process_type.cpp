@@ -282,7 +282,8 @@ int32_t CDSPProcessType::NewInstance(int32_t* instanceId) {
     clash = std::any_of(current.begin(), current.end(), [&](CProcess* p) { return p->GetInstanceID() == id; });
     if (clash) ++id;
   }
-  AppendInstance(process);
+  // The process is made whole before it joins the list: the unlocked render finds instances
+  // there without the group lock.
   try {
     process->SetProcessType(this);
     process->SetOwnerType(static_cast<IProcessType2*>(this));
@@ -291,6 +292,7 @@ int32_t CDSPProcessType::NewInstance(int32_t* instanceId) {
     process->Init();
     process->SetSampleRate(SampleRate());
     process->Selector125(Selector125Value());
+    AppendInstance(process);
   } catch (...) {
     process->CleanUp();
     RemoveInstance(process);

@@ -70,10 +70,16 @@ constexpr KovaLockRule Rule(const char* name) {
     RunRecord(Rule(#lock), &CProcessGroupInterface::Op HOSTLIB_COMMA_ARGS args); \
     return 0;                                                                    \
   }
-#define HOSTLIB_ENTRY_Token(number, Entry, Op, lock, params, args)                                   \
-  int32_t Entry params {                                                                             \
-    if (CProcessGroupInterface* group = ModuleGroup()) group->StoreGroupToken(HOSTLIB_UNPAREN args); \
-    return 0;                                                                                        \
+// The token is stored without a virtual call, under the group lock like every locked entry.
+#define HOSTLIB_ENTRY_Token(number, Entry, Op, lock, params, args)            \
+  int32_t Entry params {                                                      \
+    CProcessGroupInterface* group = ModuleGroup();                            \
+    if (!group) return kErrMissingObject;                                     \
+    const bool entered = LockFor(Rule(#lock)) && HostInterfaceVersion() != 0; \
+    if (entered) group->EnterLock();                                          \
+    group->StoreGroupToken(HOSTLIB_UNPAREN args);                             \
+    if (entered) group->LeaveLock();                                          \
+    return 0;                                                                 \
   }
 // The operation's answer goes to the last argument; a null one is refused.
 #define HOSTLIB_ENTRY_ResultOut(number, Entry, Op, lock, params, args)                     \

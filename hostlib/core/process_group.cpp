@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "hostlib/core/broadcast.h"
 #include "hostlib/core/module_state.h"
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
+#include "hostlib/process/dsp_process.h"
 #include "platform/kova/klp.h"
 #include "platform/kova/zellext.h"
 
@@ -39,24 +41,25 @@ bool IsVisible(const CProcessType* type) {
   return type->IsEnabled() || type->Kind() == 0;
 }
 
-template <class Fn>
-int32_t BroadcastTypes(const std::vector<CProcessType*>& types, Fn&& fn) {
-  int32_t kept = 0;
-  for (CProcessType* type : types) {
-    const int32_t result = fn(type);
-    if (kept == 0) kept = result;
-  }
-  return kept;
-}
+}  // namespace
 
+namespace {
+std::atomic<ITmxMutexService*> mutexService{nullptr};
+std::atomic<bool> mutexServiceAsked{false};
 }  // namespace
 
 ITmxMutexService* GetHostMutexService() {
-  static ITmxMutexService* service = [] {
+  if (!mutexServiceAsked.load()) {
     intptr_t value = 0;
-    return QemGestalt(kGestaltMutexService, &value) == 0 ? reinterpret_cast<ITmxMutexService*>(value) : nullptr;
-  }();
-  return service;
+    mutexService = QemGestalt(kGestaltMutexService, &value) == 0 ? reinterpret_cast<ITmxMutexService*>(value) : nullptr;
+    mutexServiceAsked = true;
+  }
+  return mutexService.load();
+}
+
+void ForgetHostMutexService() {
+  mutexServiceAsked = false;
+  mutexService = nullptr;
 }
 
 CProcessGroup::CProcessGroup() = default;
@@ -64,7 +67,12 @@ CProcessGroup::CProcessGroup() = default;
 CProcessGroup::~CProcessGroup() {
   CProcessGroup::ReleaseAllInstances();
   CProcessGroup::DeleteSDSServer();
+  if (enteredResFile) {
+    enteredResFile = false;
+    LeavePlugInResFile(rememberedResFile);
+  }
   CProcessGroup::DeleteLock();
+  ForgetHostMutexService();
   if (dspCardLibrary) {
     dlclose(dspCardLibrary);
     dspCardLibrary = nullptr;
@@ -256,7 +264,7 @@ int32_t CProcessGroup::Selector36(int32_t* outA, int32_t* outB, uint32_t t, int3
   constexpr int32_t kRequestCode = 0x47892354;
   CProcessType* type = GetTypeOrThrow(t);
   if (outB && *outB == kRequestCode) {
-    if (CProcess* process = type->FindInstance(i)) *outB = process->GetInfoValue1();
+    if (auto* process = dynamic_cast<CDSPProcess*>(type->FindInstance(i))) *outB = process->GetValue();
     return 0;
   }
   if (outA) *outA = 0;
@@ -279,11 +287,11 @@ int32_t CProcessGroup::Selector37(int32_t* outA, int32_t* outB, uint32_t t, int3
 
 int32_t CProcessGroup::SetSampleRate(int32_t rate) {
   sampleRate = rate;
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->SetSampleRate(rate); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->SetSampleRate(rate); });
 }
 
 int32_t CProcessGroup::Selector125(int32_t value) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector125(value); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector125(value); });
 }
 
 int32_t CProcessGroup::SetTimeCodeInfo(SQemTimeCodeInfo* info) {
@@ -291,27 +299,27 @@ int32_t CProcessGroup::SetTimeCodeInfo(SQemTimeCodeInfo* info) {
     timeCodeA = info->valueA;
     timeCodeB = info->valueB;
   }
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->SetTimeCodeInfo(info); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->SetTimeCodeInfo(info); });
 }
 
 int32_t CProcessGroup::Selector16(int32_t value) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector16(value); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector16(value); });
 }
 
 int32_t CProcessGroup::Selector18(int32_t value) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector18(value); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector18(value); });
 }
 
 int32_t CProcessGroup::Selector69(KovaFlagArg on) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector69(on); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector69(on); });
 }
 
 int32_t CProcessGroup::Selector72(KovaFlagArg on) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->Selector72(on); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->Selector72(on); });
 }
 
 int32_t CProcessGroup::SetAuxValue(int32_t a, int32_t b) {
-  return BroadcastTypes(Types(), [&](CProcessType* type) { return type->SetAuxValue(a, b); });
+  return BroadcastAll(Types(), [&](CProcessType* type) { return type->SetAuxValue(a, b); });
 }
 
 bool CProcessGroup::OwnsLock() const noexcept {

@@ -119,8 +119,10 @@ class CProcessGroup : public CProcessGroupInterface {
   bool objectRegistryAsked = false;
 };
 
-// The host mutex service (gestalt 'pisi'), asked once; null when the host has none.
+// The host mutex service (gestalt 'pisi'), asked once per group life; null when the host has
+// none.
 ITmxMutexService* GetHostMutexService();
+void ForgetHostMutexService();
 
 // For the DSP-card layer: forwards to the module group's GetGroupInfo; -7026 as the unsigned
 // 16-bit value 58510 when no group exists.

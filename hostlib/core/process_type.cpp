@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "hostlib/core/broadcast.h"
 #include "hostlib/core/process_group.h"
 #include "hostlib/core/pstring.h"
 #include "platform/kova/zellext.h"
@@ -135,29 +136,14 @@ int32_t CProcessType::GetName(int16_t n, uint8_t* name) {
   return 0;
 }
 
-namespace {
-
-// Every instance in list order; the first non-zero result is kept, every instance is called.
-template <class Fn>
-int32_t Broadcast(const std::vector<CProcess*>& instances, Fn&& fn) {
-  int32_t kept = 0;
-  for (CProcess* process : instances) {
-    const int32_t result = fn(process);
-    if (kept == 0) kept = result;
-  }
-  return kept;
-}
-
-}  // namespace
-
 int32_t CProcessType::SetSampleRate(int32_t rate) {
   sampleRate = rate;
-  return Broadcast(*instances, [&](CProcess* p) { return p->SetSampleRate(rate); });
+  return BroadcastAll(*instances, [&](CProcess* p) { return p->SetSampleRate(rate); });
 }
 
 int32_t CProcessType::Selector125(int32_t value) {
   value125 = value;
-  return Broadcast(*instances, [&](CProcess* p) { return p->Selector125(value); });
+  return BroadcastAll(*instances, [&](CProcess* p) { return p->Selector125(value); });
 }
 
 int32_t CProcessType::SetTimeCodeInfo(SQemTimeCodeInfo* info) {
@@ -165,19 +151,19 @@ int32_t CProcessType::SetTimeCodeInfo(SQemTimeCodeInfo* info) {
     timeCodeA = info->valueA;
     timeCodeB = info->valueB;
   }
-  return Broadcast(*instances, [&](CProcess* p) { return p->SetTimeCodeInfo(timeCodeA, timeCodeB); });
+  return BroadcastAll(*instances, [&](CProcess* p) { return p->SetTimeCodeInfo(timeCodeA, timeCodeB); });
 }
 
 int32_t CProcessType::Selector69(KovaFlagArg on) {
-  return Broadcast(*instances, [&](CProcess* p) { return p->Selector69(uint8_t(on != 0)); });
+  return BroadcastAll(*instances, [&](CProcess* p) { return p->Selector69(uint8_t(on != 0)); });
 }
 
 int32_t CProcessType::Selector72(KovaFlagArg on) {
-  return Broadcast(*instances, [&](CProcess* p) { return p->Selector72(uint8_t(on != 0)); });
+  return BroadcastAll(*instances, [&](CProcess* p) { return p->Selector72(uint8_t(on != 0)); });
 }
 
 int32_t CProcessType::SetAuxValue(int32_t a, int32_t b) {
-  return Broadcast(*instances, [&](CProcess* p) { return p->SetAuxValue(a, b); });
+  return BroadcastAll(*instances, [&](CProcess* p) { return p->SetAuxValue(a, b); });
 }
 
 int32_t CProcessType::GetTypeCode(uint32_t* code) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "hostlib/core/conversions.h"
 #include "platform/kova/zellext.h"
 
 namespace hostlib {
@@ -22,14 +23,6 @@ void AppendText(PStr dst, std::string_view text, int32_t capacity) {
   const int32_t n = std::min<int32_t>(room, int32_t(text.size()));
   std::memcpy(dst + 1 + dst[0], text.data(), size_t(n));
   dst[0] = uint8_t(dst[0] + n);
-}
-
-// Magnitudes past the 32-bit range saturate; NaN counts as 0.
-int32_t SaturatedTruncate(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return int32_t(x);
 }
 
 }  // namespace
@@ -89,12 +82,12 @@ void PStrAppendFixed(double value, PStr dst, int32_t decimals, int32_t capacity)
   decimals = std::clamp(decimals, 0, 9);
   if (value < 0) AppendText(dst, "-", capacity);
   const double magnitude = std::fabs(value);
-  const int32_t whole = SaturatedTruncate(magnitude);
+  const int32_t whole = SaturatingTruncate(magnitude);
   PStrAppendNumber(whole, dst, 0, capacity);
   AppendText(dst, ".", capacity);
   double fraction = std::isfinite(magnitude) ? magnitude - std::trunc(magnitude) : 0.0;
   for (int32_t i = 0; i < decimals; ++i) fraction *= 10.0;
-  PStrAppendNumber(SaturatedTruncate(fraction), dst, decimals, capacity);
+  PStrAppendNumber(SaturatingTruncate(fraction), dst, decimals, capacity);
 }
 
 void PStrAppendFixed3(double value, PStr dst, int32_t capacity) {
@@ -104,10 +97,10 @@ void PStrAppendFixed3(double value, PStr dst, int32_t capacity) {
 void GainToText(float gain, PStr dst, int32_t capacity) {
   if (!dst) return;
   const double a = std::fabs(double(gain)) + 0.005;
-  const int32_t i = SaturatedTruncate(a);
-  const int32_t tenths = std::isfinite(a) ? std::clamp(SaturatedTruncate(a * 10 - double(i) * 10), 0, 9) : 0;
+  const int32_t i = SaturatingTruncate(a);
+  const int32_t tenths = std::isfinite(a) ? std::clamp(SaturatingTruncate(a * 10 - double(i) * 10), 0, 9) : 0;
   const int32_t hundredths =
-      std::isfinite(a) ? std::clamp(SaturatedTruncate(a * 100 - double(i) * 100 - tenths * 10), 0, 9) : 0;
+      std::isfinite(a) ? std::clamp(SaturatingTruncate(a * 100 - double(i) * 100 - tenths * 10), 0, 9) : 0;
   dst[0] = 0;
   if (gain < 0) AppendText(dst, "-", capacity);
   PStrAppendNumber(i, dst, 0, capacity);
