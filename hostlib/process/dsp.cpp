@@ -327,6 +327,98 @@ std::int32_t CProcessDSP::DisconnectOutput(std::int32_t typeId, std::int16_t dsp
   return ConnectOutput(typeId, dspIndex, output, nullOutputAddress_);
 }
 
+std::int32_t CProcessDSP::HostCommand3(std::int32_t a, std::int32_t b, std::int32_t c) {
+  Command(3, 0, nullptr, a, b, c);
+  return 0;
+}
+
+std::int32_t CProcessDSP::HostCommand4(std::int32_t a, std::int32_t b, std::int32_t c) {
+  Command(4, 0, nullptr, a, b, c);
+  return 0;
+}
+
+std::int32_t CProcessDSP::SetFlag6(std::int32_t a, std::int32_t b, bool on) {
+  Command(6, 0, nullptr, a, b, on ? 0xFFFFFF : 0);
+  return 0;
+}
+
+std::int32_t CProcessDSP::SetFlag7(std::int32_t a, std::int32_t b, bool on) {
+  Command(7, 0, nullptr, a, b, on ? 0xFFFFFF : 0);
+  return 0;
+}
+
+std::int32_t CProcessDSP::SetStateData(const std::int32_t* state, std::size_t stateBytes, std::int32_t count,
+                                       const std::int32_t* second, std::int32_t count2, std::int32_t c, std::int32_t d,
+                                       std::int32_t e, std::int32_t f, std::int32_t g) {
+  if (state == nullptr) {
+    KlpPrintf(".CProcessDSP::SetStateData anXStateMem == NULL.");
+    return -108;
+  }
+  if (count < 0 || stateBytes < static_cast<std::size_t>(count) * 4) {
+    KlpPrintf(";CProcessDSP::SetStateData anXStateMem valid, but too small!");
+    return -108;
+  }
+  Enter();
+  DoHostCommand(commandPort_, 0, nullptr, 9, f, g, e, count, d);
+  WriteWords(state, count);
+  WriteWord(count2);
+  WriteWord(c);
+  if (second != nullptr && count2 > 0) WriteWords(second, count2);
+  Leave();
+  return 0;
+}
+
+std::int32_t CProcessDSP::HostCommand12() {
+  std::int32_t reply = 0;
+  Command(12, 1, &reply, -1, -1);
+  return reply;
+}
+
+std::int32_t CProcessDSP::HostCommand11(std::int32_t a, std::int32_t b, std::int32_t c) {
+  if (HostCommand12() == -1) return kErrDSPReportsFailure;
+  Command(11, 0, nullptr, -1, -1, c, b, a >> 24, a & 0xFFFFFF);
+  return 0;
+}
+
+std::int32_t CProcessDSP::HostCommand13(std::int32_t a, std::int32_t b) {
+  std::int32_t reply = 0;
+  Command(13, 1, &reply, a, b);
+  return reply;
+}
+
+std::int32_t CProcessDSP::HostCommand14() {
+  return Command(14, 0, nullptr, -1, -1);
+}
+
+std::int32_t CProcessDSP::HostCommand15(std::int32_t flag) {
+  std::int32_t replies[2] = {};
+  return Command(15, 2, replies, -1, -1, flag);
+}
+
+namespace {
+std::int32_t Join24(const std::int32_t replies[2]) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(replies[0]) << 24) +
+                                   (static_cast<std::uint32_t>(replies[1]) & 0xFFFFFF));
+}
+}  // namespace
+
+std::int32_t CProcessDSP::ReadCounter(std::int32_t flag, std::int32_t a, std::int32_t b, std::int32_t* out) {
+  if (b == -1) return 0;
+  std::int32_t replies[2] = {};
+  Command(15, 0, nullptr, a, b);
+  Command(15, 2, replies, a, b, flag);
+  if (out != nullptr) *out = Join24(replies);
+  return 0;
+}
+
+std::int32_t CProcessDSP::GetCurrentTimeOfDay(std::int32_t* out) {
+  std::int32_t replies[2] = {};
+  Command(16, 2, replies, -1, -1);
+  if (replies[0] < 0) KlpPrintf("5CProcessDSP::GetCurrentTimeOfDay TODHi is negative!;g");
+  if (out != nullptr) *out = Join24(replies);
+  return 0;
+}
+
 std::int32_t CProcessDSP::SetAddress(std::int32_t address) {
   address_ = static_cast<std::int16_t>(address);
   Command(7, 0, nullptr, -1, -1, address + portBase_);

@@ -6,6 +6,7 @@
 // empty, no DSP object is ever made, and the queries answer that nothing is present.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,6 +122,22 @@ class CProcessDSP : public CDSP {
   std::int32_t ConnectOutput(std::int32_t typeId, std::int16_t dspIndex, std::int32_t output, std::int32_t address);
   std::int32_t DisconnectInput(std::int32_t typeId, std::int16_t dspIndex, std::int32_t input);
   std::int32_t DisconnectOutput(std::int32_t typeId, std::int16_t dspIndex, std::int32_t output);
+  std::int32_t HostCommand3(std::int32_t a, std::int32_t b, std::int32_t c);
+  std::int32_t HostCommand4(std::int32_t a, std::int32_t b, std::int32_t c);
+  std::int32_t SetFlag6(std::int32_t a, std::int32_t b, bool on);
+  std::int32_t SetFlag7(std::int32_t a, std::int32_t b, bool on);
+  // Sends count words of state and count2 words of a second block; -108 when the state is
+  // missing or smaller than count words.
+  std::int32_t SetStateData(const std::int32_t* state, std::size_t stateBytes, std::int32_t count,
+                            const std::int32_t* second, std::int32_t count2, std::int32_t c, std::int32_t d,
+                            std::int32_t e, std::int32_t f, std::int32_t g);
+  std::int32_t HostCommand11(std::int32_t a, std::int32_t b, std::int32_t c);
+  std::int32_t HostCommand12();
+  std::int32_t HostCommand13(std::int32_t a, std::int32_t b);
+  std::int32_t HostCommand14();
+  std::int32_t HostCommand15(std::int32_t flag);
+  std::int32_t ReadCounter(std::int32_t flag, std::int32_t a, std::int32_t b, std::int32_t* out);
+  std::int32_t GetCurrentTimeOfDay(std::int32_t* out);
   std::int32_t SetAddress(std::int32_t address);
   std::int32_t SetAddressPair(std::int32_t a, std::int32_t b);
   void GetAddressPair(std::int16_t* a, std::int16_t* b) const;

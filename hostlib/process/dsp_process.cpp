@@ -1,6 +1,74 @@
 #include "hostlib/process/dsp_process.h"
 
+#include <cstring>
+
+#include "hostlib/core/process_group.h"
+#include "hostlib/core/process_type.h"
+#include "hostlib/core/tmx_error.h"
+#include "platform/kova/tmx.h"
+
 namespace hostlib {
+
+namespace {
+
+constexpr int32_t kNothingToUndo = kErrNothingToUndo;  // a port already as asked
+constexpr uint32_t kInstanceSentinel = 0x87654321;
+
+class EngineConnectionsAPI final : public SPIQemConnectionsAPI {
+ public:
+  int32_t ReactivateTalker(const SQemPlugInSpec* spec, int32_t output) override {
+    return QemReactivateTalker(spec, output);
+  }
+  int32_t DeactivateTalker(const SQemPlugInSpec* spec, int32_t output) override {
+    return QemDeactivateTalker(spec, output);
+  }
+  int32_t ReactivateListener(const SQemPlugInSpec* spec, int32_t input) override {
+    return QemReactivateListener(spec, input);
+  }
+  int32_t DeactivateListener(const SQemPlugInSpec* spec, int32_t input) override {
+    return QemDeactivateListener(spec, input);
+  }
+  int32_t Gestalt(uint32_t selector, intptr_t* value) override { return QemGestalt(selector, value); }
+  int32_t PrepareForConnections(int32_t begin) override { return QemPrepareForConnections(0, begin); }
+  int32_t PrepareForConnectionsStatus() override { return QemPrepareForConnectionsStatus(0); }
+  int32_t CreatePlugInSpec(uint32_t manufacturer, uint32_t product, uint32_t type, SQemPlugInSpec* spec) override {
+    return QemCreatePlugInSpec(manufacturer, product, type, spec);
+  }
+};
+
+int32_t& InstanceField(SQemPlugInSpec* spec) {
+  // Byte 48 of the 52-byte record.
+  return *reinterpret_cast<int32_t*>(spec->trailing + 4);
+}
+
+// Opens the engine's prepare-for-connections bracket unless it is open already, and closes
+// what it opened.
+class ConnectionBracket {
+ public:
+  explicit ConnectionBracket(SPIQemConnectionsAPI& api) : api(api) {}
+  ~ConnectionBracket() { Close(); }
+  int32_t Open() {
+    if (api.PrepareForConnectionsStatus() != 0) return 0;
+    const int32_t result = api.PrepareForConnections(1);
+    opened = result == 0;
+    return result;
+  }
+  void Close() {
+    if (opened) api.PrepareForConnections(0);
+    opened = false;
+  }
+
+ private:
+  SPIQemConnectionsAPI& api;
+  bool opened = false;
+};
+
+}  // namespace
+
+SPIQemConnectionsAPI& EngineConnections() {
+  static EngineConnectionsAPI api;
+  return api;
+}
 
 CDSPProcess::CDSPProcess() = default;
 CDSPProcess::~CDSPProcess() = default;
@@ -21,37 +89,168 @@ KRM::IUnknown* CDSPProcess::GetComponentInterface() {
 }
 
 void CDSPProcess::Uninit() {
+  if (dsp) {
+    dsp->DropUse();
+    // The last user re-initialises the DSP's shell for whoever comes next.
+    if (dsp->UseCount() == 0) dsp->SInitShell();
+    dsp = nullptr;
+    descriptor = nullptr;
+  }
   CProcess::Uninit();
 }
 
 int32_t CDSPProcess::ConnectInput(int32_t index, void* connection) {
+  if (auto* host = dynamic_cast<CProcessDSP*>(dsp))
+    host->ConnectInput(typeId, dspIndex, index, int32_t(reinterpret_cast<intptr_t>(connection)));
   return 0;
 }
+
 int32_t CDSPProcess::ConnectOutput(int32_t index, void* connection) {
+  if (auto* host = dynamic_cast<CProcessDSP*>(dsp))
+    host->ConnectOutput(typeId, dspIndex, index, int32_t(reinterpret_cast<intptr_t>(connection)));
   return 0;
 }
+
 int32_t CDSPProcess::DisconnectInput(int32_t index) {
+  if (auto* host = dynamic_cast<CProcessDSP*>(dsp)) host->DisconnectInput(typeId, dspIndex, index);
   return 0;
 }
+
 int32_t CDSPProcess::DisconnectOutput(int32_t index) {
+  if (auto* host = dynamic_cast<CProcessDSP*>(dsp)) host->DisconnectOutput(typeId, dspIndex, index);
   return 0;
+}
+
+bool CDSPProcess::HasConnectionManager() {
+  intptr_t manager = 0;
+  return connections->Gestalt(kGestaltConnections, &manager) == 0 && manager != 0;
+}
+
+int32_t CDSPProcess::FillPlugInSpec(SQemPlugInSpec* out) {
+  if (!out) return kErrNullOutArgument;
+  uint32_t manufacturer = 0, product = 0, type = 0, typeCode = 0;
+  if (processType) {
+    processType->GetTypeCode(&typeCode);
+    if (CProcessGroup* group = processType->Group())
+      ThrowIfError(group->GetTypeIDs(typeCode, &manufacturer, &product, &type));
+  }
+  if (manufacturer == KovaFourCC("Zell") && product == KovaFourCC("Mixr"))
+    InstanceField(out) = int32_t(kInstanceSentinel);
+  const int32_t result = connections->CreatePlugInSpec(manufacturer, product, type, out);
+  InstanceField(out) = GetInstanceID();
+  return result;
+}
+
+int32_t CDSPProcess::SideChainInput() {
+  int32_t answer = 0;
+  if (processType && processType->QueryCapability(5, &answer) == 0 && answer > 0) return answer;
+  return 0;
+}
+
+int32_t CDSPProcess::ChangePorts(Side side, bool reactivate) {
+  SQemPlugInSpec spec{};
+  FillPlugInSpec(&spec);
+  using Call = int32_t (SPIQemConnectionsAPI::*)(const SQemPlugInSpec*, int32_t);
+  const Call forward =
+      side == Side::Talkers
+          ? (reactivate ? &SPIQemConnectionsAPI::ReactivateTalker : &SPIQemConnectionsAPI::DeactivateTalker)
+          : (reactivate ? &SPIQemConnectionsAPI::ReactivateListener : &SPIQemConnectionsAPI::DeactivateListener);
+  const Call undo =
+      side == Side::Talkers
+          ? (reactivate ? &SPIQemConnectionsAPI::DeactivateTalker : &SPIQemConnectionsAPI::ReactivateTalker)
+          : (reactivate ? &SPIQemConnectionsAPI::DeactivateListener : &SPIQemConnectionsAPI::ReactivateListener);
+  int16_t count = 0;
+  if (side == Side::Talkers) {
+    GetNumOutputs(&count);
+  } else {
+    GetNumInputs(&count);
+  }
+  std::vector<int32_t> ports;
+  int32_t port = side == Side::Talkers ? GetFirstOutputIndex() : GetFirstInputIndex();
+  for (int16_t k = 0; k < count; ++k, ++port) {
+    if (port == 0) ++port;  // the sequence steps over 0
+    ports.push_back(port);
+  }
+  if (side == Side::Listeners) {
+    const int32_t sideChain = SideChainInput();
+    if (sideChain > 0) ports.push_back(sideChain);
+  }
+  for (size_t i = 0; i < ports.size(); ++i) {
+    // Inputs the process already has connected need no reactivation.
+    if (side == Side::Listeners && reactivate) {
+      uint8_t connectedAlready = 1;
+      if (IsInputConnected(ports[i], &connectedAlready) != 0 || connectedAlready != 0) continue;
+    }
+    const int32_t result = (connections->*forward)(&spec, ports[i]);
+    if (result == 0 || result == kNothingToUndo) continue;
+    for (size_t j = 0; j <= i; ++j) (connections->*undo)(&spec, ports[j]);
+    return result;
+  }
+  return 0;
+}
+
+int32_t CDSPProcess::DeactivateTalkers() {
+  return ChangePorts(Side::Talkers, false);
+}
+int32_t CDSPProcess::ReactivateTalkers() {
+  return ChangePorts(Side::Talkers, true);
+}
+int32_t CDSPProcess::DeactivateListeners() {
+  return ChangePorts(Side::Listeners, false);
+}
+int32_t CDSPProcess::ReactivateListeners() {
+  return ChangePorts(Side::Listeners, true);
 }
 
 int32_t CDSPProcess::AttachDSPObject(CDSP* object) {
-  if (!object) return 0;
-  SetInfoValue1(object->GetClientValue());
-  SetInfoValue2(int32_t(reinterpret_cast<intptr_t>(object->GetDescriptor())));
-  SetDSP(object->GetDescriptor(), object);
-  connected = 1;
-  return 0;
+  return ResultOf([&]() -> int32_t {
+    if (!object) return 0;
+    SetInfoValue1(object->GetClientValue());
+    SetInfoValue2(int32_t(reinterpret_cast<intptr_t>(object->GetDescriptor())));
+    SetDSP(object->GetDescriptor(), object);
+    auto undo = [&] {
+      SetInfoValue1(0);
+      SetInfoValue2(0);
+      SetDSP(nullptr, nullptr);
+    };
+    if (HasConnectionManager()) {
+      ConnectionBracket bracket(*connections);
+      if (const int32_t result = bracket.Open()) {
+        undo();
+        return result;
+      }
+      if (const int32_t result = ReactivateListeners()) {
+        undo();
+        return result;
+      }
+      if (const int32_t result = ReactivateTalkers()) {
+        DeactivateListeners();
+        undo();
+        return result;
+      }
+    }
+    connected = 1;
+    return 0;
+  });
 }
 
 int32_t CDSPProcess::DetachDSP() {
-  connected = 0;
-  SetDSP(nullptr, nullptr);
-  SetInfoValue1(0);
-  SetInfoValue2(0);
-  return 0;
+  return ResultOf([&]() -> int32_t {
+    if (HasConnectionManager()) {
+      ConnectionBracket bracket(*connections);
+      bracket.Open();
+      if (const int32_t result = DeactivateTalkers()) return result;
+      if (const int32_t result = DeactivateListeners()) {
+        ReactivateTalkers();
+        return result;
+      }
+    }
+    connected = 0;
+    SetDSP(nullptr, nullptr);
+    SetInfoValue1(0);
+    SetInfoValue2(0);
+    return 0;
+  });
 }
 
 void CDSPProcess::SetDSP(KlpRef newDescriptor, CDSP* object) {
@@ -62,6 +261,12 @@ void CDSPProcess::SetDSP(KlpRef newDescriptor, CDSP* object) {
   }
   descriptor = newDescriptor;
   dsp = object;
+}
+
+int16_t CDSPProcess::CallPrecGestalt() {
+  intptr_t function = 0;
+  if (connections->Gestalt(kGestaltPrecQuery, &function) != 0 || function == 0) return 0;
+  return reinterpret_cast<int16_t (*)()>(function)();
 }
 
 }  // namespace hostlib

@@ -10,8 +10,26 @@
 
 namespace hostlib {
 
-inline constexpr KRM::GUID IID_IProcess{0x297F5763, 0x2366, 0x11D2, {0x81, 0x7A, 0x00, 0x60, 0x08, 0x9A, 0x89, 0x16}};
-inline constexpr KRM::GUID IID_IProcess2{0x51811C95, 0x80D1, 0x11D3, {0xA4, 0xB0, 0x00, 0x60, 0x94, 0xEB, 0x6D, 0x0A}};
+inline constexpr KRM::GUID IID_IProcess{0x297F5760, 0x2366, 0x11D2, {0x81, 0x7A, 0x00, 0x60, 0x08, 0x9A, 0x89, 0x16}};
+inline constexpr KRM::GUID IID_IProcess2{0x297F5761, 0x2366, 0x11D2, {0x81, 0x7A, 0x00, 0x60, 0x08, 0x9A, 0x89, 0x16}};
+
+// The host engine's connection transactions as the library calls them; one object forwards to
+// the engine, tests hand in their own.
+class SPIQemConnectionsAPI {
+ public:
+  virtual ~SPIQemConnectionsAPI() = default;
+  virtual int32_t ReactivateTalker(const SQemPlugInSpec* spec, int32_t output) = 0;
+  virtual int32_t DeactivateTalker(const SQemPlugInSpec* spec, int32_t output) = 0;
+  virtual int32_t ReactivateListener(const SQemPlugInSpec* spec, int32_t input) = 0;
+  virtual int32_t DeactivateListener(const SQemPlugInSpec* spec, int32_t input) = 0;
+  virtual int32_t Gestalt(uint32_t selector, intptr_t* value) = 0;
+  virtual int32_t PrepareForConnections(int32_t begin) = 0;
+  virtual int32_t PrepareForConnectionsStatus() = 0;
+  virtual int32_t CreatePlugInSpec(uint32_t manufacturer, uint32_t product, uint32_t type, SQemPlugInSpec* spec) = 0;
+};
+
+// The one that forwards to the engine library.
+SPIQemConnectionsAPI& EngineConnections();
 
 class IProcess2 : public KRM::IUnknown {
  public:
@@ -52,6 +70,17 @@ class CDSPProcess : public virtual CProcess, public KRM::CUnknown, public IProce
   virtual int16_t GetDSPIndex() const { return dspIndex; }
   virtual void SetDSP(KlpRef descriptor, CDSP* dsp);
   virtual void SetOwnerType(KRM::IUnknown* type) { ownerType = type; }
+  virtual int32_t DeactivateTalkers();
+  virtual int32_t DeactivateListeners();
+  virtual int32_t ReactivateTalkers();
+  virtual int32_t ReactivateListeners();
+  virtual int16_t GetFirstOutputIndex() const { return 1; }
+  virtual int16_t GetFirstInputIndex() const { return 1; }
+
+  // The host's plug-in specification of this instance: its group's IDs for its type, made into a
+  // specification by the engine, with the instance ID in the instance field.
+  int32_t FillPlugInSpec(SQemPlugInSpec* spec);
+  void SetConnectionsAPI(SPIQemConnectionsAPI* api) { connections = api ? api : &EngineConnections(); }
 
   // IProcess2
   KRM::IUnknown* GetOwnerType() override { return ownerType; }
@@ -72,7 +101,7 @@ class CDSPProcess : public virtual CProcess, public KRM::CUnknown, public IProce
   }
   KlpRef GetDSPTag() override { return descriptor; }
   int32_t GetValue() override { return interfaceValue; }
-  int16_t CallPrecGestalt() override { return 0; }
+  int16_t CallPrecGestalt() override;
 
  protected:
   CDSP* dsp = nullptr;
@@ -80,6 +109,16 @@ class CDSPProcess : public virtual CProcess, public KRM::CUnknown, public IProce
   KlpRef descriptor = nullptr;
   int32_t interfaceValue = 0;
   int16_t dspIndex = -1;
+
+ private:
+  enum class Side { Talkers, Listeners };
+  // Runs one engine call over every output (talkers) or input (listeners); on a failure at port m
+  // the opposite call undoes ports 1..m and the failure is returned. -7103 counts as success.
+  int32_t ChangePorts(Side side, bool reactivate);
+  bool HasConnectionManager();
+  int32_t SideChainInput();
+
+  SPIQemConnectionsAPI* connections = &EngineConnections();
 };
 
 }  // namespace hostlib

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "hostlib/core/conversions.h"
+#include "hostlib/core/effect_group.h"
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
@@ -16,6 +17,13 @@
 namespace hostlib {
 
 namespace {
+
+// Writes an out argument the host may have left null; answers success.
+template <class T, class V>
+int32_t Put(T* out, V value) {
+  if (out != nullptr) *out = static_cast<T>(value);
+  return 0;
+}
 
 constexpr uint32_t kMidiChunkId = 0x6D696469;  // 'midi'
 constexpr uint32_t kBlankChunkId = 0x20202020;
@@ -124,18 +132,15 @@ int32_t CEffectProcess::SetMasterBypass(uint8_t on) {
 }
 
 int32_t CEffectProcess::GetNumInputs(int16_t* count) {
-  if (count != nullptr) *count = numInputs;
-  return 0;
+  return Put(count, numInputs);
 }
 
 int32_t CEffectProcess::GetNumOutputs(int16_t* count) {
-  if (count != nullptr) *count = numOutputs;
-  return 0;
+  return Put(count, numOutputs);
 }
 
 int32_t CEffectProcess::GetMasterBypassControl(int32_t* index) {
-  if (index != nullptr) *index = masterBypassControl;
-  return 0;
+  return Put(index, masterBypassControl);
 }
 
 int32_t CEffectProcess::GetMasterBypass(uint8_t* on) {
@@ -148,8 +153,7 @@ int32_t CEffectProcess::GetMasterBypass(uint8_t* on) {
 }
 
 int32_t CEffectProcess::GetNumMeters(int32_t* count) {
-  if (count != nullptr) *count = meterReader.GetNumMeters();
-  return 0;
+  return Put(count, meterReader.GetNumMeters());
 }
 
 int32_t CEffectProcess::GetMeterValues(int32_t index, int32_t* value) {
@@ -164,13 +168,11 @@ int32_t CEffectProcess::GetMeterOrientation(int32_t index, EMeterOrientation* or
 }
 
 int32_t CEffectProcess::GetNumMetersOfType(EMeterType type, int32_t* count) {
-  if (count != nullptr) *count = meterReader.GetNumMetersOfType(type);
-  return 0;
+  return Put(count, meterReader.GetNumMetersOfType(type));
 }
 
 int32_t CEffectProcess::GetMeterIndexOfType(EMeterType type, int32_t n, int32_t* index) {
-  if (index != nullptr) *index = meterReader.GetMeterIndexOfType(type, n);
-  return 0;
+  return Put(index, meterReader.GetMeterIndexOfType(type, n));
 }
 
 int32_t CEffectProcess::GetClipState(uint8_t* clipped) {
@@ -191,8 +193,7 @@ int32_t CEffectProcess::ClearClips() {
 }
 
 int32_t CEffectProcess::GetNumChunks(int32_t* count) {
-  if (count != nullptr) *count = static_cast<int32_t>(chunkRecords.size()) - (controlsInChunk <= 0 ? 1 : 0);
-  return 0;
+  return Put(count, static_cast<int32_t>(chunkRecords.size()) - (controlsInChunk <= 0 ? 1 : 0));
 }
 
 int32_t CEffectProcess::GetChunkID(int32_t index, uint32_t* chunkId) {
@@ -241,9 +242,10 @@ int32_t CEffectProcess::GetChunkSize(uint32_t chunkId, int32_t* size) {
 int32_t CEffectProcess::GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (chunkId != kControlsChunkId) return kErrWrongChunk;
   if (chunk == nullptr) return kErrNullOutArgument;
+  // The host sizes the chunk from its size request; without one it cannot have made room for it.
+  if (controlsChunkSize == 0) return kErrWrongChunk;
   BuildControlsChunk();
-  // The host sized the chunk from the first size request; the controls do not change after Init.
-  if (controlsChunkSize != 0 && parser.GetChunkSize() > controlsChunkSize) return kErrWrongChunk;
+  if (parser.GetChunkSize() > controlsChunkSize) return kErrWrongChunk;
   return parser.Write(reinterpret_cast<uint8_t*>(chunk));
 }
 
@@ -312,7 +314,10 @@ int32_t CEffectProcess::CompareChunk(SQemPlugInChunk* chunk, uint8_t* equal) {
 }
 
 void CEffectProcess::GetBaseName(uint8_t* text) {
-  if (text != nullptr) text[0] = 0;
+  if (text == nullptr) return;
+  text[0] = 0;
+  CProcessType* type = GetProcessType();
+  if (auto* group = type != nullptr ? dynamic_cast<CEffectGroup*>(type->Group()) : nullptr) group->GetBaseName(text);
 }
 
 int32_t CEffectProcess::GetInfoString(int32_t key, uint8_t* text) {
@@ -326,8 +331,7 @@ int32_t CEffectProcess::GetInfoString(int32_t key, uint8_t* text) {
 }
 
 int32_t CEffectProcess::GetNumAuxOutputStems(int32_t* count) {
-  if (count != nullptr) *count = stems.GetNumStems();
-  return 0;
+  return Put(count, stems.GetNumStems());
 }
 
 int32_t CEffectProcess::GetAuxOutputStemInfo(int32_t index, SQemPlugInStemInfo* info) {
@@ -383,28 +387,23 @@ bool IsPort(int32_t index) {
 }
 }  // namespace
 
+int32_t CEffectProcessOL::IsSlotConnected(SQemConnection* const* table, int32_t index, uint8_t* connected) const {
+  // Auxiliary channels share the tables without the rules.
+  if (IsPort(index) && IsAuxChannel(index)) return Put(connected, table[index - 1] != nullptr);
+  return ConnectionRules::IsConnected(table, kMaxOfflinePorts, index, connected);
+}
+
 int32_t CEffectProcessOL::IsInputConnected(int32_t index, uint8_t* connected) {
-  if (IsPort(index) && IsAuxChannel(index)) {
-    if (connected != nullptr) *connected = inputs[index - 1] != nullptr;
-    return 0;
-  }
-  return ConnectionRules::IsConnected(inputs, kMaxOfflinePorts, index, connected);
+  return IsSlotConnected(inputs, index, connected);
 }
 
 int32_t CEffectProcessOL::IsOutputFree(int32_t index, uint8_t* free) {
-  if (IsPort(index) && IsAuxChannel(index)) {
-    if (free != nullptr) *free = 1;
-    return 0;
-  }
+  if (IsPort(index) && IsAuxChannel(index)) return Put(free, 1);
   return ConnectionRules::IsFree(outputs, kMaxOfflinePorts, index, free);
 }
 
 int32_t CEffectProcessOL::IsOutputConnected(int32_t index, uint8_t* connected) {
-  if (IsPort(index) && IsAuxChannel(index)) {
-    if (connected != nullptr) *connected = outputs[index - 1] != nullptr;
-    return 0;
-  }
-  return ConnectionRules::IsConnected(outputs, kMaxOfflinePorts, index, connected);
+  return IsSlotConnected(outputs, index, connected);
 }
 
 int32_t CEffectProcessOL::ConnectInput(int32_t index, void* connection) {
@@ -444,8 +443,7 @@ int32_t CEffectProcessOL::DisconnectOutput(int32_t index) {
 }
 
 int32_t CEffectProcessOL::GetLatencySamples(int16_t* samples) {
-  if (samples != nullptr) *samples = 0;
-  return 0;
+  return Put(samples, 0);
 }
 
 int32_t CEffectProcessOL::GetOfflineFormat(int16_t, int16_t, void* format) {

@@ -153,6 +153,8 @@ class CEffectProcessOL : public CEffectProcess {
   int32_t GetInfoString(int32_t key, uint8_t* text) override;
 
  protected:
+  int32_t IsSlotConnected(SQemConnection* const* table, int32_t index, uint8_t* connected) const;
+
   SQemConnection* inputs[kMaxOfflinePorts] = {};
   SQemConnection* outputs[kMaxOfflinePorts] = {};
   CAdaptorPlugIn* adaptorPlugIn = nullptr;

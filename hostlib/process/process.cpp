@@ -31,6 +31,13 @@ constexpr uint32_t kTokenHighlight = 0x4348494C;     // 'CHIL'
 constexpr uint32_t kTokenMaker = 0x5A4C564E;         // 'ZLVN'
 constexpr uint32_t kTokenProtocol = 0x4374726C;      // 'Ctrl'
 
+// Writes an out argument the host may have left null; answers success.
+template <class T, class V>
+int32_t Put(T* out, V value) {
+  if (out) *out = static_cast<T>(value);
+  return 0;
+}
+
 // Signed saturation: the sum of two 32-bit values clamped to the 32-bit range.
 int32_t SaturatingAdd(int32_t a, int32_t b) {
   const int64_t sum = int64_t(a) + int64_t(b);
@@ -299,8 +306,7 @@ int32_t CProcess::DoIdleEvent(EventRecord* event) {
 }
 
 int32_t CProcess::ViewKeyDown(EventRecord* event, uint8_t* handled) {
-  if (handled) *handled = 0;
-  return 0;
+  return Put(handled, 0);
 }
 
 int32_t CProcess::SetSampleRate(int32_t rate) {
@@ -327,38 +333,31 @@ int32_t CProcess::SetNumOutputs(int16_t count) {
 }
 
 int32_t CProcess::IsInputConnected(int32_t index, uint8_t* connected) {
-  if (connected) *connected = 1;
-  return 0;
+  return Put(connected, 1);
 }
 
 int32_t CProcess::IsOutputFree(int32_t index, uint8_t* free) {
-  if (free) *free = 0;
-  return 0;
+  return Put(free, 0);
 }
 
 int32_t CProcess::IsOutputConnected(int32_t index, uint8_t* connected) {
-  if (connected) *connected = 0;
-  return 0;
+  return Put(connected, 0);
 }
 
 int32_t CProcess::GetNumControls(int16_t* count) {
-  if (count) *count = int16_t(controls.Count());
-  return 0;
+  return Put(count, int16_t(controls.Count()));
 }
 
 int32_t CProcess::GetMasterBypassControl(int32_t* index) {
-  if (index) *index = 0;
-  return 0;
+  return Put(index, 0);
 }
 
 int32_t CProcess::GetControlFlag(int32_t index, int16_t* flag) {
-  if (flag) *flag = controls.IsValidIndex(index) ? controls.At(index)->GetFlag() : 0;
-  return 0;
+  return Put(flag, controls.IsValidIndex(index) ? controls.At(index)->GetFlag() : 0);
 }
 
 int32_t CProcess::GetControlNumSteps(int32_t index, int32_t* steps) {
-  if (steps) *steps = controls.IsValidIndex(index) ? controls.At(index)->GetNumSteps() : 0;
-  return 0;
+  return Put(steps, controls.IsValidIndex(index) ? controls.At(index)->GetNumSteps() : 0);
 }
 
 int32_t CProcess::TextToControlValue(int32_t index, int32_t* value, const char* text) {
@@ -371,8 +370,7 @@ int32_t CProcess::TextToControlValue(int32_t index, int32_t* value, const char* 
 }
 
 int32_t CProcess::IsValidControlChar(int32_t index, char c, uint8_t* valid) {
-  if (valid) *valid = controls.IsValidIndex(index) && controls.At(index)->IsValidChar(c) ? 1 : 0;
-  return 0;
+  return Put(valid, controls.IsValidIndex(index) && controls.At(index)->IsValidChar(c) ? 1 : 0);
 }
 
 int32_t CProcess::ControlValueToText(int32_t index, int32_t value, uint8_t* text, int32_t length) {
@@ -413,8 +411,7 @@ int32_t CProcess::GetControlSDSName(int32_t index, char* name) {
 }
 
 int32_t CProcess::GetControlValue(int32_t index, int32_t* value) {
-  if (value) *value = controls.IsValidIndex(index) ? controls.At(index)->GetHostValue() : 0;
-  return 0;
+  return Put(value, controls.IsValidIndex(index) ? controls.At(index)->GetHostValue() : 0);
 }
 
 int32_t CProcess::SetControlValueFromHost(int32_t index, int32_t value) {
@@ -431,10 +428,14 @@ int32_t CProcess::SetControlValueFromHost(int32_t index, int32_t value) {
   return 0;
 }
 
-int32_t CProcess::IncrementControlValueFromHost(int32_t index, int32_t delta) {
+int32_t CProcess::OffsetControlValue(int32_t index, int32_t delta) {
   int32_t current = 0;
   GetControlValue(index, &current);
-  SetControlValueFromHost(index, SaturatingAdd(current, delta));
+  return SaturatingAdd(current, delta);
+}
+
+int32_t CProcess::IncrementControlValueFromHost(int32_t index, int32_t delta) {
+  SetControlValueFromHost(index, OffsetControlValue(index, delta));
   return 0;
 }
 
@@ -450,13 +451,11 @@ int32_t CProcess::SetControlObjectValue(int32_t index, int32_t value) {
 }
 
 int32_t CProcess::GetMasterBypass(uint8_t* on) {
-  if (on) *on = 0;
-  return 0;
+  return Put(on, 0);
 }
 
 int32_t CProcess::Selector52(int32_t a, uint8_t* out) {
-  if (out) *out = 0;
-  return 0;
+  return Put(out, 0);
 }
 
 int32_t CProcess::GetControlForRole(int32_t mask, int32_t* index) {
@@ -469,8 +468,7 @@ int32_t CProcess::GetControlForRole(int32_t mask, int32_t* index) {
 }
 
 int32_t CProcess::GetNumMeters(int32_t* count) {
-  if (count) *count = 0;
-  return 0;
+  return Put(count, 0);
 }
 
 int32_t CProcess::GetMeterValues(int32_t count, int32_t* values) {
@@ -479,8 +477,7 @@ int32_t CProcess::GetMeterValues(int32_t count, int32_t* values) {
 }
 
 int32_t CProcess::GetNumChunks(int32_t* count) {
-  if (count) *count = 0;
-  return 0;
+  return Put(count, 0);
 }
 
 int32_t CProcess::GetChunkID(int32_t index, uint32_t* chunkId) {
@@ -499,8 +496,7 @@ int32_t CProcess::GetChunkSize(uint32_t chunkId, int32_t* size) {
 }
 
 int32_t CProcess::CompareChunk(SQemPlugInChunk* chunk, uint8_t* equal) {
-  if (equal) *equal = 0;
-  return 0;
+  return Put(equal, 0);
 }
 
 int32_t CProcess::GetControlChangeCount(int32_t* count) {
@@ -509,8 +505,7 @@ int32_t CProcess::GetControlChangeCount(int32_t* count) {
 }
 
 int32_t CProcess::GetLatencySamples(int16_t* samples) {
-  if (samples) *samples = 0;
-  return 0;
+  return Put(samples, 0);
 }
 
 int32_t CProcess::GetLatency(int32_t* samples) {
@@ -532,35 +527,28 @@ int32_t CProcess::SetControlValue(int32_t index, int32_t value) {
 }
 
 int32_t CProcess::IncrementControlValue(int32_t index, int32_t delta) {
-  int32_t current = 0;
-  GetControlValue(index, &current);
-  SetControlValue(index, SaturatingAdd(current, delta));
+  SetControlValue(index, OffsetControlValue(index, delta));
   return 0;
 }
 
 int32_t CProcess::GetControlAttribute1(int32_t index, int32_t* value) {
-  if (value) *value = controls.IsValidIndex(index) ? controls.At(index)->GetAttribute1() : 0;
-  return 0;
+  return Put(value, controls.IsValidIndex(index) ? controls.At(index)->GetAttribute1() : 0);
 }
 
 int32_t CProcess::IsControlContinuous(int32_t index, int32_t* value) {
-  if (value) *value = controls.IsValidIndex(index) ? controls.At(index)->IsContinuous() : 1;
-  return 0;
+  return Put(value, controls.IsValidIndex(index) ? controls.At(index)->IsContinuous() : 1);
 }
 
 int32_t CProcess::GetControlAttribute2(int32_t index, int32_t* value) {
-  if (value) *value = controls.IsValidIndex(index) ? controls.At(index)->GetAttribute2() : 0;
-  return 0;
+  return Put(value, controls.IsValidIndex(index) ? controls.At(index)->GetAttribute2() : 0);
 }
 
 int32_t CProcess::GetSDSNameID(int32_t* id) {
-  if (id) *id = processSDSNameId;
-  return 0;
+  return Put(id, processSDSNameId);
 }
 
 int32_t CProcess::GetControlSDSNameID(int32_t index, int32_t* id) {
-  if (id) *id = ControlNameId(index);
-  return 0;
+  return Put(id, ControlNameId(index));
 }
 
 int32_t CProcess::GetControlValueText(int32_t index, int32_t value, char* text, int32_t length) {
@@ -586,8 +574,7 @@ int32_t CProcess::GetControlHighlight(int32_t index, int16_t* on, int16_t* colou
 }
 
 int32_t CProcess::GetControlAtPoint(Point where, int32_t* index) {
-  if (index) *index = 0;
-  return 0;
+  return Put(index, 0);
 }
 
 void CProcess::GetBaseName(uint8_t* text) {
@@ -622,18 +609,15 @@ int32_t CProcess::SetPlugInSpec(SQemPlugInSpec* in) {
 }
 
 int32_t CProcess::Selector141(int32_t a, int32_t b, int32_t* out) {
-  if (out) *out = 0;
-  return 0;
+  return Put(out, 0);
 }
 
 int32_t CProcess::Selector142(int32_t a, int32_t b, int32_t* out) {
-  if (out) *out = 0;
-  return 0;
+  return Put(out, 0);
 }
 
 int32_t CProcess::Selector172(int32_t* out) {
-  if (out) *out = 0;
-  return 0;
+  return Put(out, 0);
 }
 
 const uint8_t* CProcess::GetPageTable(uint32_t code) {

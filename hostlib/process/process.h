@@ -242,6 +242,8 @@ class CProcess {
     int32_t index = 0;
   };
   bool SDSRuns() const;
+  // The control's value moved by delta, saturating at both ends of the 32-bit range.
+  int32_t OffsetControlValue(int32_t index, int32_t delta);
   bool HasSDSArrays() const { return !sdsNameIds.empty(); }
   int32_t ControlNameId(int32_t index) const;
   int32_t DispatchValueToken(uint32_t type, int32_t nameId, int32_t value);

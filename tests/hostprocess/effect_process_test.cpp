@@ -155,8 +155,12 @@ TEST(EffectProcess, ChunkWithOnlyTheBypassIsHidden) {
   int32_t size = 0;
   EXPECT_EQ(bare.GetChunkSize(KovaFourCC("All "), &size), 0);
   EXPECT_EQ(size, 64);
-  // With nothing to save, the controls chunk is the header and the magic.
+  // A chunk the host never asked the size of has no room made for it.
   std::vector<uint8_t> chunk(60, 0xEE);
+  EXPECT_EQ(bare.GetChunk(kControlsChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), kErrWrongChunk);
+  // With nothing to save, the controls chunk is the header and the magic.
+  EXPECT_EQ(bare.GetChunkSize(kControlsChunkId, &size), 0);
+  EXPECT_EQ(size, 60);
   EXPECT_EQ(bare.GetChunk(kControlsChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), 0);
   EXPECT_EQ(reinterpret_cast<SQemPlugInChunk*>(chunk.data())->totalSize, 60u);
   bare.Uninit();

@@ -1,0 +1,228 @@
+// Attaching a DSP object to a process and the engine connections around it; the DSP-card layer on
+// a machine without cards.
+#include "hostlib/process/dsp_process.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hostlib/core/tmx_error.h"
+#include "hostlib/process/dsp.h"
+#include "platform/kova/klp_test.h"
+#include "tests/hostprocess/test_effect.h"
+
+namespace {
+
+using namespace hostlib;
+using namespace hostprocesstest;
+
+// Records every engine call; one call can be made to fail.
+class RecordingConnections : public SPIQemConnectionsAPI {
+ public:
+  int32_t ReactivateTalker(const SQemPlugInSpec*, int32_t k) override { return Record("+T", k); }
+  int32_t DeactivateTalker(const SQemPlugInSpec*, int32_t k) override { return Record("-T", k); }
+  int32_t ReactivateListener(const SQemPlugInSpec*, int32_t k) override { return Record("+L", k); }
+  int32_t DeactivateListener(const SQemPlugInSpec*, int32_t k) override { return Record("-L", k); }
+  int32_t Gestalt(uint32_t selector, intptr_t* value) override {
+    *value = manager ? 1 : 0;
+    return manager ? 0 : -5551;
+  }
+  int32_t PrepareForConnections(int32_t begin) override {
+    calls.push_back(begin ? "open" : "close");
+    return 0;
+  }
+  int32_t PrepareForConnectionsStatus() override { return 0; }
+  int32_t CreatePlugInSpec(uint32_t, uint32_t, uint32_t, SQemPlugInSpec*) override { return 0; }
+
+  int32_t Record(const std::string& what, int32_t k) {
+    const std::string call = what + std::to_string(k);
+    calls.push_back(call);
+    auto found = answers.find(call);
+    return found == answers.end() ? 0 : found->second;
+  }
+
+  bool manager = true;
+  std::map<std::string, int32_t> answers;
+  std::vector<std::string> calls;
+};
+
+struct Attached : testing::Test {
+  RecordingConnections engine;
+  TestEffect effect{3};
+  CProcessDSP dsp;
+  void SetUp() override {
+    effect.SetConnectionsAPI(&engine);
+    dsp.SetClientValue(77);
+    effect.Init();
+  }
+  void TearDown() override { effect.Uninit(); }
+};
+
+TEST_F(Attached, WithoutConnectionManagerNothingIsCalled) {
+  engine.manager = false;
+  EXPECT_FALSE(effect.IsConnected());
+  EXPECT_EQ(effect.AttachDSP(&dsp), 0);
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(effect.IsConnected());
+  EXPECT_EQ(effect.GetInfoValue1(), 77);
+  EXPECT_EQ(dsp.UseCount(), 1);
+  EXPECT_EQ(effect.DetachDSP(), 0);
+  EXPECT_FALSE(effect.IsConnected());
+  EXPECT_EQ(dsp.UseCount(), 0);
+  EXPECT_EQ(effect.GetInfoValue1(), 0);
+}
+
+TEST_F(Attached, AttachWakesListenersThenTalkersInsideOneBracket) {
+  EXPECT_EQ(effect.AttachDSP(&dsp), 0);
+  const std::vector<std::string> expected = {"open", "+L1", "+L2", "+L3", "+T1", "+T2", "+T3", "close"};
+  EXPECT_EQ(engine.calls, expected);
+  EXPECT_TRUE(effect.IsConnected());
+  engine.calls.clear();
+  EXPECT_EQ(effect.DetachDSP(), 0);
+  const std::vector<std::string> detached = {"open", "-T1", "-T2", "-T3", "-L1", "-L2", "-L3", "close"};
+  EXPECT_EQ(engine.calls, detached);
+  EXPECT_FALSE(effect.IsConnected());
+}
+
+TEST_F(Attached, FailedListenerUndoesItselfAndTheAttach) {
+  engine.answers["+L2"] = -7200;
+  EXPECT_EQ(effect.AttachDSP(&dsp), -7200);
+  const std::vector<std::string> expected = {"open", "+L1", "+L2", "-L1", "-L2", "close"};
+  EXPECT_EQ(engine.calls, expected);
+  EXPECT_FALSE(effect.IsConnected());
+  EXPECT_EQ(effect.GetDSP(), nullptr);
+  EXPECT_EQ(dsp.UseCount(), 0);
+  EXPECT_EQ(effect.GetInfoValue1(), 0);
+  EXPECT_EQ(effect.GetInfoValue2(), 0);
+}
+
+TEST_F(Attached, NothingToUndoCountsAsSuccessAndConnectedInputsAreSkipped) {
+  engine.answers["+T1"] = kErrNothingToUndo;
+  SQemConnection record{};
+  effect.ConnectInput(2, &record);
+  EXPECT_EQ(effect.AttachDSP(&dsp), 0);
+  const std::vector<std::string> expected = {"open", "+L1", "+L3", "+T1", "+T2", "+T3", "close"};
+  EXPECT_EQ(engine.calls, expected);
+  // A failing talker on detach: the talkers come back and the DSP stays attached.
+  engine.calls.clear();
+  engine.answers["-T2"] = -7201;
+  EXPECT_EQ(effect.DetachDSP(), -7201);
+  EXPECT_EQ(effect.GetDSP(), &dsp);
+  EXPECT_TRUE(effect.IsConnected());
+  const std::vector<std::string> detach = {"open", "-T1", "-T2", "+T1", "+T2", "close"};
+  EXPECT_EQ(engine.calls, detach);
+}
+
+TEST_F(Attached, LastUserReinitialisesTheShellAtUninit) {
+  engine.manager = false;
+  TestEffect other;
+  other.SetConnectionsAPI(&engine);
+  other.Init();
+  effect.AttachDSP(&dsp);
+  other.AttachDSP(&dsp);
+  EXPECT_EQ(dsp.UseCount(), 2);
+  other.Uninit();
+  EXPECT_EQ(dsp.UseCount(), 1);
+  effect.Uninit();
+  EXPECT_EQ(dsp.UseCount(), 0);
+  effect.Init();  // for TearDown
+}
+
+TEST(DspProcess, ComponentInterfaceAnswersItsIdentifiers) {
+  TestEffect effect;
+  void* out = nullptr;
+  EXPECT_EQ(effect.NonDelegatingQueryInterface(IID_IProcess2, &out), 0);
+  EXPECT_EQ(out, static_cast<IProcess2*>(&effect));
+  static_cast<IProcess2*>(out)->Release();
+  EXPECT_EQ(effect.NonDelegatingQueryInterface(IID_IProcess, &out), 0);
+  static_cast<IProcess2*>(out)->Release();
+  const KRM::GUID other{0x12345678, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(effect.NonDelegatingQueryInterface(other, &out), KRM::kE_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(effect.CallPrecGestalt(), 0);
+  EXPECT_EQ(effect.SetValue(9), 0);
+  EXPECT_EQ(effect.GetValue(), 9);
+  EXPECT_EQ(effect.ClearValue(), 0);
+  EXPECT_EQ(effect.GetValue(), 0);
+}
+
+TEST(DspCardLayer, WithoutCardsNothingIsPresent) {
+  KlpTestReset();
+  EXPECT_FALSE(IsCardTypePresent(18));
+  EXPECT_FALSE(IsCardTypePresent(29));
+  KlpTestSetDriverStartResult(-3);
+  EXPECT_THROW(IsCardTypePresent(18), CTMXError);
+  KlpTestReset();
+  EXPECT_THROW(GetNewCProcessDSP(nullptr), std::runtime_error);
+  int fakeDescriptor = 0;
+  CDSP* made = GetNewCProcessDSP(&fakeDescriptor);
+  ASSERT_NE(dynamic_cast<CProcessDSP*>(made), nullptr);
+  made->AttachDescriptor(&fakeDescriptor);
+  EXPECT_EQ(CDSP::FindByDescriptor(&fakeDescriptor), made);
+  auto* host = static_cast<CProcessDSP*>(made);
+  // The commands reach a library that has no card: they answer without effect.
+  EXPECT_EQ(host->ConnectInput(1, 0, 1, 5), 0);
+  EXPECT_EQ(host->DisconnectOutput(1, 0, 2), 0);
+  EXPECT_EQ(host->SetAddressPair(3, 4), 0);
+  int16_t a = 0, b = 0;
+  host->GetAddressPair(&a, &b);
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 4);
+  EXPECT_EQ(made->GetKind(), 2);
+  delete made;
+  EXPECT_EQ(CDSP::FindByDescriptor(&fakeDescriptor), nullptr);
+
+  struct Case {
+    int32_t card, base;
+  } const bases[] = {{10, 1072}, {18, 60960}, {20, 61056}, {21, 61072}, {25, 61120}, {31, 61120}, {19, -1}};
+  for (const auto& c : bases) EXPECT_EQ(GetDSPCodeResourceBase(c.card), c.base) << c.card;
+  EXPECT_EQ(DSPClientCallback(255)(nullptr, 0, 0, nullptr), 0);
+  EXPECT_EQ(DSPClientCallback(274)(nullptr, 0, 0, nullptr), 0);
+  // A descriptor without a DSP object of ours gets the library's own answer.
+  EXPECT_EQ(DSPClientCallback(266)(nullptr, 0, 0, nullptr), SInitShell(nullptr));
+}
+
+TEST(DspCardLayer, StateDataIsCheckedBeforeAnythingIsSent) {
+  KlpTestReset();
+  CProcessDSP dsp;
+  const std::int32_t state[4] = {1, 2, 3, 4};
+  struct Case {
+    const std::int32_t* state;
+    size_t bytes;
+    std::int32_t count;
+    std::int32_t result;
+    const char* message;
+  } const cases[] = {
+      {nullptr, 0, 1, -108, ".CProcessDSP::SetStateData anXStateMem == NULL."},
+      {state, sizeof state, 5, -108, ";CProcessDSP::SetStateData anXStateMem valid, but too small!"},
+      {state, sizeof state, 4, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    KlpTestReset();
+    EXPECT_EQ(dsp.SetStateData(c.state, c.bytes, c.count, nullptr, 0, 0, 0, 0, 0, 0), c.result) << c.count;
+    const auto printed = KlpTestPrinted();
+    if (c.message != nullptr) {
+      ASSERT_EQ(printed.size(), 1u);
+      EXPECT_EQ(printed[0], c.message);
+    } else {
+      EXPECT_TRUE(printed.empty());
+    }
+  }
+  std::int32_t time = 5;
+  EXPECT_EQ(dsp.GetCurrentTimeOfDay(&time), 0);
+  EXPECT_EQ(time, 0);
+  EXPECT_EQ(dsp.ReadCounter(1, 0, -1, &time), 0);
+  EXPECT_EQ(dsp.HostCommand11(1 << 24 | 5, 2, 3), 0);
+  KlpTestReset();
+}
+
+TEST(DspCardLayer, BitTexts) {
+  EXPECT_EQ(NumberToBitText(5, 4), "0101");
+  EXPECT_EQ(NumberToBitText(0xFF, 3), "111");
+  EXPECT_EQ(BitTextToNumber("0101"), 5u);
+  EXPECT_THROW(BitTextToNumber("01a"), CTMXError);
+}
+
+}  // namespace
