@@ -22,12 +22,12 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/effect/effec
 # Our KOVA host renders the test module's effect on an audio thread while controls and meters move.
 cmake --build "$tsan" -j "$jobs" --target kova_host_thread_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/kova/kova_host_thread_tests"
-# A KOVA process rendered on the engine's thread while the host sets controls and reads meters.
-cmake --build "$tsan" -j "$jobs" --target hostprocess_thread_tests
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/hostprocess/hostprocess_thread_tests"
 # The host library's group lock, unlocked renders and deletes that wait for them: race-free too.
 cmake --build "$tsan" -j "$jobs" --target hostcore_thread_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/hostcore/hostcore_thread_tests"
+# A KOVA process rendered on the engine's thread while the host sets controls and reads meters.
+cmake --build "$tsan" -j "$jobs" --target hostprocess_thread_tests
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/hostprocess/hostprocess_thread_tests"
 
 fuzz="build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBERLINE_FUZZ=ON \

@@ -125,10 +125,14 @@ int32_t ObjectRegistry::noticeLocked(const void* object, int32_t kind, std::span
         return kRefused;
       // The host owns the block; the module copies its local block into it once it sees the
       // block's address in the slot it named.
+      // A data object that publishes again keeps its block, so an engine that already holds the
+      // block's address never reads freed memory.
       DataBlock& block = blocks[object];
-      block.bytes = std::make_unique<uint8_t[]>(*length);
-      std::memset(block.bytes.get(), 0, *length);
-      block.length = static_cast<int32_t>(*length);
+      if (!block.bytes || block.length != static_cast<int32_t>(*length)) {
+        block.bytes = std::make_unique<uint8_t[]>(*length);
+        std::memset(block.bytes.get(), 0, *length);
+        block.length = static_cast<int32_t>(*length);
+      }
       *reinterpret_cast<void**>(*hostBlockSlot) = block.bytes.get();
       return 0;
     }

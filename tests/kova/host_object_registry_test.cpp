@@ -69,6 +69,11 @@ TEST(HostObjectRegistry, APublishedInstanceGivesItsCallbackPortsAndCustomData) {
   EXPECT_EQ(found.customData, adaptor.hostBlock);
   EXPECT_EQ(found.customDataLength, 28);
   EXPECT_FALSE(registry.findPlugIn(0x56455473, 4, found));
+  // Publishing again keeps the block where an engine may already read it.
+  void* const firstBlock = adaptor.hostBlock;
+  adaptor.hostBlock = nullptr;
+  StereoAdaptor::notify(face, &adaptor.data, {1, 0, 28, word(&adaptor.hostBlock)});
+  EXPECT_EQ(adaptor.hostBlock, firstBlock);
   EXPECT_EQ(registry.liveObjectCount(), 7);
   EXPECT_EQ(registry.malformedNotices(), 0);
 

@@ -126,6 +126,7 @@ TEST_F(HostRoutes, HostRequestsCarryTheirRecordsThroughAHandleTheHostReads) {
       {10, 10, {any, any, token}, true},
       {11, 11, {a, a + 1, token}, false},
       {12, 12, {a, a + 1, a + 2, any}, false},
+      {13, 13, {a, a + 1, a + 2}, false},
       {14, 14, {a, a + 1, 0, 0}, false},
       {15, 15, {a, any}, true},
       {19, 19, {a, a + 1, a + 2, 0}, false},

@@ -11,33 +11,27 @@
 
 #include "platform/kovahost/kova_host.h"
 #include "tools/command_line.h"
+#include "tools/commands.h"
 
 namespace kovahostcli {
 
 using vsthostcli::CommandLine;
 
-enum ExitCode : int {
-  kExitOk = 0,
-  kExitFailure = 1,  // the module could not be loaded or did not behave
-  kExitUsage = 2,
-};
-
-using CommandFunction = int (*)(const CommandLine& line, std::ostream& out, std::ostream& err);
-
-struct Command {
-  std::string_view name;
-  std::string_view arguments;  // usage after the command's name
-  std::string_view summary;
-  std::span<const std::string_view> options;  // names without the leading "--"
-  CommandFunction run;
-  std::span<const std::string_view> flags = {};  // options without a value
-};
+// The same command rows and exit codes as vst-host: failure means the module could not be loaded
+// or did not behave.
+using vsthostcli::Command;
+using vsthostcli::kExitFailure;
+using vsthostcli::kExitOk;
+using vsthostcli::kExitUsage;
 
 // Loads the module named by the first positional argument, opened the way --open names
 // (registered, host-open or both; both unless given). Nothing, after a message on err, when
 // that fails.
 std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err);
 extern const std::string_view kOpenOption;
+// Closes the module; false, after a message on err, when it left resources behind or held the
+// group lock after an entry.
+bool closeModule(kovahost::KovaHost& host, std::ostream& err);
 
 // A four-character code from its text ("VELs"); nothing unless the text has exactly four bytes.
 std::optional<uint32_t> parseFourCharacterCode(std::string_view text);

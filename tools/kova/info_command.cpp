@@ -58,12 +58,7 @@ int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
   }
 
-  const kovahost::CloseReport report = host->close();
-  if (report.leaked()) {
-    err << "kova-host: the module left resources behind after its last close\n";
-    return kExitFailure;
-  }
-  return host->lockLeaks() == 0 ? kExitOk : kExitFailure;
+  return closeModule(*host, err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace kovahostcli

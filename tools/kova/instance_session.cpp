@@ -109,17 +109,7 @@ bool InstanceSession::finish(std::ostream& err) {
   if (finished) return true;
   finished = true;
   kova->deleteInstance(typeId, instanceId);
-  const kovahost::CloseReport report = kova->close();
-  bool clean = true;
-  if (report.leaked()) {
-    err << "kova-host: the module left resources behind after its last close\n";
-    clean = false;
-  }
-  if (kova->lockLeaks() != 0) {
-    err << "kova-host: the group lock stayed held after " << kova->lockLeaks() << " entries\n";
-    clean = false;
-  }
-  return clean;
+  return closeModule(*kova, err);
 }
 
 InstanceSession::~InstanceSession() {

@@ -28,6 +28,20 @@ std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ost
   return host;
 }
 
+bool closeModule(kovahost::KovaHost& host, std::ostream& err) {
+  const kovahost::CloseReport report = host.close();
+  bool clean = true;
+  if (report.leaked()) {
+    err << "kova-host: the module left resources behind after its last close\n";
+    clean = false;
+  }
+  if (host.lockLeaks() != 0) {
+    err << "kova-host: the group lock stayed held after " << host.lockLeaks() << " entries\n";
+    clean = false;
+  }
+  return clean;
+}
+
 std::optional<uint32_t> parseFourCharacterCode(std::string_view text) {
   if (text.size() != 4) return std::nullopt;
   uint32_t code = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hostlib/core/dsp_process_group.h"
 #include "hostlib/core/module_state.h"
 #include "hostlib/core/process_group_interface.h"
 #include "platform/kova/tmx_test.h"
@@ -45,6 +46,10 @@ int32_t CRecordingProcess::SendHostRequest(int32_t request, int32_t argument) {
     }
     case 11: return group->HostRequest11(a, a + 1);
     case 12: return group->HostRequest12(a, a + 1, a + 2, &lastCall);
+    case 13: {
+      auto* dspGroup = dynamic_cast<hostlib::CDSPProcessGroup*>(group);
+      return dspGroup != nullptr ? dspGroup->NotifyHostDSP(a, a + 1, a + 2) : kUnknownRequest;
+    }
     case 14: return group->HostRequest14(a, a + 1);
     case 15: {
       int32_t result = 0;
