@@ -69,3 +69,12 @@ extern const std::string_view kRenderOptions[5];
 extern const std::string_view kRenderFlags[2];
 
 }  // namespace kovahostcli
+
+namespace kovahostcli {
+
+// Draws an instance's view into a PNG after the given mouse and key events; prints the control
+// values when there were events.
+int runView(const CommandLine& line, std::ostream& out, std::ostream& err);
+extern const std::string_view kViewOptions[7];
+
+}  // namespace kovahostcli

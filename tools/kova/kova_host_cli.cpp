@@ -31,6 +31,12 @@ const std::array kCommands{
             "MODULE.so [--type ID] [--rate R] [--set N=VALUE ...] [--write-chunk ID FILE] [--read-chunk ID FILE]",
             "create an instance and print the size and SHA-256 of every chunk it offers; write or apply one chunk",
             kChunkOptions, runChunk},
+#if KOVA_HOST_VIEW
+    Command{"view", "MODULE.so OUT.png [--type ID] [--click X,Y] [--drag X,Y,DX,DY] [--key CODE]",
+            "create an instance, send the mouse and key events through the view requests, draw its view into a PNG "
+            "and print the control values",
+            kViewOptions, runView},
+#endif
 #if KOVA_HOST_RENDER
     Command{"render",
             "MODULE.so IN.wav OUT.wav [--type ID] [--rate R] [--offline] [--set N=VALUE ...] [--bypass] [--quantum N]",

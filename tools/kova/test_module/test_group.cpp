@@ -1,5 +1,6 @@
 #include "tools/kova/test_module/test_group.h"
 
+#include "hostlib/views/process_views.h"
 #include "tools/kova/test_module/gain_tone_process.h"
 #include "tools/kova/test_module/test_module_identity.h"
 
@@ -13,7 +14,8 @@ constexpr int32_t kMonoFormat = 0;
 constexpr int32_t kStereoFormat = 1;
 constexpr int32_t kHostCallbackSelector = 14;
 
-hostlib::CDSPProcess* NewGainToneProcess() { return new CGainToneProcess(); }
+// The test module keeps views on, so its instances draw the dialog of its resource file.
+hostlib::CDSPProcess* NewGainToneProcess() { return new hostlib::CViewProcess<CGainToneProcess>(); }
 
 struct TypePlan {
   uint32_t id;
