@@ -116,6 +116,28 @@ TEST_P(ModuleCli, RealtimeRenderEqualsTheEditionsOwn) {
   }
 }
 
+// The offline type swallows the plug-in's latency at the start of the pass and reads ahead by as
+// much, so its output is the real-time type's advanced by the latency, and not silence.
+TEST_P(ModuleCli, OfflineRenderIsTheRealtimeRenderWithoutTheLatency) {
+  const Module& module = GetParam();
+  const fs::path path = kovaDir() / module.wrapper;
+  const auto realtime = kovaHost("render " + q(path) + " " + q(dir / "in.wav") + " " + q(dir / "rt.wav") + " --type " +
+                                 module.monoType);
+  ASSERT_EQ(realtime.exitCode, 0) << realtime.output;
+  const auto offline = kovaHost("render " + q(path) + " " + q(dir / "in.wav") + " " + q(dir / "ol.wav") +
+                                " --offline --type " + module.offlineType);
+  ASSERT_EQ(offline.exitCode, 0) << offline.output;
+  const std::size_t latency = std::stoul(realtime.at("latency"));
+  ASSERT_GT(latency, 0u);
+  EXPECT_EQ(offline.at("out.peak"), realtime.at("out.peak"));
+  const std::vector<float> rt = samples(dir / "rt.wav");
+  const std::vector<float> ol = samples(dir / "ol.wav");
+  ASSERT_EQ(rt.size(), ol.size());
+  ASSERT_GT(rt.size(), latency);
+  const std::vector<float> advanced(rt.begin() + static_cast<std::ptrdiff_t>(latency), rt.end());
+  EXPECT_EQ(std::vector<float>(ol.begin(), ol.end() - static_cast<std::ptrdiff_t>(latency)), advanced);
+}
+
 TEST_P(ModuleCli, EditorPictureOfTheRealtimeAndTheOfflineType) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display; run under tools/with_xvfb.sh";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/kova/host_cli_run.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
@@ -202,3 +204,28 @@ TEST_F(HostCliRender, UsageErrors) {
 }
 
 }  // namespace
+
+#if defined(KOVA_HOST_VIEW)
+namespace {
+
+// The test module keeps views on: its dialog is drawn through the host's view selectors, and a
+// drag on the gain slider reaches the process's control.
+TEST(HostCliView, DrawsTheDialogAndADragMovesTheGain) {
+  const fs::path dir = fs::temp_directory_path() / ("kova-view-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const KovaRun drawn = runKovaHost("view " + module() + " " + quoted(dir / "view.png"));
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
+  EXPECT_EQ(drawn.at("view.width"), "320");
+  EXPECT_EQ(drawn.at("view.height"), "200");
+  EXPECT_GT(fs::file_size(dir / "view.png"), 0u);
+  EXPECT_FALSE(drawn.has("control.2.value"));
+
+  const KovaRun dragged = runKovaHost("view " + module() + " " + quoted(dir / "dragged.png") + " --drag 40,108,0,-30");
+  ASSERT_EQ(dragged.exitCode, 0) << dragged.output;
+  ASSERT_TRUE(dragged.has("control.2.value"));
+  EXPECT_GT(std::stoll(dragged.at("control.2.value")), 0) << "the gain should rise from 0 dB";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+#endif
