@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/command_line.h"
+#include "tools/command_front_end.h"
 #include "tools/commands.h"
 
 namespace vsthostcli {
@@ -26,47 +27,8 @@ const std::array kCommands{
             kMakeTestSignalOptions, runMakeTestSignal},
 };
 
-void printUsage(std::ostream& out) {
-  out << "usage:\n";
-  for (const Command& command : kCommands)
-    out << "  vst-host " << command.name << ' ' << command.arguments << "\n      " << command.summary << '\n';
-}
-
-const Command* findCommand(std::string_view name) {
-  for (const Command& command : kCommands)
-    if (command.name == name) return &command;
-  return nullptr;
-}
-
 int run(std::span<const std::string_view> arguments) {
-  if (arguments.empty()) {
-    printUsage(std::cerr);
-    return kExitUsage;
-  }
-  if (arguments.front() == "--help" || arguments.front() == "help") {
-    printUsage(std::cout);
-    return kExitOk;
-  }
-  const Command* command = findCommand(arguments.front());
-  if (command == nullptr) {
-    std::cerr << "vst-host: unknown command " << arguments.front() << '\n';
-    printUsage(std::cerr);
-    return kExitUsage;
-  }
-  const auto rest = arguments.subspan(1);
-  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-    std::cout << "usage: vst-host " << command->name << ' ' << command->arguments << "\n    " << command->summary
-              << '\n';
-    return kExitOk;
-  }
-  std::string error;
-  const auto line = CommandLine::parse(rest, command->options, command->flags, error);
-  if (!line) {
-    std::cerr << "vst-host " << command->name << ": " << error << '\n';
-    std::cerr << "usage: vst-host " << command->name << ' ' << command->arguments << '\n';
-    return kExitUsage;
-  }
-  return command->run(*line, std::cout, std::cerr);
+  return runCommandTable("vst-host", kCommands, arguments);
 }
 
 }  // namespace

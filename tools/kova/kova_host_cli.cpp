@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/command_front_end.h"
 #include "tools/kova/chunk_files.h"
 #include "tools/kova/commands.h"
 #if KOVA_HOST_EDITOR
@@ -55,52 +56,8 @@ const std::array kCommands{
 // parts a zero byte separates.
 constexpr std::string_view kPairOptions[] = {"--write-chunk", "--read-chunk"};
 
-void printUsage(std::ostream& out) {
-  out << "usage:\n";
-  for (const Command& command : kCommands)
-    out << "  kova-host " << command.name << ' ' << command.arguments << "\n      " << command.summary << '\n';
-}
-
-const Command* findCommand(std::string_view name) {
-  for (const Command& command : kCommands)
-    if (command.name == name) return &command;
-  return nullptr;
-}
-
 int run(std::span<const std::string_view> arguments) {
-  if (arguments.empty()) {
-    printUsage(std::cerr);
-    return kExitUsage;
-  }
-  if (arguments.front() == "--help" || arguments.front() == "help") {
-    printUsage(std::cout);
-    return kExitOk;
-  }
-  const Command* command = findCommand(arguments.front());
-  if (command == nullptr) {
-    std::cerr << "kova-host: unknown command " << arguments.front() << '\n';
-    printUsage(std::cerr);
-    return kExitUsage;
-  }
-  std::vector<std::string> joined;
-  joined.reserve(arguments.size());
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    joined.emplace_back(arguments[i]);
-    const bool pair = std::find(std::begin(kPairOptions), std::end(kPairOptions), arguments[i]) != std::end(kPairOptions);
-    if (pair && i + 2 < arguments.size()) {
-      joined.push_back(std::string(arguments[i + 1]) + kPairSeparator + std::string(arguments[i + 2]));
-      i += 2;
-    }
-  }
-  const std::vector<std::string_view> views(joined.begin(), joined.end());
-  std::string error;
-  const auto line = CommandLine::parse(views, command->options, command->flags, error);
-  if (!line) {
-    std::cerr << "kova-host " << command->name << ": " << error << '\n';
-    std::cerr << "usage: kova-host " << command->name << ' ' << command->arguments << '\n';
-    return kExitUsage;
-  }
-  return command->run(*line, std::cout, std::cerr);
+  return vsthostcli::runCommandTable("kova-host", kCommands, arguments, kPairOptions, kPairSeparator);
 }
 
 }  // namespace

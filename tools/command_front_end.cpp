@@ -1,0 +1,67 @@
+#include "tools/command_front_end.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace vsthostcli {
+namespace {
+
+void printUsage(std::ostream& out, std::string_view program, std::span<const Command> commands) {
+  out << "usage:\n";
+  for (const Command& command : commands)
+    out << "  " << program << ' ' << command.name << ' ' << command.arguments << "\n      " << command.summary << '\n';
+}
+
+const Command* findCommand(std::span<const Command> commands, std::string_view name) {
+  for (const Command& command : commands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+}  // namespace
+
+int runCommandTable(std::string_view program, std::span<const Command> commands,
+                    std::span<const std::string_view> arguments, std::span<const std::string_view> pairOptions,
+                    char pairSeparator) {
+  if (arguments.empty()) {
+    printUsage(std::cerr, program, commands);
+    return kExitUsage;
+  }
+  if (arguments.front() == "--help" || arguments.front() == "help") {
+    printUsage(std::cout, program, commands);
+    return kExitOk;
+  }
+  const Command* command = findCommand(commands, arguments.front());
+  if (command == nullptr) {
+    std::cerr << program << ": unknown command " << arguments.front() << '\n';
+    printUsage(std::cerr, program, commands);
+    return kExitUsage;
+  }
+  const auto rest = arguments.subspan(1);
+  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    std::cout << "usage: " << program << ' ' << command->name << ' ' << command->arguments << "\n    "
+              << command->summary << '\n';
+    return kExitOk;
+  }
+  std::vector<std::string> joined;
+  joined.reserve(rest.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    joined.emplace_back(rest[i]);
+    const bool pair = std::find(pairOptions.begin(), pairOptions.end(), rest[i]) != pairOptions.end();
+    if (pair && i + 2 < rest.size()) {
+      joined.push_back(std::string(rest[i + 1]) + pairSeparator + std::string(rest[i + 2]));
+      i += 2;
+    }
+  }
+  const std::vector<std::string_view> views(joined.begin(), joined.end());
+  std::string error;
+  const auto line = CommandLine::parse(views, command->options, command->flags, error);
+  if (!line) {
+    std::cerr << program << ' ' << command->name << ": " << error << '\n';
+    std::cerr << "usage: " << program << ' ' << command->name << ' ' << command->arguments << '\n';
+    return kExitUsage;
+  }
+  return command->run(*line, std::cout, std::cerr);
+}
+
+}  // namespace vsthostcli
