@@ -291,13 +291,21 @@ const uint8_t* CProcessType::GetPageTable(uint32_t code) {
   }
   delete[] oldest->buffer;
   oldest->buffer = nullptr;
+  oldest->length = 0;
   oldest->code = code;
-  oldest->buffer = LoadPageTableResource(code);
+  oldest->buffer = LoadPageTableResource(code, &oldest->length);
   oldest->tick = ZxTickCount();
   return oldest->buffer;
 }
 
-uint8_t* CProcessType::LoadPageTableResource(uint32_t code) {
+size_t CProcessType::GetPageTableLength(uint32_t code) const {
+  for (const auto& entry : pageTables)
+    if (entry.code == code && entry.buffer != nullptr) return entry.length;
+  return 0;
+}
+
+uint8_t* CProcessType::LoadPageTableResource(uint32_t code, size_t* length) {
+  *length = 0;
   uint8_t name[256] = {};
   GetTypeCodeString(name);
   const int16_t previous = EnterPlugInResFile();
@@ -332,6 +340,7 @@ uint8_t* CProcessType::LoadPageTableResource(uint32_t code) {
     std::memcpy(buffer, *resource, size_t(size));
     buffer[size] = 0;
     buffer[size + 1] = 0;
+    *length = size_t(size) + 2;
   }
   ZxHUnlock(resource);
   ZxDisposeHandle(resource);

@@ -3,6 +3,7 @@
 // instances and caches the page-table resources the host asks for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -80,8 +81,11 @@ class CProcessType {
   virtual void LoadPageTables();
   // A copy of the page-table resource named by the type code, with two zero bytes after the
   // data; null when the resource file holds none.
-  virtual uint8_t* LoadPageTableResource(uint32_t code);
+  // The resource's bytes followed by two zero bytes; *length is the buffer's whole length.
+  virtual uint8_t* LoadPageTableResource(uint32_t code, size_t* length);
   virtual const uint8_t* GetPageTable(uint32_t code);
+  // Bytes of the cached table for code (0 when none is cached), so that walks stay inside it.
+  size_t GetPageTableLength(uint32_t code) const;
   virtual int32_t GetTypeCodeString(uint8_t* out);
   virtual int32_t NewInstance(int32_t* instanceId);
   virtual ~CProcessType();
@@ -131,6 +135,7 @@ class CProcessType {
  private:
   struct PageTableEntry {
     uint8_t* buffer = nullptr;
+    size_t length = 0;
     uint32_t code = 0x2D2D2D2D;  // '----'
     uint32_t tick = 0;
   };

@@ -625,9 +625,8 @@ const uint8_t* CProcess::GetPageTable(uint32_t code) {
 }
 
 size_t CProcess::GetPageTableLength(uint32_t code) {
-  // The type's cache keeps the resource data followed by two zero bytes (a page size of 0) but
-  // not its length; a process that knows the length answers it here.
-  return kUnknownPageTableLength;
+  // The type's cache keeps the resource data followed by two zero bytes (a page size of 0).
+  return processType ? processType->GetPageTableLength(code) : kUnknownPageTableLength;
 }
 
 int32_t CProcess::GetPageTableCount(uint32_t code, int16_t pageSize) {

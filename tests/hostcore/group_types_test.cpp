@@ -285,11 +285,13 @@ TEST_F(GroupTypesTest, PageTableCacheEvictsTheOldestAndKeepsFailedLoads) {
     const uint8_t* table = type.GetPageTable(codes[size_t(i)]);
     if (i == 3) {
       EXPECT_EQ(table, nullptr);
+      EXPECT_EQ(type.GetPageTableLength(codes[size_t(i)]), 0u);
     } else {
       ASSERT_NE(table, nullptr) << i;
       EXPECT_EQ(table[0], i);
       EXPECT_EQ(table[4], 0);  // two zero bytes after the data
       EXPECT_EQ(table[5], 0);
+      EXPECT_EQ(type.GetPageTableLength(codes[size_t(i)]), 6u);  // walks are bounded by it
     }
   }
   EXPECT_EQ(ZxTestOpenResFileCount(), 0);
