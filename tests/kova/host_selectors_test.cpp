@@ -120,10 +120,8 @@ TEST(HostSelectors, OnlyTheSelectorsTheTableRunsUnlockedFinishWhileAnotherThread
          !std::all_of(calls.begin(), calls.end(), [&](const auto& c) { return !expectUnlocked(*c->info) || c->done; }))
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  // The library's token entry (38) stores the token without taking the lock, unlike the table's
-  // rule; reported to its owner. Every other entry is held to the table.
-  for (const auto& call : calls)
-    if (call->info->number != 38) EXPECT_EQ(call->done.load(), expectUnlocked(*call->info)) << call->info->entryName;
+  // Every entry is held to the table's lock rule.
+  for (const auto& call : calls) EXPECT_EQ(call->done.load(), expectUnlocked(*call->info)) << call->info->entryName;
   mutexService->Unlock(lock);
   for (auto& call : calls) call->thread.join();
   for (const auto& call : calls) EXPECT_TRUE(call->done) << call->info->entryName;
