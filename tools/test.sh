@@ -8,7 +8,9 @@ bash tools/setup.sh
 
 jobs="$(nproc)"
 build="build/test-asan"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEMBERLINE_SANITIZE=ON -DEMBERLINE_BENCH=ON
+# Line tables are all that sanitizer reports need; full debug information makes the build far slower.
+debug_flags=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_SANITIZE=ON -DEMBERLINE_BENCH=ON
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -20,7 +22,7 @@ bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs"
 tsan="build/test-tsan"
 tsan_tests=(effect/effect_thread_tests effect/program_thread_tests hostcore/hostcore_thread_tests
             hostprocess/hostprocess_thread_tests kova/kova_host_thread_tests adapter/adapter_thread_tests)
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEMBERLINE_TSAN=ON
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_TSAN=ON
 targets=()
 for t in "${tsan_tests[@]}"; do [ -f "tests/$(dirname "$t")/CMakeLists.txt" ] && targets+=("$(basename "$t")"); done
 cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"
@@ -35,12 +37,22 @@ CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDe
   -DEMBERLINE_TESTS=ON
 cmake --build "$fuzz" -j "$jobs" --target fuzzers
 fuzz_seconds="${FUZZ_SECONDS:-60}"
-for fuzzer in "$fuzz"/tests/fuzz/*_fuzzer; do
-  [ -x "$fuzzer" ] || continue
+# Each fuzzer for its bounded time, as many at once as there are cores; a failure shows its log.
+fuzz_one() {
+  local fuzzer="$1" name
+  [ -x "$fuzzer" ] || return 0
   name="$(basename "$fuzzer")"
-  corpus="$fuzz/corpus-$name"
-  mkdir -p "$corpus"
-  echo "Fuzzing $name for ${fuzz_seconds}s"
-  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=8192 -print_final_stats=1 "$corpus" tests/fuzz/corpus
-done
+  mkdir -p "$fuzz/corpus-$name"
+  if "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=8192 -print_final_stats=1 "$fuzz/corpus-$name" \
+       tests/fuzz/corpus > "$fuzz/$name.log" 2>&1; then
+    echo "Fuzzed $name for ${fuzz_seconds}s: $(grep -m1 'number_of_executed_units' "$fuzz/$name.log")"
+  else
+    cat "$fuzz/$name.log"
+    echo "Fuzzer $name failed"
+    return 1
+  fi
+}
+export -f fuzz_one
+export fuzz fuzz_seconds
+printf '%s\n' "$fuzz"/tests/fuzz/*_fuzzer | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
 echo "All tests passed."
