@@ -34,7 +34,7 @@ done
 
 fuzz="build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBERLINE_FUZZ=ON \
-  -DEMBERLINE_TESTS=ON
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DEMBERLINE_TESTS=ON
 cmake --build "$fuzz" -j "$jobs" --target fuzzers
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 # Each fuzzer for its bounded time, as many at once as there are cores; a failure shows its log.
