@@ -1,6 +1,8 @@
 // A port and a scripted mouse for view tests, and a view that records what reaches it.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -163,8 +165,11 @@ inline std::vector<std::uint8_t> DialogBytes(Rect bounds, std::int16_t itemListI
 class ResourceFile {
  public:
   explicit ResourceFile(const std::vector<RsrResource>& resources) {
+    // The process ID keeps tests that ctest runs side by side apart: their fixtures' addresses
+    // are often the same.
+    static int made = 0;
     path = std::filesystem::temp_directory_path() /
-           ("views-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".rsr");
+           ("views-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".rsr");
     RsrWriteFile(path, resources);
     file = ZxOpenResFileByPath(path.c_str(), nullptr);
   }
