@@ -56,7 +56,11 @@ class Player {
   vsthost::Host& hostOf() noexcept { return host; }
 
   // About a second of audio, so detectors and meters have settled before anything is timed.
+  // Hosts answer requests such as the pin and time queries from a switch; our host's log of them
+  // (a lock and a list) is not what is measured, so it stops recording once the plug-in is set up.
   void settle() {
+    host.callbacks().setRecording(false);
+    host.callbacks().clearLog();
     host.mainsChanged(true);
     play(static_cast<int>(rate));
   }
@@ -66,8 +70,6 @@ class Player {
     const auto begin = std::chrono::steady_clock::now();
     const int done = play(frames);
     const auto end = std::chrono::steady_clock::now();
-    // Some peers ask the host for the time in every block; the log is not what is measured.
-    host.callbacks().clearLog();
     return std::chrono::duration<double, std::nano>(end - begin).count() / done;
   }
 

@@ -33,6 +33,7 @@ VstIntPtr pinAnswer(const std::vector<VstIntPtr>& pins, VstInt32 index) noexcept
 VstIntPtr HostCallbacks::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
                                 bool beforeEntryReturned) {
   const VstIntPtr result = respond(opcode, index, value, ptr);
+  if (!recording.load(std::memory_order_relaxed)) return result;
   const std::lock_guard guard(logLock);
   countCall(opcode);
   if (opcode == audioMasterAutomate && automationLog.size() < kLoggedAutomations) automationLog.push_back({index, opt});

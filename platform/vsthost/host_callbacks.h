@@ -3,6 +3,7 @@
 // size however long the plug-in runs, so a render of any length needs no more memory than a short one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -101,6 +102,9 @@ class HostCallbacks {
   // Requests that came after the list was full.
   std::size_t droppedCalls() const;
   void clearLog();
+  // With recording off the host only answers: nothing is counted or listed. A benchmark turns it off
+  // so that the log's lock is not what it measures; on by default.
+  void setRecording(bool on) noexcept { recording.store(on, std::memory_order_relaxed); }
 
  private:
   VstIntPtr respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
@@ -121,6 +125,7 @@ class HostCallbacks {
                    .smpteFrameRate = 0,
                    .samplesToNextClock = 0,
                    .flags = 0};
+  std::atomic<bool> recording{true};
   mutable std::mutex logLock;
   std::vector<HostCall> log;
   std::vector<AutomationEvent> automationLog;

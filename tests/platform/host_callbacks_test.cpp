@@ -208,11 +208,39 @@ TEST(HostRouting, RecordsNobodyKnowsGetNoAnswerAndAreNotLogged) {
   EXPECT_EQ(callback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f), 0);
   EXPECT_TRUE(host.callbacks().calls().empty());
 
-  // After close the address is forgotten: a new record there must not reach this host.
+  // After close the address is forgotten, even by a thread that has just been routed from it: a new
+  // record there must not reach this host.
   AEffect* closed = host.effect();
+  EXPECT_EQ(callback(closed, audioMasterVersion, 0, 0, nullptr, 0.0f), kVstVersion);
+  host.callbacks().clearLog();
   host.close();
   EXPECT_EQ(callback(closed, audioMasterVersion, 0, 0, nullptr, 0.0f), 0);
   EXPECT_TRUE(host.callbacks().calls().empty());
+
+  // A record bound to another host after the last call reaches that host.
+  vsthost::HostCallbacks first;
+  vsthost::HostCallbacks second;
+  vsthost::bindRecord(&stranger, first);
+  EXPECT_EQ(callback(&stranger, audioMasterVersion, 0, 0, nullptr, 0.0f), kVstVersion);
+  vsthost::unbindRecord(&stranger);
+  vsthost::bindRecord(&stranger, second);
+  EXPECT_EQ(callback(&stranger, audioMasterVersion, 0, 0, nullptr, 0.0f), kVstVersion);
+  vsthost::unbindRecord(&stranger);
+  EXPECT_EQ(first.count(audioMasterVersion), 1u);
+  EXPECT_EQ(second.count(audioMasterVersion), 1u);
+}
+
+TEST_F(HostServices, WithRecordingOffTheHostAnswersButKeepsNoLog) {
+  host.callbacks().setRecording(false);
+  EXPECT_EQ(effect().getOutputLatency(), 22);
+  effect().setParameterAutomated(0, 0.5f);
+  EXPECT_TRUE(host.callbacks().calls().empty());
+  EXPECT_TRUE(host.callbacks().automations().empty());
+  EXPECT_EQ(host.callbacks().count(audioMasterGetOutputLatency), 0u);
+
+  host.callbacks().setRecording(true);
+  EXPECT_EQ(effect().getOutputLatency(), 22);
+  EXPECT_EQ(host.callbacks().count(audioMasterGetOutputLatency), 1u);
 }
 
 }  // namespace
