@@ -29,6 +29,7 @@ void DspEngine::runKernel(int count) noexcept {
 }
 
 void Kernels::run(int count) noexcept {
+  refresh();
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
   void (Kernels::*kernel)(int, int) noexcept = nullptr;
@@ -47,7 +48,7 @@ void Kernels::run(int count) noexcept {
 // The input delayed by L - 1 samples with no gain at all, so the latency stays that of the kernels.
 void Kernels::bypass(int from, int count) noexcept {
   const steps::Positions at = loadPositions();
-  const fast::LaneRings r = lanes(rings(0), rings(1));
+  const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
   const fast::Pair lo = fast::both(-steps::kInputLimit);
@@ -95,7 +96,7 @@ void Kernels::monoOther(const ChannelRings& other, const steps::Positions& at, c
   }
 }
 
-Kernels::ChannelRings Kernels::rings(int channel) noexcept {
+ChannelRings Kernels::rings(int channel) noexcept {
   const ChannelRingPlaces& places = kChannelRings[channel];
   ChannelRings r{e.workBuffers[places.in].data(), e.workBuffers[places.out].data(),    e.delayRings[places.dry].data(),
                  e.delayRings[places.wet].data(), e.kernelRings[places.signal].data(), {}};
@@ -134,6 +135,19 @@ void Kernels::store(int channel, const steps::ChannelFilters& filters) noexcept 
   e.highShelfLp[channel] = filters.highShelfLowPass;
 }
 
+fast::FilterLanes Kernels::filterLanes(int left, int right) const noexcept {
+  return {fast::HighPassLanes::load(e.hp15[left], e.hp15[right]),
+          fast::ShelfLanes::load(e.lowShelfHp[left], e.lowShelfHp[right]),
+          fast::ShelfLanes::load(e.highShelfLp[left], e.highShelfLp[right])};
+}
+
+// With one channel in both lanes (right is left), the second lane holds the same bits as the first.
+void Kernels::store(const fast::FilterLanes& f, int left, int right) noexcept {
+  f.highPass.store(e.hp15[left], e.hp15[right]);
+  f.lowShelfHighPass.store(e.lowShelfHp[left], e.lowShelfHp[right]);
+  f.highShelfLowPass.store(e.highShelfLp[left], e.highShelfLp[right]);
+}
+
 steps::Detector Kernels::loadDetector(const steps::DetectorSlots& slots) noexcept {
   return {slots, e.kernelRings[slots.peakRing].data(), e.sections[slots.fast], e.sections[slots.slow],
           e.envelopes[slots.envelope]};
@@ -154,17 +168,24 @@ void Kernels::store(const std::array<steps::Detector, steps::kBandCount>& bands)
   for (const steps::Detector& band : bands) store(band);
 }
 
+void Kernels::refresh() noexcept {
+  if (e.setupsCurrent) return;
+  for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
+    s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
+  s.meterLaw = meterLaw(e.w, e.workingRate());
+  for (int c = 0; c < 2; ++c) s.channels[c] = rings(c);
+  s.stereo = lanes(s.channels[0], s.channels[1]);
+  for (int c = 0; c < 2; ++c) s.mono[c] = lanes(s.channels[c], s.channels[c]);
+  e.setupsCurrent = true;
+}
+
 const steps::RunSetup& Kernels::setup(steps::Wiring wiring) noexcept {
-  if (!e.setupsCurrent) {
-    for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
-      s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
-    e.setupsCurrent = true;
-  }
+  refresh();
   return s.setups[static_cast<int>(wiring)];
 }
 
 MeterRun Kernels::meterRun() noexcept {
-  return MeterRun(e.handOff, e.overCount, e.ppmState, e.vuSmoothers, e.w, e.workingRate());
+  return MeterRun(e.handOff, e.overCount, e.ppmState, e.vuSmoothers, *meterLawInUse);
 }
 
 }  // namespace effect

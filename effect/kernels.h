@@ -21,6 +21,16 @@ struct GainRuns {
   fast::SmoothedRuns<N> smoothed;
 };
 
+// The buffers and rings one channel reads and writes.
+struct ChannelRings {
+  const double* in;
+  double* out;
+  double* dry;
+  double* wet;
+  double* signal;  // the shelved signal, or the band sum in multi-band mode
+  std::array<double*, steps::kBandCount> bands;
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -51,12 +61,20 @@ struct KernelScratch {
   PairRun out;
   Run otherOut;
   std::array<PairRun, 2> bypassed;  // the bypass kernel's bounded input and input with the offset
-  std::array<steps::RunSetup, 3> setups;  // by steps::Wiring, while DspEngine::setupsCurrent holds
+  // While DspEngine::setupsCurrent holds: what every run reads and only a change of the working values
+  // or the rate changes, worked out once rather than in each run (a run may be a single sample).
+  std::array<steps::RunSetup, 3> setups;  // by steps::Wiring
+  MeterLaw meterLaw;
+  // The engine's rings never move; their places are worked out with the set-ups all the same.
+  std::array<ChannelRings, 2> channels;
+  fast::LaneRings stereo;               // left and right in the lanes
+  std::array<fast::LaneRings, 2> mono;  // one channel in both lanes
 };
 
 class Kernels {
  public:
-  explicit Kernels(DspEngine& engine) noexcept : e(engine), s(*engine.scratch), windows(*engine.windows) {}
+  explicit Kernels(DspEngine& engine) noexcept
+      : e(engine), s(*engine.scratch), windows(*engine.windows), meterLawInUse(&s.meterLaw) {}
 
   // count samples at the working rate, from the input work buffers to the output work buffers.
   void run(int count) noexcept;
@@ -64,16 +82,6 @@ class Kernels {
   void runReference(int count) noexcept;
 
  private:
-  // The buffers and rings one channel reads and writes.
-  struct ChannelRings {
-    const double* in;
-    double* out;
-    double* dry;
-    double* wet;
-    double* signal;  // the shelved signal, or the band sum in multi-band mode
-    std::array<double*, steps::kBandCount> bands;
-  };
-
   // Runs of at most fast::kRunLength samples, starting at from in the work buffers.
   void bypass(int from, int count) noexcept;
   void linkedSingleBand(int from, int count) noexcept;
@@ -102,19 +110,24 @@ class Kernels {
   void store(const steps::Positions& at) noexcept;
   steps::ChannelFilters loadFilters(int channel) const noexcept;
   void store(int channel, const steps::ChannelFilters& filters) noexcept;
+  // The filters of two channels (or of one in both lanes) straight from the engine and back into it.
+  fast::FilterLanes filterLanes(int left, int right) const noexcept;
+  void store(const fast::FilterLanes& f, int left, int right) noexcept;
   steps::Detector loadDetector(const steps::DetectorSlots& slots) noexcept;
   void store(const steps::Detector& detector) noexcept;
   std::array<steps::Detector, steps::kBandCount> loadBands(
       const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
   void store(const std::array<steps::Detector, steps::kBandCount>& bands) noexcept;
-  // The run set-up of a wiring, worked out again only after the working values or the time constants
+  // Works the scratch's set-ups out again after the working values, the time constants or the rate
   // changed.
+  void refresh() noexcept;
   const steps::RunSetup& setup(steps::Wiring wiring) noexcept;
   MeterRun meterRun() noexcept;
 
   DspEngine& e;
   KernelScratch& s;
   fast::PeakWindows& windows;
+  const MeterLaw* meterLawInUse;
 };
 
 }  // namespace effect

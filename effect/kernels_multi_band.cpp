@@ -110,17 +110,16 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 void Kernels::linkedMultiBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
-  std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<Detector, kBandCount> bands = loadBands(kBands);
   Detector limiter = loadDetector(kWide);
-  const fast::LaneRings r = lanes(rings(0), rings(1));
+  const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::FilterLanes f = filterLanes(0, 1);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  f.store(filters[0], filters[1]);
+  store(f, 0, 1);
 
   // The channels share each band's detector: it sees the larger of the two band signals.
   std::array<std::array<Run, 2>, kBandCount>& m = s.m;
@@ -153,8 +152,6 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(0, filters[0]);
-  store(1, filters[1]);
   store(bands);
   store(limiter);
 }
@@ -162,17 +159,16 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
 void Kernels::unlinkedMultiBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
-  std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
   std::array<std::array<Detector, kBandCount>, 2> bands{loadBands(kBands), loadBands(kRightBands)};
   std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
-  const fast::LaneRings r = lanes(rings(0), rings(1));
+  const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::FilterLanes f = filterLanes(0, 1);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  f.store(filters[0], filters[1]);
+  store(f, 0, 1);
 
   std::array<std::array<Run, 2>, kBandCount>& m = s.m;
   for (int b = 0; b < kBandCount; ++b)
@@ -202,8 +198,6 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(0, filters[0]);
-  store(1, filters[1]);
   store(bands[0]);
   store(bands[1]);
   store(limiters[0]);
@@ -217,20 +211,18 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
-  ChannelFilters filters = loadFilters(route.processed);
   std::array<Detector, kBandCount> bands = loadBands(kBands);
   Detector limiter = loadDetector(kWide);
-  const ChannelRings main = rings(route.processed);
-  const ChannelRings other = rings(route.other);
-  const fast::LaneRings r = lanes(main, main);
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
+  const fast::LaneRings& r = s.mono[route.processed];
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters, filters);
+  fast::FilterLanes f = filterLanes(route.processed, route.processed);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  ChannelFilters unused;
-  f.store(filters, unused);
+  store(f, route.processed, route.processed);
 
   std::array<std::array<Run, 2>, kBandCount>& m = s.m;
   for (int b = 0; b < kBandCount; ++b)
@@ -263,7 +255,6 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(route.processed, filters);
   store(bands);
   store(limiter);
 }
