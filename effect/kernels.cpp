@@ -168,6 +168,16 @@ void Kernels::store(const std::array<steps::Detector, steps::kBandCount>& bands)
   for (const steps::Detector& band : bands) store(band);
 }
 
+fast::DetectorState Kernels::state(const steps::DetectorSlots& slots) noexcept {
+  return {slots.peakRing, e.kernelRings[slots.peakRing].data(), &e.sections[slots.fast], &e.sections[slots.slow],
+          &e.envelopes[slots.envelope]};
+}
+
+std::array<fast::DetectorState, steps::kBandCount> Kernels::states(
+    const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept {
+  return {state(slots[0]), state(slots[1]), state(slots[2])};
+}
+
 void Kernels::refresh() noexcept {
   if (e.setupsCurrent) return;
   for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})

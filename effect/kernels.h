@@ -104,7 +104,8 @@ class Kernels {
 
   static fast::LaneRings lanes(const ChannelRings& a, const ChannelRings& b) noexcept;
 
-  // Each run works on local copies of the state it advances and hands them back at its end.
+  // The plain forms work on local copies of the state they advance and hand them back at the end of a
+  // run; the others advance filters and detectors where the engine keeps them.
   ChannelRings rings(int channel) noexcept;
   steps::Positions loadPositions() const noexcept;
   void store(const steps::Positions& at) noexcept;
@@ -118,6 +119,10 @@ class Kernels {
   std::array<steps::Detector, steps::kBandCount> loadBands(
       const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
   void store(const std::array<steps::Detector, steps::kBandCount>& bands) noexcept;
+  // A detector's state where the engine keeps it, for the kernels that advance it in place.
+  fast::DetectorState state(const steps::DetectorSlots& slots) noexcept;
+  std::array<fast::DetectorState, steps::kBandCount> states(
+      const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
   // Works the scratch's set-ups out again after the working values, the time constants or the rate
   // changed.
   void refresh() noexcept;

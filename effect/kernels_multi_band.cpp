@@ -17,9 +17,10 @@ using PairRun = KernelScratch::PairRun;
 
 // Gains of the three bands of a shared set of detectors (linked, mono): low and mid side by side, high
 // alone; m[b] is what enters band b's peak ring. Each band's gain reaches both channels.
-void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<const double*, kBandCount>& m,
-                     const Positions& at, const fast::Offsets& o, const RunSetup& run, KernelScratch& s,
-                     fast::PeakWindows& windows, std::array<PairRun, kBandCount>& gains, int count) noexcept {
+void sharedBandGains(const std::array<fast::DetectorState, kBandCount>& bands,
+                     const std::array<const double*, kBandCount>& m, const Positions& at, const fast::Offsets& o,
+                     const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
+                     std::array<PairRun, kBandCount>& gains, int count) noexcept {
   std::array<fast::DetectorLanes, 2> lanes{
       fast::lanesOf(bands[0], bands[1], run.bands[0], run.bands[1], run.bandCurves[0], run.bandCurves[1]),
       fast::lanesOf(bands[2], bands[2], run.bands[2], run.bands[2], run.bandCurves[2], run.bandCurves[2])};
@@ -37,7 +38,7 @@ void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<c
 }
 
 // Gains of the three bands of each channel's own detectors (unlinked), left and right side by side.
-void channelBandGains(std::array<std::array<Detector, kBandCount>, 2>& bands,
+void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
                       const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
                       std::array<PairRun, kBandCount>& gains, int count) noexcept {
@@ -80,8 +81,8 @@ void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Fr
     chain.meterGain[i] = fast::minOf(fast::minOf(gains[0][i], gains[1][i]), gains[2][i]);
   }
   std::array<Run, 2>& q = s.limiterTaken;
-  fast::windowPeaks(windows, {limiter.detector[0]->slots.peakRing, limiter.detector[1]->slots.peakRing},
-                    {limiter.detector[0]->peaks, limiter.detector[1]->peaks}, limiter.lanes(), {m[0].data(), m[1].data()},
+  fast::windowPeaks(windows, {limiter.detector[0].peakRing, limiter.detector[1].peakRing},
+                    {limiter.detector[0].peaks, limiter.detector[1].peaks}, limiter.lanes(), {m[0].data(), m[1].data()},
                     at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count);
   if (!run.brickwall) return;
 
@@ -110,8 +111,8 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 void Kernels::linkedMultiBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
-  std::array<Detector, kBandCount> bands = loadBands(kBands);
-  Detector limiter = loadDetector(kWide);
+  const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
+  const fast::DetectorState limiter = state(kWide);
   const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
@@ -152,15 +153,13 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(bands);
-  store(limiter);
 }
 
 void Kernels::unlinkedMultiBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
-  std::array<std::array<Detector, kBandCount>, 2> bands{loadBands(kBands), loadBands(kRightBands)};
-  std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
+  const std::array<std::array<fast::DetectorState, kBandCount>, 2> bands{states(kBands), states(kRightBands)};
+  const std::array<fast::DetectorState, 2> limiters{state(kWide), state(kRightLimiter)};
   const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
@@ -198,10 +197,6 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(bands[0]);
-  store(bands[1]);
-  store(limiters[0]);
-  store(limiters[1]);
 }
 
 // Unlike the mono single band, the processed channel keeps its raw input as the dry signal. It runs in
@@ -211,8 +206,8 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
-  std::array<Detector, kBandCount> bands = loadBands(kBands);
-  Detector limiter = loadDetector(kWide);
+  const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
+  const fast::DetectorState limiter = state(kWide);
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
   const fast::LaneRings& r = s.mono[route.processed];
@@ -255,8 +250,6 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(bands);
-  store(limiter);
 }
 
 }  // namespace effect

@@ -42,7 +42,7 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 void Kernels::linkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
-  Detector detector = loadDetector(kWide);
+  const fast::DetectorState detector = state(kWide);
   const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
@@ -73,13 +73,12 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(detector);
 }
 
 void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
-  std::array<Detector, 2> detectors{loadDetector(kWide), loadDetector(kRightWide)};
+  const std::array<fast::DetectorState, 2> detectors{state(kWide), state(kRightWide)};
   const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
@@ -112,8 +111,6 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(detectors[0]);
-  store(detectors[1]);
 }
 
 // The processed channel keeps the high-passed input as its dry signal. It runs in both lanes.
@@ -122,7 +119,7 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
-  Detector detector = loadDetector(kWide);
+  const fast::DetectorState detector = state(kWide);
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
   const fast::LaneRings& r = s.mono[route.processed];
@@ -158,7 +155,6 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(detector);
 }
 
 }  // namespace effect

@@ -108,7 +108,8 @@ class MeterRun {
         continue;
       }
       ppm[c] = flushTiny(static_cast<float>(ppm[c] + law->bypassFollow * (std::abs(taps[c]->raw) - ppm[c])));
-      ppm[2 + c] = flushTiny(static_cast<float>(ppm[2 + c] + law->bypassFollow * (std::abs(law->ppmScale) - ppm[2 + c])));
+      ppm[2 + c] =
+          flushTiny(static_cast<float>(ppm[2 + c] + law->bypassFollow * (std::abs(law->ppmScale) - ppm[2 + c])));
       const double target = (ppm[c] + 0.001) / (ppm[2 + c] * law->makeup + 0.001);
       level[c] = towardsReduction(level[c], target, o);
     }
@@ -120,12 +121,12 @@ class MeterRun {
     countOver(c, law->source == kMeterPre ? tap.raw : tap.post);
     if (law->source == kMeterGainReduction) {
       level[c] = law->ppm ? towardsReduction(level[c], std::abs(tap.gain) * law->ceiling / law->makeup, o)
-                         : vuReduction(c, tap.gain);
+                          : vuReduction(c, tap.gain);
       return;
     }
     const double magnitude = std::abs(law->source == kMeterPre ? tap.pre : tap.post);
     level[c] = law->ppm ? towardsLevel(level[c], magnitude * law->ppmScale, o)
-                       : static_cast<float>(vu[c].process(magnitude * law->vuScale));
+                        : static_cast<float>(vu[c].process(magnitude * law->vuScale));
   }
 
   // A run of samples at or above full scale; one below restarts it unless it already reached the
