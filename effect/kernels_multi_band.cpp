@@ -65,7 +65,7 @@ struct Chain {
 // The band sums enter the sum rings and, as peaks (limiterInput forms them from the sums as the kernel
 // does), the limiter's rings; what leaves at the hold window goes through the limiter.
 template <typename LimiterInput>
-void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Front& front,
+void limit(fast::DetectorLanes&& limiter, const fast::LaneRings& r, const fast::Front& front,
            const std::array<PairRun, kBandCount>& gains, const Positions& at, const fast::Offsets& o,
            const RunSetup& run, LimiterInput limiterInput, KernelScratch& s, fast::PeakWindows& windows, Chain& chain,
            int count) noexcept {

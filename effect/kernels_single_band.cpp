@@ -15,7 +15,7 @@ using Run = KernelScratch::Run;
 using PairRun = KernelScratch::PairRun;
 
 // The detector gains g[i] (one per lane) for the values m entering the detectors' peak rings.
-const PairRun& wideGains(fast::DetectorLanes detectors, const std::array<const double*, 2>& m, const Positions& at,
+const PairRun& wideGains(fast::DetectorLanes&& detectors, const std::array<const double*, 2>& m, const Positions& at,
                          const fast::Offsets& o, KernelScratch& s, fast::PeakWindows& windows, int count) noexcept {
   GainRuns<1>& runs = s.gainRuns<1>();
   detectors.peaks(m, at, at.read, o, runs.p[0], count, s.peaks, windows);
