@@ -106,8 +106,8 @@ ChannelRings Kernels::rings(int channel) noexcept {
 
 steps::Positions Kernels::loadPositions() const noexcept {
   steps::Positions at;
-  at.peakMask = e.peakWindowLength() - 1;
-  at.delayMask = e.delayRingLength() - 1;
+  at.peakMask = s.peakMask;
+  at.delayMask = s.delayMask;
   // Resume places the write position at the end of the longer delay ring; the window is shorter.
   at.write = e.pos.peakWrite & at.peakMask;
   at.read = e.pos.peakRead & at.peakMask;
@@ -183,6 +183,8 @@ void Kernels::refresh() noexcept {
   for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
     s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
   s.meterLaw = meterLaw(e.w, e.workingRate());
+  s.peakMask = e.peakWindowLength() - 1;
+  s.delayMask = e.delayRingLength() - 1;
   for (int c = 0; c < 2; ++c) s.channels[c] = rings(c);
   s.stereo = lanes(s.channels[0], s.channels[1]);
   for (int c = 0; c < 2; ++c) s.mono[c] = lanes(s.channels[c], s.channels[c]);

@@ -65,6 +65,8 @@ struct KernelScratch {
   // or the rate changes, worked out once rather than in each run (a run may be a single sample).
   std::array<steps::RunSetup, 3> setups;  // by steps::Wiring
   MeterLaw meterLaw;
+  int peakMask = 0;  // of the rates' window and delay ring lengths
+  int delayMask = 0;
   // The engine's rings never move; their places are worked out with the set-ups all the same.
   std::array<ChannelRings, 2> channels;
   fast::LaneRings stereo;               // left and right in the lanes
@@ -107,7 +109,7 @@ class Kernels {
   // The plain forms work on local copies of the state they advance and hand them back at the end of a
   // run; the others advance filters and detectors where the engine keeps them.
   ChannelRings rings(int channel) noexcept;
-  steps::Positions loadPositions() const noexcept;
+  steps::Positions loadPositions() const noexcept;  // after refresh()
   void store(const steps::Positions& at) noexcept;
   steps::ChannelFilters loadFilters(int channel) const noexcept;
   void store(int channel, const steps::ChannelFilters& filters) noexcept;

@@ -14,6 +14,7 @@ void DspEngine::runKernelReference(int count) noexcept {
 }
 
 void Kernels::runReference(int count) noexcept {
+  refresh();
   // The plain forms work the meters' law out afresh in every run.
   const MeterLaw law = meterLaw(e.w, e.workingRate());
   meterLawInUse = &law;
