@@ -104,27 +104,6 @@ ChannelRings Kernels::rings(int channel) noexcept {
   return r;
 }
 
-steps::Positions Kernels::loadPositions() const noexcept {
-  steps::Positions at;
-  at.peakMask = s.peakMask;
-  at.delayMask = s.delayMask;
-  // Resume places the write position at the end of the longer delay ring; the window is shorter.
-  at.write = e.pos.peakWrite & at.peakMask;
-  at.read = e.pos.peakRead & at.peakMask;
-  at.bandRead = e.pos.bandRead & at.peakMask;
-  at.delayWrite = e.pos.delayWrite & at.delayMask;
-  at.delayRead = e.pos.delayRead & at.delayMask;
-  return at;
-}
-
-void Kernels::store(const steps::Positions& at) noexcept {
-  e.pos.peakWrite = at.write;
-  e.pos.peakRead = at.read;
-  e.pos.bandRead = at.bandRead;
-  e.pos.delayWrite = at.delayWrite;
-  e.pos.delayRead = at.delayRead;
-}
-
 steps::ChannelFilters Kernels::loadFilters(int channel) const noexcept {
   return {e.hp15[channel], e.lowShelfHp[channel], e.highShelfLp[channel]};
 }
@@ -133,19 +112,6 @@ void Kernels::store(int channel, const steps::ChannelFilters& filters) noexcept 
   e.hp15[channel] = filters.highPass;
   e.lowShelfHp[channel] = filters.lowShelfHighPass;
   e.highShelfLp[channel] = filters.highShelfLowPass;
-}
-
-fast::FilterLanes Kernels::filterLanes(int left, int right) const noexcept {
-  return {fast::HighPassLanes::load(e.hp15[left], e.hp15[right]),
-          fast::ShelfLanes::load(e.lowShelfHp[left], e.lowShelfHp[right]),
-          fast::ShelfLanes::load(e.highShelfLp[left], e.highShelfLp[right])};
-}
-
-// With one channel in both lanes (right is left), the second lane holds the same bits as the first.
-void Kernels::store(const fast::FilterLanes& f, int left, int right) noexcept {
-  f.highPass.store(e.hp15[left], e.hp15[right]);
-  f.lowShelfHighPass.store(e.lowShelfHp[left], e.lowShelfHp[right]);
-  f.highShelfLowPass.store(e.highShelfLp[left], e.highShelfLp[right]);
 }
 
 steps::Detector Kernels::loadDetector(const steps::DetectorSlots& slots) noexcept {
@@ -168,18 +134,7 @@ void Kernels::store(const std::array<steps::Detector, steps::kBandCount>& bands)
   for (const steps::Detector& band : bands) store(band);
 }
 
-fast::DetectorState Kernels::state(const steps::DetectorSlots& slots) noexcept {
-  return {slots.peakRing, e.kernelRings[slots.peakRing].data(), &e.sections[slots.fast], &e.sections[slots.slow],
-          &e.envelopes[slots.envelope]};
-}
-
-std::array<fast::DetectorState, steps::kBandCount> Kernels::states(
-    const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept {
-  return {state(slots[0]), state(slots[1]), state(slots[2])};
-}
-
-void Kernels::refresh() noexcept {
-  if (e.setupsCurrent) return;
+void Kernels::workOutSetups() noexcept {
   for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
     s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
   s.meterLaw = meterLaw(e.w, e.workingRate());
@@ -189,15 +144,6 @@ void Kernels::refresh() noexcept {
   s.stereo = lanes(s.channels[0], s.channels[1]);
   for (int c = 0; c < 2; ++c) s.mono[c] = lanes(s.channels[c], s.channels[c]);
   e.setupsCurrent = true;
-}
-
-const steps::RunSetup& Kernels::setup(steps::Wiring wiring) noexcept {
-  refresh();
-  return s.setups[static_cast<int>(wiring)];
-}
-
-MeterRun Kernels::meterRun() noexcept {
-  return MeterRun(e.handOff, e.overCount, e.ppmState, e.vuSmoothers, *meterLawInUse);
 }
 
 }  // namespace effect

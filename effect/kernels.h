@@ -128,6 +128,7 @@ class Kernels {
   // Works the scratch's set-ups out again after the working values, the time constants or the rate
   // changed.
   void refresh() noexcept;
+  void workOutSetups() noexcept;
   const steps::RunSetup& setup(steps::Wiring wiring) noexcept;
   MeterRun meterRun() noexcept;
 
@@ -136,5 +137,63 @@ class Kernels {
   fast::PeakWindows& windows;
   const MeterLaw* meterLawInUse;
 };
+
+// What every run calls, here so that the kernels' own files inline it: a run may be a single sample.
+inline steps::Positions Kernels::loadPositions() const noexcept {
+  steps::Positions at;
+  at.peakMask = s.peakMask;
+  at.delayMask = s.delayMask;
+  // Resume places the write position at the end of the longer delay ring; the window is shorter.
+  at.write = e.pos.peakWrite & at.peakMask;
+  at.read = e.pos.peakRead & at.peakMask;
+  at.bandRead = e.pos.bandRead & at.peakMask;
+  at.delayWrite = e.pos.delayWrite & at.delayMask;
+  at.delayRead = e.pos.delayRead & at.delayMask;
+  return at;
+}
+
+inline void Kernels::store(const steps::Positions& at) noexcept {
+  e.pos.peakWrite = at.write;
+  e.pos.peakRead = at.read;
+  e.pos.bandRead = at.bandRead;
+  e.pos.delayWrite = at.delayWrite;
+  e.pos.delayRead = at.delayRead;
+}
+
+inline fast::FilterLanes Kernels::filterLanes(int left, int right) const noexcept {
+  return {fast::HighPassLanes::load(e.hp15[left], e.hp15[right]),
+          fast::ShelfLanes::load(e.lowShelfHp[left], e.lowShelfHp[right]),
+          fast::ShelfLanes::load(e.highShelfLp[left], e.highShelfLp[right])};
+}
+
+// With one channel in both lanes (right is left), the second lane holds the same bits as the first.
+inline void Kernels::store(const fast::FilterLanes& f, int left, int right) noexcept {
+  f.highPass.store(e.hp15[left], e.hp15[right]);
+  f.lowShelfHighPass.store(e.lowShelfHp[left], e.lowShelfHp[right]);
+  f.highShelfLowPass.store(e.highShelfLp[left], e.highShelfLp[right]);
+}
+
+inline fast::DetectorState Kernels::state(const steps::DetectorSlots& slots) noexcept {
+  return {slots.peakRing, e.kernelRings[slots.peakRing].data(), &e.sections[slots.fast], &e.sections[slots.slow],
+          &e.envelopes[slots.envelope]};
+}
+
+inline std::array<fast::DetectorState, steps::kBandCount> Kernels::states(
+    const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept {
+  return {state(slots[0]), state(slots[1]), state(slots[2])};
+}
+
+inline void Kernels::refresh() noexcept {
+  if (!e.setupsCurrent) workOutSetups();
+}
+
+inline const steps::RunSetup& Kernels::setup(steps::Wiring wiring) noexcept {
+  refresh();
+  return s.setups[static_cast<int>(wiring)];
+}
+
+inline MeterRun Kernels::meterRun() noexcept {
+  return MeterRun(e.handOff, e.overCount, e.ppmState, e.vuSmoothers, *meterLawInUse);
+}
 
 }  // namespace effect
