@@ -42,14 +42,15 @@ void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCoun
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
                       const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
                       std::array<PairRun, kBandCount>& gains, int count) noexcept {
-  std::array<fast::DetectorLanes, kBandCount> lanes;
+  // Built in place: a pair assigned into the array afterwards is a block copy that a short run feels.
+  const auto band = [&](int b) {
+    return fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
+  };
+  std::array<fast::DetectorLanes, kBandCount> lanes{band(0), band(1), band(2)};
   GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
   std::array<PairRun, kBandCount>& p = runs.p;
-  for (int b = 0; b < kBandCount; ++b) {
-    lanes[b] =
-        fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
+  for (int b = 0; b < kBandCount; ++b)
     lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks, windows);
-  }
   fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count,
                                                           runs.smoothed);
 }
