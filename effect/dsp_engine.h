@@ -96,7 +96,10 @@ class DspEngine {
   const EffectConfig& config() const noexcept { return cfg; }
 
   // Sample rate clamped by the caller; the rate bands choose ring lengths.
-  void setHostRate(double rate) noexcept { hostRate = rate; }
+  void setHostRate(double rate) noexcept {
+    hostRate = rate;
+    setupsCurrent = false;
+  }
   double getHostRate() const noexcept { return hostRate; }
   // Twice the host rate while WEQ is on; a rate outside 22,000..200,000 Hz counts as 44,100.
   double workingRate() const noexcept;
@@ -158,7 +161,7 @@ class DspEngine {
   double hostRate = 44100.0;
   WorkingValues w;
   double kneeU = 1.4;  // steps::kneeBend of the working knee amount
-  bool setupsCurrent = false;  // the kernels' run set-ups follow w and tc
+  bool setupsCurrent = false;  // the kernels' run set-ups follow w, tc and the rate
   TimeConstants tc;
   RingPositions pos;
   double antiDenormal = 1e-16;

@@ -29,6 +29,7 @@ void DspEngine::runKernel(int count) noexcept {
 }
 
 void Kernels::run(int count) noexcept {
+  refresh();
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
   void (Kernels::*kernel)(int, int) noexcept = nullptr;
@@ -47,7 +48,7 @@ void Kernels::run(int count) noexcept {
 // The input delayed by L - 1 samples with no gain at all, so the latency stays that of the kernels.
 void Kernels::bypass(int from, int count) noexcept {
   const steps::Positions at = loadPositions();
-  const fast::LaneRings r = lanes(rings(0), rings(1));
+  const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
   const fast::Pair lo = fast::both(-steps::kInputLimit);
@@ -95,33 +96,12 @@ void Kernels::monoOther(const ChannelRings& other, const steps::Positions& at, c
   }
 }
 
-Kernels::ChannelRings Kernels::rings(int channel) noexcept {
+ChannelRings Kernels::rings(int channel) noexcept {
   const ChannelRingPlaces& places = kChannelRings[channel];
   ChannelRings r{e.workBuffers[places.in].data(), e.workBuffers[places.out].data(),    e.delayRings[places.dry].data(),
                  e.delayRings[places.wet].data(), e.kernelRings[places.signal].data(), {}};
   for (int b = 0; b < steps::kBandCount; ++b) r.bands[b] = e.kernelRings[places.bands[b]].data();
   return r;
-}
-
-steps::Positions Kernels::loadPositions() const noexcept {
-  steps::Positions at;
-  at.peakMask = e.peakWindowLength() - 1;
-  at.delayMask = e.delayRingLength() - 1;
-  // Resume places the write position at the end of the longer delay ring; the window is shorter.
-  at.write = e.pos.peakWrite & at.peakMask;
-  at.read = e.pos.peakRead & at.peakMask;
-  at.bandRead = e.pos.bandRead & at.peakMask;
-  at.delayWrite = e.pos.delayWrite & at.delayMask;
-  at.delayRead = e.pos.delayRead & at.delayMask;
-  return at;
-}
-
-void Kernels::store(const steps::Positions& at) noexcept {
-  e.pos.peakWrite = at.write;
-  e.pos.peakRead = at.read;
-  e.pos.bandRead = at.bandRead;
-  e.pos.delayWrite = at.delayWrite;
-  e.pos.delayRead = at.delayRead;
 }
 
 steps::ChannelFilters Kernels::loadFilters(int channel) const noexcept {
@@ -154,17 +134,16 @@ void Kernels::store(const std::array<steps::Detector, steps::kBandCount>& bands)
   for (const steps::Detector& band : bands) store(band);
 }
 
-const steps::RunSetup& Kernels::setup(steps::Wiring wiring) noexcept {
-  if (!e.setupsCurrent) {
-    for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
-      s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
-    e.setupsCurrent = true;
-  }
-  return s.setups[static_cast<int>(wiring)];
-}
-
-MeterRun Kernels::meterRun() noexcept {
-  return MeterRun(e.handOff, e.overCount, e.ppmState, e.vuSmoothers, e.w, e.workingRate());
+void Kernels::workOutSetups() noexcept {
+  for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
+    s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
+  s.meterLaw = meterLaw(e.w, e.workingRate());
+  s.peakMask = e.peakWindowLength() - 1;
+  s.delayMask = e.delayRingLength() - 1;
+  for (int c = 0; c < 2; ++c) s.channels[c] = rings(c);
+  s.stereo = lanes(s.channels[0], s.channels[1]);
+  for (int c = 0; c < 2; ++c) s.mono[c] = lanes(s.channels[c], s.channels[c]);
+  e.setupsCurrent = true;
 }
 
 }  // namespace effect

@@ -21,6 +21,16 @@ struct GainRuns {
   fast::SmoothedRuns<N> smoothed;
 };
 
+// The buffers and rings one channel reads and writes.
+struct ChannelRings {
+  const double* in;
+  double* out;
+  double* dry;
+  double* wet;
+  double* signal;  // the shelved signal, or the band sum in multi-band mode
+  std::array<double*, steps::kBandCount> bands;
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -51,12 +61,22 @@ struct KernelScratch {
   PairRun out;
   Run otherOut;
   std::array<PairRun, 2> bypassed;  // the bypass kernel's bounded input and input with the offset
-  std::array<steps::RunSetup, 3> setups;  // by steps::Wiring, while DspEngine::setupsCurrent holds
+  // While DspEngine::setupsCurrent holds: what every run reads and only a change of the working values
+  // or the rate changes, worked out once rather than in each run (a run may be a single sample).
+  std::array<steps::RunSetup, 3> setups;  // by steps::Wiring
+  MeterLaw meterLaw;
+  int peakMask = 0;  // of the rates' window and delay ring lengths
+  int delayMask = 0;
+  // The engine's rings never move; their places are worked out with the set-ups all the same.
+  std::array<ChannelRings, 2> channels;
+  fast::LaneRings stereo;               // left and right in the lanes
+  std::array<fast::LaneRings, 2> mono;  // one channel in both lanes
 };
 
 class Kernels {
  public:
-  explicit Kernels(DspEngine& engine) noexcept : e(engine), s(*engine.scratch), windows(*engine.windows) {}
+  explicit Kernels(DspEngine& engine) noexcept
+      : e(engine), s(*engine.scratch), windows(*engine.windows), meterLawInUse(&s.meterLaw) {}
 
   // count samples at the working rate, from the input work buffers to the output work buffers.
   void run(int count) noexcept;
@@ -64,16 +84,6 @@ class Kernels {
   void runReference(int count) noexcept;
 
  private:
-  // The buffers and rings one channel reads and writes.
-  struct ChannelRings {
-    const double* in;
-    double* out;
-    double* dry;
-    double* wet;
-    double* signal;  // the shelved signal, or the band sum in multi-band mode
-    std::array<double*, steps::kBandCount> bands;
-  };
-
   // Runs of at most fast::kRunLength samples, starting at from in the work buffers.
   void bypass(int from, int count) noexcept;
   void linkedSingleBand(int from, int count) noexcept;
@@ -96,25 +106,94 @@ class Kernels {
 
   static fast::LaneRings lanes(const ChannelRings& a, const ChannelRings& b) noexcept;
 
-  // Each run works on local copies of the state it advances and hands them back at its end.
+  // The plain forms work on local copies of the state they advance and hand them back at the end of a
+  // run; the others advance filters and detectors where the engine keeps them.
   ChannelRings rings(int channel) noexcept;
-  steps::Positions loadPositions() const noexcept;
+  steps::Positions loadPositions() const noexcept;  // after refresh()
   void store(const steps::Positions& at) noexcept;
   steps::ChannelFilters loadFilters(int channel) const noexcept;
   void store(int channel, const steps::ChannelFilters& filters) noexcept;
+  // The filters of two channels (or of one in both lanes) straight from the engine and back into it.
+  fast::FilterLanes filterLanes(int left, int right) const noexcept;
+  void store(const fast::FilterLanes& f, int left, int right) noexcept;
   steps::Detector loadDetector(const steps::DetectorSlots& slots) noexcept;
   void store(const steps::Detector& detector) noexcept;
   std::array<steps::Detector, steps::kBandCount> loadBands(
       const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
   void store(const std::array<steps::Detector, steps::kBandCount>& bands) noexcept;
-  // The run set-up of a wiring, worked out again only after the working values or the time constants
+  // A detector's state where the engine keeps it, for the kernels that advance it in place.
+  fast::DetectorState state(const steps::DetectorSlots& slots) noexcept;
+  std::array<fast::DetectorState, steps::kBandCount> states(
+      const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
+  // Works the scratch's set-ups out again after the working values, the time constants or the rate
   // changed.
+  void refresh() noexcept;
+  void workOutSetups() noexcept;
   const steps::RunSetup& setup(steps::Wiring wiring) noexcept;
   MeterRun meterRun() noexcept;
 
   DspEngine& e;
   KernelScratch& s;
   fast::PeakWindows& windows;
+  const MeterLaw* meterLawInUse;
 };
+
+// What every run calls, here so that the kernels' own files inline it: a run may be a single sample.
+inline steps::Positions Kernels::loadPositions() const noexcept {
+  steps::Positions at;
+  at.peakMask = s.peakMask;
+  at.delayMask = s.delayMask;
+  // Resume places the write position at the end of the longer delay ring; the window is shorter.
+  at.write = e.pos.peakWrite & at.peakMask;
+  at.read = e.pos.peakRead & at.peakMask;
+  at.bandRead = e.pos.bandRead & at.peakMask;
+  at.delayWrite = e.pos.delayWrite & at.delayMask;
+  at.delayRead = e.pos.delayRead & at.delayMask;
+  return at;
+}
+
+inline void Kernels::store(const steps::Positions& at) noexcept {
+  e.pos.peakWrite = at.write;
+  e.pos.peakRead = at.read;
+  e.pos.bandRead = at.bandRead;
+  e.pos.delayWrite = at.delayWrite;
+  e.pos.delayRead = at.delayRead;
+}
+
+inline fast::FilterLanes Kernels::filterLanes(int left, int right) const noexcept {
+  return {fast::HighPassLanes::load(e.hp15[left], e.hp15[right]),
+          fast::ShelfLanes::load(e.lowShelfHp[left], e.lowShelfHp[right]),
+          fast::ShelfLanes::load(e.highShelfLp[left], e.highShelfLp[right])};
+}
+
+// With one channel in both lanes (right is left), the second lane holds the same bits as the first.
+inline void Kernels::store(const fast::FilterLanes& f, int left, int right) noexcept {
+  f.highPass.store(e.hp15[left], e.hp15[right]);
+  f.lowShelfHighPass.store(e.lowShelfHp[left], e.lowShelfHp[right]);
+  f.highShelfLowPass.store(e.highShelfLp[left], e.highShelfLp[right]);
+}
+
+inline fast::DetectorState Kernels::state(const steps::DetectorSlots& slots) noexcept {
+  return {slots.peakRing, e.kernelRings[slots.peakRing].data(), &e.sections[slots.fast], &e.sections[slots.slow],
+          &e.envelopes[slots.envelope]};
+}
+
+inline std::array<fast::DetectorState, steps::kBandCount> Kernels::states(
+    const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept {
+  return {state(slots[0]), state(slots[1]), state(slots[2])};
+}
+
+inline void Kernels::refresh() noexcept {
+  if (!e.setupsCurrent) workOutSetups();
+}
+
+inline const steps::RunSetup& Kernels::setup(steps::Wiring wiring) noexcept {
+  refresh();
+  return s.setups[static_cast<int>(wiring)];
+}
+
+inline MeterRun Kernels::meterRun() noexcept {
+  return MeterRun(e.handOff, e.overCount, e.ppmState, e.vuSmoothers, *meterLawInUse);
+}
 
 }  // namespace effect

@@ -511,13 +511,25 @@ struct SmootherLanes {
   }
 };
 
+// Where the state of one detector lives while a run advances it: in a steps::Detector, or in the
+// engine's own places, which spares a short run copying the smoothers in and out.
+struct DetectorState {
+  int peakRing;
+  double* peaks;
+  BiquadSection* fast;
+  BiquadSection* slow;
+  double* env;
+
+  static DetectorState of(steps::Detector& d) noexcept { return {d.slots.peakRing, d.peaks, &d.fast, &d.slow, &d.env}; }
+};
+
 // Two detectors in the lanes (or one in both, when nothing else shares the pair).
 struct DetectorLanes {
-  std::array<steps::Detector*, 2> detector;
+  std::array<DetectorState, 2> detector;
   FollowLanes law;
   CurveLanes curve;
 
-  int lanes() const noexcept { return detector[0] == detector[1] ? 1 : 2; }
+  int lanes() const noexcept { return detector[0].env == detector[1].env ? 1 : 2; }
 
   // Peaks of a run with the floor and the offset added, as steps::detectorGain adds them: m[lane]
   // enters the lane's peak ring at write, the peak leaving at read comes out.
@@ -526,11 +538,11 @@ struct DetectorLanes {
     std::array<std::array<double, kRunLength>, 2>& taken = scratch.taken;
     const int slid = lanes() == 1
                          ? 0
-                         : slidingPieces<2>({detector[0]->peaks, detector[1]->peaks}, m, at.write, read, at.peakMask,
+                         : slidingPieces<2>({detector[0].peaks, detector[1].peaks}, m, at.write, read, at.peakMask,
                                             {taken[0].data(), taken[1].data()}, count, scratch.sliding);
     if (slid < count)
       for (int lane = 0; lane < lanes(); ++lane)
-        takePeaks(detector[lane]->peaks, m[lane] + slid, (at.write + slid) & at.peakMask, (read + slid) & at.peakMask,
+        takePeaks(detector[lane].peaks, m[lane] + slid, (at.write + slid) & at.peakMask, (read + slid) & at.peakMask,
                   at.peakMask, taken[lane].data() + slid, count - slid, scratch.peaks);
     withFloor(taken, o, p, count);
   }
@@ -539,9 +551,8 @@ struct DetectorLanes {
   void peaks(const std::array<const double*, 2>& m, const steps::Positions& at, int read, const Offsets& o,
              std::array<Pair, kRunLength>& p, int count, LaneScratch& scratch, PeakWindows& windows) const noexcept {
     std::array<std::array<double, kRunLength>, 2>& taken = scratch.taken;
-    windowPeaks(windows, {detector[0]->slots.peakRing, detector[1]->slots.peakRing},
-                {detector[0]->peaks, detector[1]->peaks}, lanes(), m, at.write, read, at.peakMask,
-                {taken[0].data(), taken[1].data()}, count);
+    windowPeaks(windows, {detector[0].peakRing, detector[1].peakRing}, {detector[0].peaks, detector[1].peaks}, lanes(),
+                m, at.write, read, at.peakMask, {taken[0].data(), taken[1].data()}, count);
     withFloor(taken, o, p, count);
   }
 
@@ -554,10 +565,15 @@ struct DetectorLanes {
 };
 
 // The same detector in both lanes must come with the same law and curve in both.
+inline DetectorLanes lanesOf(const DetectorState& a, const DetectorState& b, const steps::FollowLaw& lawA,
+                             const steps::FollowLaw& lawB, const steps::GainCurve& curveA,
+                             const steps::GainCurve& curveB) noexcept {
+  return {{a, b}, FollowLanes::load(lawA, lawB), CurveLanes::load(curveA, curveB)};
+}
 inline DetectorLanes lanesOf(steps::Detector& a, steps::Detector& b, const steps::FollowLaw& lawA,
                              const steps::FollowLaw& lawB, const steps::GainCurve& curveA,
                              const steps::GainCurve& curveB) noexcept {
-  return {{&a, &b}, FollowLanes::load(lawA, lawB), CurveLanes::load(curveA, curveB)};
+  return lanesOf(DetectorState::of(a), DetectorState::of(b), lawA, lawB, curveA, curveB);
 }
 
 // What a detector's envelope becomes: steps::curveGain, or steps::limiterGain's gain.
@@ -576,12 +592,12 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
   std::array<Pair, N> env;
   for (int n = 0; n < N; ++n) {
     if constexpr (shared) {
-      fast[n] = SmootherLanes::load(d[n]->detector[0]->fast, d[n]->detector[0]->slow);
+      fast[n] = SmootherLanes::load(*d[n]->detector[0].fast, *d[n]->detector[0].slow);
     } else if constexpr (smoothInline) {
-      fast[n] = SmootherLanes::load(d[n]->detector[0]->fast, d[n]->detector[1]->fast);
-      slow[n] = SmootherLanes::load(d[n]->detector[0]->slow, d[n]->detector[1]->slow);
+      fast[n] = SmootherLanes::load(*d[n]->detector[0].fast, *d[n]->detector[1].fast);
+      slow[n] = SmootherLanes::load(*d[n]->detector[0].slow, *d[n]->detector[1].slow);
     }
-    env[n] = Pair{d[n]->detector[0]->env, d[n]->detector[1]->env};
+    env[n] = Pair{*d[n]->detector[0].env, *d[n]->detector[1].env};
   }
   const Pair zero = both(0.0);
   const Pair tiny = both(1e-6);
@@ -657,13 +673,13 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
   for (int n = 0; n < N; ++n)
     for (int lane = 0; lane < d[n]->lanes(); ++lane) {
       if constexpr (shared) {
-        fast[n].store(d[n]->detector[0]->fast, 0);
-        fast[n].store(d[n]->detector[0]->slow, 1);
+        fast[n].store(*d[n]->detector[0].fast, 0);
+        fast[n].store(*d[n]->detector[0].slow, 1);
       } else if constexpr (smoothInline) {
-        fast[n].store(d[n]->detector[lane]->fast, lane);
-        slow[n].store(d[n]->detector[lane]->slow, lane);
+        fast[n].store(*d[n]->detector[lane].fast, lane);
+        slow[n].store(*d[n]->detector[lane].slow, lane);
       }
-      d[n]->detector[lane]->env = env[n][lane];
+      *d[n]->detector[lane].env = env[n][lane];
     }
 }
 
@@ -699,7 +715,7 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
                           SmoothedRuns<N>& scratch) noexcept {
   bool allFilter = true;
   for (int n = 0; n < N; ++n)
-    for (steps::Detector* one : d[n]->detector) allFilter = allFilter && one->fast.filters() && one->slow.filters();
+    for (const DetectorState& one : d[n]->detector) allFilter = allFilter && one.fast->filters() && one.slow->filters();
   if (allFilter) return detail::detectorGains<N, shape, true>(d, p, gains, nullptr, nullptr, count);
 
   // Sections that pass their input through take the plain path, one lane at a time.
@@ -710,9 +726,9 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
   for (int n = 0; n < N; ++n) {
     for (int lane = 0; lane < d[n]->lanes(); ++lane) {
       for (int i = 0; i < count; ++i) in[i] = p[n][i][lane];
-      d[n]->detector[lane]->fast.process(in.data(), out.data(), count);
+      d[n]->detector[lane].fast->process(in.data(), out.data(), count);
       for (int i = 0; i < count; ++i) fast[n][i][lane] = out[i];
-      d[n]->detector[lane]->slow.process(in.data(), out.data(), count);
+      d[n]->detector[lane].slow->process(in.data(), out.data(), count);
       for (int i = 0; i < count; ++i) slow[n][i][lane] = out[i];
     }
     if (d[n]->lanes() == 1)

@@ -17,9 +17,10 @@ using PairRun = KernelScratch::PairRun;
 
 // Gains of the three bands of a shared set of detectors (linked, mono): low and mid side by side, high
 // alone; m[b] is what enters band b's peak ring. Each band's gain reaches both channels.
-void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<const double*, kBandCount>& m,
-                     const Positions& at, const fast::Offsets& o, const RunSetup& run, KernelScratch& s,
-                     fast::PeakWindows& windows, std::array<PairRun, kBandCount>& gains, int count) noexcept {
+void sharedBandGains(const std::array<fast::DetectorState, kBandCount>& bands,
+                     const std::array<const double*, kBandCount>& m, const Positions& at, const fast::Offsets& o,
+                     const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
+                     std::array<PairRun, kBandCount>& gains, int count) noexcept {
   std::array<fast::DetectorLanes, 2> lanes{
       fast::lanesOf(bands[0], bands[1], run.bands[0], run.bands[1], run.bandCurves[0], run.bandCurves[1]),
       fast::lanesOf(bands[2], bands[2], run.bands[2], run.bands[2], run.bandCurves[2], run.bandCurves[2])};
@@ -37,18 +38,19 @@ void sharedBandGains(std::array<Detector, kBandCount>& bands, const std::array<c
 }
 
 // Gains of the three bands of each channel's own detectors (unlinked), left and right side by side.
-void channelBandGains(std::array<std::array<Detector, kBandCount>, 2>& bands,
+void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
                       const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
                       std::array<PairRun, kBandCount>& gains, int count) noexcept {
-  std::array<fast::DetectorLanes, kBandCount> lanes;
+  // Built in place: a pair assigned into the array afterwards is a block copy that a short run feels.
+  const auto band = [&](int b) {
+    return fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
+  };
+  std::array<fast::DetectorLanes, kBandCount> lanes{band(0), band(1), band(2)};
   GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
   std::array<PairRun, kBandCount>& p = runs.p;
-  for (int b = 0; b < kBandCount; ++b) {
-    lanes[b] =
-        fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
+  for (int b = 0; b < kBandCount; ++b)
     lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks, windows);
-  }
   fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count,
                                                           runs.smoothed);
 }
@@ -64,7 +66,7 @@ struct Chain {
 // The band sums enter the sum rings and, as peaks (limiterInput forms them from the sums as the kernel
 // does), the limiter's rings; what leaves at the hold window goes through the limiter.
 template <typename LimiterInput>
-void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Front& front,
+void limit(fast::DetectorLanes&& limiter, const fast::LaneRings& r, const fast::Front& front,
            const std::array<PairRun, kBandCount>& gains, const Positions& at, const fast::Offsets& o,
            const RunSetup& run, LimiterInput limiterInput, KernelScratch& s, fast::PeakWindows& windows, Chain& chain,
            int count) noexcept {
@@ -80,8 +82,8 @@ void limit(fast::DetectorLanes limiter, const fast::LaneRings& r, const fast::Fr
     chain.meterGain[i] = fast::minOf(fast::minOf(gains[0][i], gains[1][i]), gains[2][i]);
   }
   std::array<Run, 2>& q = s.limiterTaken;
-  fast::windowPeaks(windows, {limiter.detector[0]->slots.peakRing, limiter.detector[1]->slots.peakRing},
-                    {limiter.detector[0]->peaks, limiter.detector[1]->peaks}, limiter.lanes(), {m[0].data(), m[1].data()},
+  fast::windowPeaks(windows, {limiter.detector[0].peakRing, limiter.detector[1].peakRing},
+                    {limiter.detector[0].peaks, limiter.detector[1].peaks}, limiter.lanes(), {m[0].data(), m[1].data()},
                     at.write, at.bandRead, at.peakMask, {q[0].data(), q[1].data()}, count);
   if (!run.brickwall) return;
 
@@ -110,17 +112,16 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 void Kernels::linkedMultiBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
-  std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
-  std::array<Detector, kBandCount> bands = loadBands(kBands);
-  Detector limiter = loadDetector(kWide);
-  const fast::LaneRings r = lanes(rings(0), rings(1));
+  const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
+  const fast::DetectorState limiter = state(kWide);
+  const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::FilterLanes f = filterLanes(0, 1);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  f.store(filters[0], filters[1]);
+  store(f, 0, 1);
 
   // The channels share each band's detector: it sees the larger of the two band signals.
   std::array<std::array<Run, 2>, kBandCount>& m = s.m;
@@ -153,26 +154,21 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(0, filters[0]);
-  store(1, filters[1]);
-  store(bands);
-  store(limiter);
 }
 
 void Kernels::unlinkedMultiBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
-  std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
-  std::array<std::array<Detector, kBandCount>, 2> bands{loadBands(kBands), loadBands(kRightBands)};
-  std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
-  const fast::LaneRings r = lanes(rings(0), rings(1));
+  const std::array<std::array<fast::DetectorState, kBandCount>, 2> bands{states(kBands), states(kRightBands)};
+  const std::array<fast::DetectorState, 2> limiters{state(kWide), state(kRightLimiter)};
+  const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::FilterLanes f = filterLanes(0, 1);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  f.store(filters[0], filters[1]);
+  store(f, 0, 1);
 
   std::array<std::array<Run, 2>, kBandCount>& m = s.m;
   for (int b = 0; b < kBandCount; ++b)
@@ -202,12 +198,6 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(0, filters[0]);
-  store(1, filters[1]);
-  store(bands[0]);
-  store(bands[1]);
-  store(limiters[0]);
-  store(limiters[1]);
 }
 
 // Unlike the mono single band, the processed channel keeps its raw input as the dry signal. It runs in
@@ -217,20 +207,18 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
-  ChannelFilters filters = loadFilters(route.processed);
-  std::array<Detector, kBandCount> bands = loadBands(kBands);
-  Detector limiter = loadDetector(kWide);
-  const ChannelRings main = rings(route.processed);
-  const ChannelRings other = rings(route.other);
-  const fast::LaneRings r = lanes(main, main);
+  const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
+  const fast::DetectorState limiter = state(kWide);
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
+  const fast::LaneRings& r = s.mono[route.processed];
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters, filters);
+  fast::FilterLanes f = filterLanes(route.processed, route.processed);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  ChannelFilters unused;
-  f.store(filters, unused);
+  store(f, route.processed, route.processed);
 
   std::array<std::array<Run, 2>, kBandCount>& m = s.m;
   for (int b = 0; b < kBandCount; ++b)
@@ -263,9 +251,6 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(route.processed, filters);
-  store(bands);
-  store(limiter);
 }
 
 }  // namespace effect

@@ -15,7 +15,7 @@ using Run = KernelScratch::Run;
 using PairRun = KernelScratch::PairRun;
 
 // The detector gains g[i] (one per lane) for the values m entering the detectors' peak rings.
-const PairRun& wideGains(fast::DetectorLanes detectors, const std::array<const double*, 2>& m, const Positions& at,
+const PairRun& wideGains(fast::DetectorLanes&& detectors, const std::array<const double*, 2>& m, const Positions& at,
                          const fast::Offsets& o, KernelScratch& s, fast::PeakWindows& windows, int count) noexcept {
   GainRuns<1>& runs = s.gainRuns<1>();
   detectors.peaks(m, at, at.read, o, runs.p[0], count, s.peaks, windows);
@@ -42,16 +42,15 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 void Kernels::linkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
-  std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
-  Detector detector = loadDetector(kWide);
-  const fast::LaneRings r = lanes(rings(0), rings(1));
+  const fast::DetectorState detector = state(kWide);
+  const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::FilterLanes f = filterLanes(0, 1);
   fast::front<fast::Shaping::Shelve, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  f.store(filters[0], filters[1]);
+  store(f, 0, 1);
 
   Run& m = s.m[0][0];
   const Pair margin = fast::both(kPeakMargin);
@@ -74,24 +73,20 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(0, filters[0]);
-  store(1, filters[1]);
-  store(detector);
 }
 
 void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
-  std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
-  std::array<Detector, 2> detectors{loadDetector(kWide), loadDetector(kRightWide)};
-  const fast::LaneRings r = lanes(rings(0), rings(1));
+  const std::array<fast::DetectorState, 2> detectors{state(kWide), state(kRightWide)};
+  const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters[0], filters[1]);
+  fast::FilterLanes f = filterLanes(0, 1);
   fast::front<fast::Shaping::Shelve, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  f.store(filters[0], filters[1]);
+  store(f, 0, 1);
 
   std::array<Run, 2>& m = s.m[0];
   const Pair margin = fast::both(kPeakMargin);
@@ -116,10 +111,6 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(0, filters[0]);
-  store(1, filters[1]);
-  store(detectors[0]);
-  store(detectors[1]);
 }
 
 // The processed channel keeps the high-passed input as its dry signal. It runs in both lanes.
@@ -128,19 +119,17 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
-  ChannelFilters filters = loadFilters(route.processed);
-  Detector detector = loadDetector(kWide);
-  const ChannelRings main = rings(route.processed);
-  const ChannelRings other = rings(route.other);
-  const fast::LaneRings r = lanes(main, main);
+  const fast::DetectorState detector = state(kWide);
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
+  const fast::LaneRings& r = s.mono[route.processed];
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = fast::FilterLanes::load(filters, filters);
+  fast::FilterLanes f = filterLanes(route.processed, route.processed);
   fast::front<fast::Shaping::Shelve, fast::DrySource::HighPassed>(f, run.shelves, r, at, o, front, from, count);
-  ChannelFilters unused;
-  f.store(filters, unused);
+  store(f, route.processed, route.processed);
 
   Run& m = s.m[0][0];
   const Pair margin = fast::both(kPeakMargin);
@@ -166,8 +155,6 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
-  store(route.processed, filters);
-  store(detector);
 }
 
 }  // namespace effect

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 #include "effect/biquad_section.h"
 #include "effect/dsp_engine.h"
@@ -62,29 +63,27 @@ inline float flushTiny(float x) noexcept {
 }
 
 // Loads the meter state for one kernel run when the editor is open, and stores it back when the run
-// ends. While the editor is closed it does nothing, so meters and counters keep their values.
+// ends. While the editor is closed it does nothing, so meters and counters keep their values. The VU
+// smoothers advance where they are: nothing else reads them during a run.
 class MeterRun {
  public:
+  // Works the law out for this run.
   MeterRun(MeterHandOff& handOff, std::array<float, 2>& overCount, std::array<float, 4>& ppmState,
            std::array<BiquadSection, 2>& vuSmoothers, const WorkingValues& w, double rate) noexcept
-      : handOff(handOff),
-        overCount(overCount),
-        ppmState(ppmState),
-        vuSmoothers(vuSmoothers),
-        on(handOff.editorOpen.load(std::memory_order_relaxed) != 0),
-        vu(vuSmoothers) {
-    if (!on) return;
-    law = meterLaw(w, rate);
-    for (int c = 0; c < 2; ++c) level[c] = handOff.level[c].load(std::memory_order_relaxed);
-    over = overCount;
-    ppm = ppmState;
+      : MeterRun(handOff, overCount, ppmState, vuSmoothers) {
+    if (on) law = &ownLaw.emplace(meterLaw(w, rate));
+  }
+  // With the law worked out ahead, when the settings last changed; it outlives the run.
+  MeterRun(MeterHandOff& handOff, std::array<float, 2>& overCount, std::array<float, 4>& ppmState,
+           std::array<BiquadSection, 2>& vuSmoothers, const MeterLaw& ahead) noexcept
+      : MeterRun(handOff, overCount, ppmState, vuSmoothers) {
+    law = &ahead;
   }
   ~MeterRun() {
     if (!on) return;
     for (int c = 0; c < 2; ++c) handOff.level[c].store(level[c], std::memory_order_relaxed);
     overCount = over;
     ppmState = ppm;
-    vuSmoothers = vu;
   }
   MeterRun(const MeterRun&) = delete;
   MeterRun& operator=(const MeterRun&) = delete;
@@ -100,17 +99,18 @@ class MeterRun {
   // A bypass sample: no detector runs, so GainRed shows no reduction (VU) or the input level against
   // the PPM scale (PPM).
   void bypassSample(const MeterTap& left, const MeterTap& right, double o) noexcept {
-    if (law.source != kMeterGainReduction) return sample(left, right, o);
+    if (law->source != kMeterGainReduction) return sample(left, right, o);
     const std::array<const MeterTap*, 2> taps{&left, &right};
     for (int c = 0; c < 2; ++c) {
       countOver(c, taps[c]->post);
-      if (!law.ppm) {
+      if (!law->ppm) {
         level[c] = static_cast<float>(vu[c].process(1.0));
         continue;
       }
-      ppm[c] = flushTiny(static_cast<float>(ppm[c] + law.bypassFollow * (std::abs(taps[c]->raw) - ppm[c])));
-      ppm[2 + c] = flushTiny(static_cast<float>(ppm[2 + c] + law.bypassFollow * (std::abs(law.ppmScale) - ppm[2 + c])));
-      const double target = (ppm[c] + 0.001) / (ppm[2 + c] * law.makeup + 0.001);
+      ppm[c] = flushTiny(static_cast<float>(ppm[c] + law->bypassFollow * (std::abs(taps[c]->raw) - ppm[c])));
+      ppm[2 + c] =
+          flushTiny(static_cast<float>(ppm[2 + c] + law->bypassFollow * (std::abs(law->ppmScale) - ppm[2 + c])));
+      const double target = (ppm[c] + 0.001) / (ppm[2 + c] * law->makeup + 0.001);
       level[c] = towardsReduction(level[c], target, o);
     }
   }
@@ -118,15 +118,15 @@ class MeterRun {
  private:
   void channel(int c, const MeterTap& tap, double o) noexcept {
     // The raw input: the offset would pull an exact full-scale sample just below 1.
-    countOver(c, law.source == kMeterPre ? tap.raw : tap.post);
-    if (law.source == kMeterGainReduction) {
-      level[c] = law.ppm ? towardsReduction(level[c], std::abs(tap.gain) * law.ceiling / law.makeup, o)
-                         : vuReduction(c, tap.gain);
+    countOver(c, law->source == kMeterPre ? tap.raw : tap.post);
+    if (law->source == kMeterGainReduction) {
+      level[c] = law->ppm ? towardsReduction(level[c], std::abs(tap.gain) * law->ceiling / law->makeup, o)
+                          : vuReduction(c, tap.gain);
       return;
     }
-    const double magnitude = std::abs(law.source == kMeterPre ? tap.pre : tap.post);
-    level[c] = law.ppm ? towardsLevel(level[c], magnitude * law.ppmScale, o)
-                       : static_cast<float>(vu[c].process(magnitude * law.vuScale));
+    const double magnitude = std::abs(law->source == kMeterPre ? tap.pre : tap.post);
+    level[c] = law->ppm ? towardsLevel(level[c], magnitude * law->ppmScale, o)
+                        : static_cast<float>(vu[c].process(magnitude * law->vuScale));
   }
 
   // A run of samples at or above full scale; one below restarts it unless it already reached the
@@ -134,37 +134,50 @@ class MeterRun {
   void countOver(int c, double x) noexcept {
     if (std::abs(x) >= 1.0)
       over[c] += 1.0f;
-    else if (over[c] < law.overThreshold)
+    else if (over[c] < law->overThreshold)
       over[c] = 0.0f;
   }
 
   float vuReduction(int c, double gain) noexcept {
-    const double e = std::abs(gain) * law.ceiling;
+    const double e = std::abs(gain) * law->ceiling;
     if (e < 0.01) return 1.0f;
-    return static_cast<float>(vu[c].process(e / law.makeup));
+    return static_cast<float>(vu[c].process(e / law->makeup));
   }
 
   // PPM level: rises with the integration time, falls with the return time.
   float towardsLevel(float current, double target, double o) const noexcept {
-    const double c = current < target ? law.attack : law.release;
+    const double c = current < target ? law->attack : law->release;
     return flushTiny(static_cast<float>(current + c * (target - current) + o));
   }
   // PPM gain reduction: more reduction (a falling value) is the fast direction.
   float towardsReduction(float current, double target, double o) const noexcept {
-    const double c = current > target ? law.attack : law.release;
+    const double c = current > target ? law->attack : law->release;
     return flushTiny(static_cast<float>(current + c * (target - current) + o));
+  }
+
+  MeterRun(MeterHandOff& handOff, std::array<float, 2>& overCount, std::array<float, 4>& ppmState,
+           std::array<BiquadSection, 2>& vuSmoothers) noexcept
+      : handOff(handOff),
+        overCount(overCount),
+        ppmState(ppmState),
+        vu(vuSmoothers),
+        on(handOff.editorOpen.load(std::memory_order_relaxed) != 0) {
+    if (!on) return;
+    for (int c = 0; c < 2; ++c) level[c] = handOff.level[c].load(std::memory_order_relaxed);
+    over = overCount;
+    ppm = ppmState;
   }
 
   MeterHandOff& handOff;
   std::array<float, 2>& overCount;
   std::array<float, 4>& ppmState;
-  std::array<BiquadSection, 2>& vuSmoothers;
+  std::array<BiquadSection, 2>& vu;
   const bool on;
-  std::array<BiquadSection, 2> vu;
-  MeterLaw law;
-  std::array<float, 2> level{};
-  std::array<float, 2> over{};
-  std::array<float, 4> ppm{};
+  std::optional<MeterLaw> ownLaw;
+  const MeterLaw* law = nullptr;
+  std::array<float, 2> level;
+  std::array<float, 2> over;
+  std::array<float, 4> ppm;
 };
 
 }  // namespace effect

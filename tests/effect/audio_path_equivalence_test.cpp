@@ -102,6 +102,7 @@ struct Case {
   double rate;
   bool floatSamples;
   const effect::EffectConfig* config;
+  int piece = 0;  // every piece this long; 0 for lengths drawn from 1 to kMaxPiece
 };
 
 std::vector<Case> allCases() {
@@ -119,6 +120,18 @@ std::vector<Case> allCases() {
           cases.push_back({"first_" + name, k, weq, m, (flavour + 1) % static_cast<int>(kFlavours.size()),
                            rates[(serial + 2) % 5], serial % 2 != 0, &emberline::config()});
       }
+  // Pieces of one fixed short length: every run is as short as the host's blocks, and runs start at
+  // every phase of the peak windows.
+  for (int k = 0; k < static_cast<int>(kKernels.size()); ++k)
+    for (const int piece : {1, 2, 3, 16, 17}) {
+      const bool first = (k + piece) % 2 == 0;
+      const bool weq = !first && piece % 2 == 1;
+      const int m = (k + piece) % static_cast<int>(kMeterModes.size());
+      const std::string name = std::string(first ? "first_" : "") + kKernels[k].name + (weq ? "_weq_" : "_") +
+                               kMeterModes[m].name + "_pieces" + std::to_string(piece);
+      cases.push_back({name, k, weq, m, (k + piece) % static_cast<int>(kFlavours.size()), rates[(k + piece) % 5],
+                       piece % 2 == 0, first ? &emberline::config() : &emberline2::config(), piece});
+    }
   return cases;
 }
 
@@ -253,9 +266,10 @@ void AudioPathEquivalence::run() {
   fast.handOff.editorOpen.store(meters.editorOpen ? 1 : 0);
   plain.handOff.editorOpen.store(meters.editorOpen ? 1 : 0);
 
-  constexpr int kFrames = 16000;
-  const std::vector<double> left = signal(kFrames, 0, static_cast<unsigned>(c.kernel));
-  const std::vector<double> right = signal(kFrames, 1, static_cast<unsigned>(c.kernel));
+  // Fixed short pieces make many more of them; fewer frames keep the case quick.
+  const int frames = c.piece > 0 ? 6000 : 16000;
+  const std::vector<double> left = signal(frames, 0, static_cast<unsigned>(c.kernel));
+  const std::vector<double> right = signal(frames, 1, static_cast<unsigned>(c.kernel));
   const std::vector<Sample> inL(left.begin(), left.end());
   const std::vector<Sample> inR(right.begin(), right.end());
   std::vector<Sample> outFast(2 * effect::kMaxPiece);
@@ -265,19 +279,19 @@ void AudioPathEquivalence::run() {
   std::uniform_int_distribution<int> pieceLength(1, effect::kMaxPiece);
   bool changed = false;
   bool toggled = false;
-  for (int at = 0, piece = 0; at < kFrames; ++piece) {
-    if (!changed && at >= kFrames / 2) {
+  for (int at = 0, piece = 0; at < frames; ++piece) {
+    if (!changed && at >= frames / 2) {
       fast.change(second);
       plain.change(second);
       changed = true;
     }
-    if (!toggled && at >= 3 * kFrames / 4) {
+    if (!toggled && at >= 3 * frames / 4) {
       // Meters that stop and start again pick up the state they kept.
       fast.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
       plain.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
       toggled = true;
     }
-    const int n = std::min(pieceLength(random), kFrames - at);
+    const int n = std::min(c.piece > 0 ? c.piece : pieceLength(random), frames - at);
     fast.engine->processPiece(&inL[at], &inR[at], &outFast[0], &outFast[n], n);
     plain.engine->processPieceReference(&inL[at], &inR[at], &outPlain[0], &outPlain[n], n);
     for (int i = 0; i < 2 * n; ++i)
