@@ -62,14 +62,6 @@ struct Detector {
 
 }  // namespace
 
-// What every compressing kernel derives once per piece.
-struct Kernels::RunSetup {
-  ShelfGains shelves;
-  FollowLaw envelope;
-  GainCurve curve;
-  double outputGain;
-};
-
 // One piece between the stages.
 struct Kernels::Stage {
   explicit Stage(int count) noexcept : count(count) {}
@@ -89,20 +81,6 @@ struct Kernels::Stage {
   std::array<std::array<double, kMaxPiece>, 2> shaped;
   std::array<std::array<double, kMaxPiece>, 2> envelope;
 };
-
-Kernels::RunSetup Kernels::setup() const noexcept {
-  const WorkingValues& w = e.w;
-  RunSetup run;
-  run.shelves = {w.lowGain, w.highGain};
-  run.envelope.rise = e.tc.attack;
-  run.envelope.fall = e.tc.release;
-  run.curve.kneeMode = w.knee.mode;
-  run.curve.knee = w.knee.amount;
-  run.curve.u = kneeBend(w.knee.amount);
-  run.curve.sense = w.driveGain;
-  run.outputGain = w.outputGain;
-  return run;
-}
 
 void Kernels::run(Kernel kernel, int count) noexcept {
   switch (kernel) {
@@ -159,7 +137,7 @@ void Kernels::bypass(int count) noexcept {
 // One chain on the left states. With a stereo input the two channels are averaged; the raw second
 // input also goes into the right output ring, so a switch to a stereo kernel finds delayed input there.
 void Kernels::mono(int count) noexcept {
-  const RunSetup run = setup();
+  const RunSetup& run = e.setup;
   KernelScratch& s = e.scratch;
   const effect::fast::Offsets o(e.antiDenormal, count);
   e.antiDenormal = o.last;
@@ -199,17 +177,18 @@ void Kernels::mono(int count) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  effect::MeterRun meters = meterRun();
-  if (meters.active())
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
     for (int i = 0; i < count; ++i) {
       const effect::MeterTap tap{s.raw[i][0], s.x[i][0], s.gains[0][i][0], outL[i]};
       meters.sample(tap, tap, o.at[i]);
     }
+  }
 }
 
 void Kernels::stereo(int count, bool linked) noexcept {
   namespace fast = effect::fast;
-  const RunSetup run = setup();
+  const RunSetup& run = e.setup;
   KernelScratch& s = e.scratch;
   const fast::Offsets o(e.antiDenormal, count);
   e.antiDenormal = o.last;
@@ -261,11 +240,12 @@ void Kernels::stereo(int count, bool linked) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  effect::MeterRun meters = meterRun();
-  if (meters.active())
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
     for (int i = 0; i < count; ++i)
       meters.sample({s.raw[i][0], s.x[i][0], s.gains[0][i][0], out[0][i]},
                     {s.raw[i][1], s.x[i][1], s.gains[0][i][1], out[1][i]}, o.at[i]);
+  }
 }
 
 void Kernels::gains(const RunSetup& run, const effect::fast::Offsets& o, int detectors, int count) noexcept {
@@ -282,13 +262,13 @@ void Kernels::gains(const RunSetup& run, const effect::fast::Offsets& o, int det
   at.peakMask = e.mask;
   at.write = e.write;
   at.read = e.read;
-  lanes.peaks({s.m[0].data(), s.m[detectors - 1].data()}, at, at.read, o, s.p[0], count, s.peaks);
+  lanes.peaks({s.m[0].data(), s.m[detectors - 1].data()}, at, at.read, o, s.p[0], count, s.peaks, e.windows);
   fast::envelopeGains<1>({&lanes}, s.p, s.gains, count);
   for (int c = 0; c < detectors; ++c) e.envelopes[c] = s.detectors[c].env;
 }
 
 void Kernels::monoReference(int count) noexcept {
-  const RunSetup run = setup();
+  const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
 
@@ -376,7 +356,7 @@ void Kernels::applyStereo(const Stage& st, const RunSetup& run, bool linked) noe
 
 // One detector on the louder channel; its gain multiplies both.
 void Kernels::stereoLinkedReference(int count) noexcept {
-  const RunSetup run = setup();
+  const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
   shapeStereo(st, run);
@@ -395,7 +375,7 @@ void Kernels::stereoLinkedReference(int count) noexcept {
 
 // A detector per channel, each with its own peak ring and envelope.
 void Kernels::stereoUnlinkedReference(int count) noexcept {
-  const RunSetup run = setup();
+  const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
   shapeStereo(st, run);

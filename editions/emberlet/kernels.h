@@ -18,7 +18,6 @@ class Kernels {
   void runReference(Kernel kernel, int count) noexcept;
 
  private:
-  struct RunSetup;
   struct Stage;
 
   void bypass(int count) noexcept;
@@ -32,11 +31,13 @@ class Kernels {
   void stereoLinkedReference(int count) noexcept;
   void stereoUnlinkedReference(int count) noexcept;
 
-  RunSetup setup() const noexcept;
   // The front end of both channels, and the gains and rings of both, for a whole piece.
   void shapeStereo(Stage& st, const RunSetup& run) noexcept;
   void applyStereo(const Stage& st, const RunSetup& run, bool linked) noexcept;
   effect::MeterRun meterRun() noexcept;
+  // The needles move only while an editor shows them; without one, a meter run would do nothing but
+  // copy the smoothers in and out.
+  bool metersShown() const noexcept { return e.handOff.editorOpen.load(std::memory_order_relaxed) != 0; }
 
   Engine& e;
   const bool stereoInput;
