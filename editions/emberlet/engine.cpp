@@ -83,6 +83,12 @@ void Engine::updateRunSetup() noexcept {
   setup.curve.u = kneeBend(w.knee.amount);
   setup.curve.sense = w.driveGain;
   setup.outputGain = w.outputGain;
+  std::array<effect::steps::Detector, 2>& detectors = scratch.detectors;
+  for (int c = 0; c < 2; ++c) detectors[c].peaks = rings[kPeakLeft + c].data();
+  setup.lanes[0] =
+      effect::fast::lanesOf(detectors[0], detectors[0], setup.envelope, setup.envelope, setup.curve, setup.curve);
+  setup.lanes[1] =
+      effect::fast::lanesOf(detectors[0], detectors[1], setup.envelope, setup.envelope, setup.curve, setup.curve);
 }
 
 void Engine::placeWritePosition() noexcept {

@@ -47,6 +47,8 @@ struct RunSetup {
   effect::steps::FollowLaw envelope;
   effect::steps::GainCurve curve;
   double outputGain = 1.0;
+  // The same law and curve in two lanes: lanes[0] one detector in both, lanes[1] one per channel.
+  std::array<effect::fast::DetectorLanes, 2> lanes;
 };
 
 // What the kernels stage a piece in, kept by the engine so the audio thread's stack stays small.
@@ -72,6 +74,9 @@ struct KernelScratch {
 class Engine {
  public:
   explicit Engine(effect::MeterHandOff& handOff) noexcept;
+  // The set-up points into the engine's own scratch.
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 
   // The (clamped) sample rate; it chooses the latency and so the ring mask.
   void setRate(double rate) noexcept;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "editions/emberlet/laws.h"
 #include "effect/kernels_fast.h"
@@ -46,15 +47,29 @@ struct RingCursor {
   return shelve(f, highPass15(f.highPass, x, o), shelves, o);
 }
 
-// A look-ahead peak detector: the envelope for the sample leaving the window now.
+// A look-ahead peak detector: the envelope for the sample leaving the window now. The peak leaving
+// comes from the plain walk through the ring, or from the window that follows the ring from piece to
+// piece, which gives the same bits and leaves the same ring.
+template <PeakSource source>
 struct Detector {
   double* peaks;
   double env;
+  effect::fast::PeakWindow& window;
 
+  [[gnu::always_inline]] double take(double level, const RingCursor& at) noexcept {
+    if constexpr (source == PeakSource::Window) {
+      double p;
+      window.take(peaks, &level, at.write, at.read, at.mask, &p, 1);
+      return p;
+    } else {
+      fillPeaks(peaks, at.write, at.read, at.mask, level);
+      const double p = peaks[at.read];
+      peaks[at.read] = 0.0;
+      return p;
+    }
+  }
   [[gnu::always_inline]] double track(double level, const RingCursor& at, const FollowLaw& law, double o) noexcept {
-    fillPeaks(peaks, at.write, at.read, at.mask, level);
-    const double m = peaks[at.read] + kPeakFloor + o;
-    peaks[at.read] = 0.0;
+    const double m = take(level, at) + kPeakFloor + o;
     env = follow(env, m, 0.0, 0.0, law);
     return env;
   }
@@ -83,55 +98,61 @@ struct Kernels::Stage {
 };
 
 void Kernels::run(Kernel kernel, int count) noexcept {
+  // Setting up the lanes costs more than the staged forms' sample-by-sample work on the shortest
+  // pieces; with the following windows, those cost no more per sample than the lanes.
+  constexpr int kLongestStaged = 4;
+  const bool staged = count <= kLongestStaged;
   switch (kernel) {
     case Kernel::Bypass: return bypass(count);
-    case Kernel::Mono: return mono(count);
-    case Kernel::StereoLinked: return stereo(count, true);
-    case Kernel::StereoUnlinked: return stereo(count, false);
+    case Kernel::Mono: return staged ? monoStaged<PeakSource::Window>(count) : mono(count);
+    case Kernel::StereoLinked: return staged ? stereoLinkedStaged<PeakSource::Window>(count) : stereo(count, true);
+    case Kernel::StereoUnlinked: return staged ? stereoUnlinkedStaged<PeakSource::Window>(count) : stereo(count, false);
   }
 }
 
 void Kernels::runReference(Kernel kernel, int count) noexcept {
   switch (kernel) {
-    case Kernel::Bypass: return bypass(count);
-    case Kernel::Mono: return monoReference(count);
-    case Kernel::StereoLinked: return stereoLinkedReference(count);
-    case Kernel::StereoUnlinked: return stereoUnlinkedReference(count);
+    case Kernel::Bypass: return bypassReference(count);
+    case Kernel::Mono: return monoStaged<PeakSource::Walk>(count);
+    case Kernel::StereoLinked: return stereoLinkedStaged<PeakSource::Walk>(count);
+    case Kernel::StereoUnlinked: return stereoUnlinkedStaged<PeakSource::Walk>(count);
   }
 }
 
-effect::MeterRun Kernels::meterRun() noexcept {
-  return effect::MeterRun(e.handOff, e.overCounts, e.unusedPpmState, e.vuSmoothers, e.w.meters, e.sampleRate);
+void Kernels::startMeters(std::optional<effect::MeterRun>& meters) noexcept {
+  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0)
+    meters.emplace(e.handOff, e.overCounts, e.unusedPpmState, e.vuSmoothers, e.w.meters, e.sampleRate);
 }
 
 // The input delayed by L samples without any gain. Only the dry rings move; the compressor's rings and
 // envelopes stay as they were.
 void Kernels::bypass(int count) noexcept {
+  const effect::fast::Offsets o(e.antiDenormal, count);
+  e.antiDenormal = o.last;
   RingCursor at{e.write, e.read, e.mask};
   const std::array<const double*, 2> in{e.workBuffers[kInLeft].data(), e.workBuffers[kInRight].data()};
   const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
   const std::array<double*, 2> dry{e.rings[kDryLeft].data(), e.rings[kDryRight].data()};
-  // The needles read the makeup gain as "no reduction".
-  const double noReduction = e.w.makeupValue;
-  effect::MeterRun meters = meterRun();
-  double o = e.antiDenormal;
 
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<Input, 2> x;
-    for (int c = 0; c < 2; ++c) {
-      x[c] = takeInput(in[c], i, o);
-      dry[c][at.write] = x[c].x;
-    }
+    for (int c = 0; c < 2; ++c) dry[c][at.write] = takeInput(in[c], i, o.at[i]).x;
     at.advance();
     for (int c = 0; c < 2; ++c) out[c][i] = dry[c][at.write];
-    if (meters.active())
-      meters.sample({x[0].raw, x[0].x, noReduction, out[0][i]}, {x[1].raw, x[1].x, noReduction, out[1][i]}, o);
   }
-
-  e.antiDenormal = o;
   e.write = at.write;
   e.read = at.read;
+
+  std::optional<effect::MeterRun> meters;
+  startMeters(meters);
+  if (meters) {
+    // The needles read the makeup gain as "no reduction".
+    const double noReduction = e.w.makeupValue;
+    for (int i = 0; i < count; ++i) {
+      const Input left = takeInput(in[0], i, o.at[i]);
+      const Input right = takeInput(in[1], i, o.at[i]);
+      meters->sample({left.raw, left.x, noReduction, out[0][i]}, {right.raw, right.x, noReduction, out[1][i]}, o.at[i]);
+    }
+  }
 }
 
 // One chain on the left states. With a stereo input the two channels are averaged; the raw second
@@ -157,7 +178,7 @@ void Kernels::mono(int count) noexcept {
     s.m[0][i] = std::abs(shaped * kPeakMargin);
   }
   e.filters[0] = filters;
-  gains(run, o, 1, count);
+  gains(o, 1, count);
 
   double* outL = e.workBuffers[kOutLeft].data();
   double* outR = e.workBuffers[kOutRight].data();
@@ -177,13 +198,13 @@ void Kernels::mono(int count) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  if (metersShown()) {
-    effect::MeterRun meters = meterRun();
+  std::optional<effect::MeterRun> meters;
+  startMeters(meters);
+  if (meters)
     for (int i = 0; i < count; ++i) {
       const effect::MeterTap tap{s.raw[i][0], s.x[i][0], s.gains[0][i][0], outL[i]};
-      meters.sample(tap, tap, o.at[i]);
+      meters->sample(tap, tap, o.at[i]);
     }
-  }
 }
 
 void Kernels::stereo(int count, bool linked) noexcept {
@@ -221,7 +242,7 @@ void Kernels::stereo(int count, bool linked) noexcept {
     }
   }
   f.store(e.filters[0], e.filters[1]);
-  gains(run, o, linked ? 1 : 2, count);
+  gains(o, linked ? 1 : 2, count);
 
   const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
   const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
@@ -240,34 +261,58 @@ void Kernels::stereo(int count, bool linked) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  if (metersShown()) {
-    effect::MeterRun meters = meterRun();
+  std::optional<effect::MeterRun> meters;
+  startMeters(meters);
+  if (meters)
     for (int i = 0; i < count; ++i)
-      meters.sample({s.raw[i][0], s.x[i][0], s.gains[0][i][0], out[0][i]},
-                    {s.raw[i][1], s.x[i][1], s.gains[0][i][1], out[1][i]}, o.at[i]);
-  }
+      meters->sample({s.raw[i][0], s.x[i][0], s.gains[0][i][0], out[0][i]},
+                     {s.raw[i][1], s.x[i][1], s.gains[0][i][1], out[1][i]}, o.at[i]);
 }
 
-void Kernels::gains(const RunSetup& run, const effect::fast::Offsets& o, int detectors, int count) noexcept {
-  namespace fast = effect::fast;
+void Kernels::gains(const effect::fast::Offsets& o, int detectors, int count) noexcept {
   KernelScratch& s = e.scratch;
-  for (int c = 0; c < detectors; ++c) {
-    s.detectors[c].peaks = e.rings[kPeakLeft + c].data();
-    s.detectors[c].env = e.envelopes[c];
-  }
-  effect::steps::Detector& first = s.detectors[0];
-  effect::steps::Detector& second = s.detectors[detectors - 1];
-  fast::DetectorLanes lanes = fast::lanesOf(first, second, run.envelope, run.envelope, run.curve, run.curve);
+  for (int c = 0; c < detectors; ++c) s.detectors[c].env = e.envelopes[c];
+  effect::fast::DetectorLanes& lanes = e.setup.lanes[detectors - 1];
   Positions at;
   at.peakMask = e.mask;
   at.write = e.write;
   at.read = e.read;
   lanes.peaks({s.m[0].data(), s.m[detectors - 1].data()}, at, at.read, o, s.p[0], count, s.peaks, e.windows);
-  fast::envelopeGains<1>({&lanes}, s.p, s.gains, count);
+  effect::fast::envelopeGains<1>({&lanes}, s.p, s.gains, count);
   for (int c = 0; c < detectors; ++c) e.envelopes[c] = s.detectors[c].env;
 }
 
-void Kernels::monoReference(int count) noexcept {
+void Kernels::bypassReference(int count) noexcept {
+  RingCursor at{e.write, e.read, e.mask};
+  const std::array<const double*, 2> in{e.workBuffers[kInLeft].data(), e.workBuffers[kInRight].data()};
+  const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
+  const std::array<double*, 2> dry{e.rings[kDryLeft].data(), e.rings[kDryRight].data()};
+  // The needles read the makeup gain as "no reduction".
+  const double noReduction = e.w.makeupValue;
+  std::optional<effect::MeterRun> meters;
+  startMeters(meters);
+  double o = e.antiDenormal;
+
+  for (int i = 0; i < count; ++i) {
+    o = -o;
+    std::array<Input, 2> x;
+    for (int c = 0; c < 2; ++c) {
+      x[c] = takeInput(in[c], i, o);
+      dry[c][at.write] = x[c].x;
+    }
+    at.advance();
+    for (int c = 0; c < 2; ++c) out[c][i] = dry[c][at.write];
+    if (meters)
+      meters->sample({x[0].raw, x[0].x, noReduction, out[0][i]}, {x[1].raw, x[1].x, noReduction, out[1][i]}, o);
+  }
+
+  e.antiDenormal = o;
+  e.write = at.write;
+  e.read = at.read;
+}
+
+template <PeakSource source>
+void Kernels::monoStaged(int count) noexcept {
   const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
@@ -275,7 +320,7 @@ void Kernels::monoReference(int count) noexcept {
   const double* inL = e.workBuffers[kInLeft].data();
   const double* inR = e.workBuffers[kInRight].data();
   std::array<double, kMaxPiece> right;
-  ChannelFilters filters = e.filters[0];
+  ChannelFilters& filters = e.filters[0];
   for (int i = 0; i < count; ++i) {
     const double o = st.offset[i];
     const Input left = takeInput(inL, i, o);
@@ -283,9 +328,8 @@ void Kernels::monoReference(int count) noexcept {
     st.in[0][i] = stereoInput ? Input{(left.raw + right[i]) * 0.5, (left.x + right[i]) * 0.5} : left;
     st.shaped[0][i] = frontEnd(filters, st.in[0][i].x, run.shelves, o);
   }
-  e.filters[0] = filters;
 
-  Detector detector{e.rings[kPeakLeft].data(), e.envelopes[0]};
+  Detector<source> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     st.envelope[0][i] = detector.track(std::abs(st.shaped[0][i] * kPeakMargin), at, run.envelope, st.offset[i]);
@@ -298,7 +342,8 @@ void Kernels::monoReference(int count) noexcept {
   double* signal = e.rings[kSignalLeft].data();
   double* output = e.rings[kOutputLeft].data();
   double* passed = e.rings[kOutputRight].data();
-  effect::MeterRun meters = meterRun();
+  std::optional<effect::MeterRun> meters;
+  startMeters(meters);
   at = {e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     const double g = curveGain(st.envelope[0][i], run.curve);
@@ -309,9 +354,9 @@ void Kernels::monoReference(int count) noexcept {
     const double y = output[at.write] * run.outputGain;
     outL[i] = y;
     outR[i] = y;
-    if (meters.active()) {
+    if (meters) {
       const effect::MeterTap tap{st.in[0][i].raw, st.in[0][i].x, g, y};
-      meters.sample(tap, tap, st.offset[i]);
+      meters->sample(tap, tap, st.offset[i]);
     }
   }
   e.write = at.write;
@@ -319,7 +364,7 @@ void Kernels::monoReference(int count) noexcept {
 }
 
 void Kernels::shapeStereo(Stage& st, const RunSetup& run) noexcept {
-  std::array<ChannelFilters, 2> filters = e.filters;
+  std::array<ChannelFilters, 2>& filters = e.filters;
   const std::array<const double*, 2> in{e.workBuffers[kInLeft].data(), e.workBuffers[kInRight].data()};
   for (int i = 0; i < st.count; ++i) {
     for (int c = 0; c < 2; ++c) {
@@ -327,14 +372,14 @@ void Kernels::shapeStereo(Stage& st, const RunSetup& run) noexcept {
       st.shaped[c][i] = frontEnd(filters[c], st.in[c][i].x, run.shelves, st.offset[i]);
     }
   }
-  e.filters = filters;
 }
 
 void Kernels::applyStereo(const Stage& st, const RunSetup& run, bool linked) noexcept {
   const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
   const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
   const std::array<double*, 2> output{e.rings[kOutputLeft].data(), e.rings[kOutputRight].data()};
-  effect::MeterRun meters = meterRun();
+  std::optional<effect::MeterRun> meters;
+  startMeters(meters);
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < st.count; ++i) {
     std::array<double, 2> g;
@@ -346,22 +391,23 @@ void Kernels::applyStereo(const Stage& st, const RunSetup& run, bool linked) noe
     }
     at.advance();
     for (int c = 0; c < 2; ++c) out[c][i] = output[c][at.write] * run.outputGain;
-    if (meters.active())
-      meters.sample({st.in[0][i].raw, st.in[0][i].x, g[0], out[0][i]},
-                    {st.in[1][i].raw, st.in[1][i].x, g[1], out[1][i]}, st.offset[i]);
+    if (meters)
+      meters->sample({st.in[0][i].raw, st.in[0][i].x, g[0], out[0][i]},
+                     {st.in[1][i].raw, st.in[1][i].x, g[1], out[1][i]}, st.offset[i]);
   }
   e.write = at.write;
   e.read = at.read;
 }
 
 // One detector on the louder channel; its gain multiplies both.
-void Kernels::stereoLinkedReference(int count) noexcept {
+template <PeakSource source>
+void Kernels::stereoLinkedStaged(int count) noexcept {
   const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
   shapeStereo(st, run);
 
-  Detector detector{e.rings[kPeakLeft].data(), e.envelopes[0]};
+  Detector<source> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     const double level = std::max(std::abs(st.shaped[0][i] * kPeakMargin), std::abs(st.shaped[1][i] * kPeakMargin));
@@ -374,14 +420,16 @@ void Kernels::stereoLinkedReference(int count) noexcept {
 }
 
 // A detector per channel, each with its own peak ring and envelope.
-void Kernels::stereoUnlinkedReference(int count) noexcept {
+template <PeakSource source>
+void Kernels::stereoUnlinkedStaged(int count) noexcept {
   const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
   shapeStereo(st, run);
 
-  std::array<Detector, 2> detectors{
-      {{e.rings[kPeakLeft].data(), e.envelopes[0]}, {e.rings[kPeakRight].data(), e.envelopes[1]}}};
+  std::array<Detector<source>, 2> detectors{
+      {{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)},
+       {e.rings[kPeakRight].data(), e.envelopes[1], e.windows.of(effect::kPeakRight)}}};
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     for (int c = 0; c < 2; ++c)
