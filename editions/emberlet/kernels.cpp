@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "editions/emberlet/laws.h"
 #include "effect/kernels_fast.h"
@@ -95,6 +94,7 @@ struct Kernels::Stage {
   std::array<std::array<Input, kMaxPiece>, 2> in;
   std::array<std::array<double, kMaxPiece>, 2> shaped;
   std::array<std::array<double, kMaxPiece>, 2> envelope;
+  std::array<std::array<double, kMaxPiece>, 2> gain;
 };
 
 void Kernels::run(Kernel kernel, int count) noexcept {
@@ -119,9 +119,8 @@ void Kernels::runReference(Kernel kernel, int count) noexcept {
   }
 }
 
-void Kernels::startMeters(std::optional<effect::MeterRun>& meters) noexcept {
-  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0)
-    meters.emplace(e.handOff, e.overCounts, e.unusedPpmState, e.vuSmoothers, e.w.meters, e.sampleRate);
+effect::MeterRun Kernels::meterRun() noexcept {
+  return effect::MeterRun(e.handOff, e.overCounts, e.unusedPpmState, e.vuSmoothers, e.w.meters, e.sampleRate);
 }
 
 // The input delayed by L samples without any gain. Only the dry rings move; the compressor's rings and
@@ -142,15 +141,14 @@ void Kernels::bypass(int count) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  std::optional<effect::MeterRun> meters;
-  startMeters(meters);
-  if (meters) {
+  if (metersShown()) {
     // The needles read the makeup gain as "no reduction".
     const double noReduction = e.w.makeupValue;
+    effect::MeterRun meters = meterRun();
     for (int i = 0; i < count; ++i) {
       const Input left = takeInput(in[0], i, o.at[i]);
       const Input right = takeInput(in[1], i, o.at[i]);
-      meters->sample({left.raw, left.x, noReduction, out[0][i]}, {right.raw, right.x, noReduction, out[1][i]}, o.at[i]);
+      meters.sample({left.raw, left.x, noReduction, out[0][i]}, {right.raw, right.x, noReduction, out[1][i]}, o.at[i]);
     }
   }
 }
@@ -198,13 +196,13 @@ void Kernels::mono(int count) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  std::optional<effect::MeterRun> meters;
-  startMeters(meters);
-  if (meters)
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
     for (int i = 0; i < count; ++i) {
       const effect::MeterTap tap{s.raw[i][0], s.x[i][0], s.gains[0][i][0], outL[i]};
-      meters->sample(tap, tap, o.at[i]);
+      meters.sample(tap, tap, o.at[i]);
     }
+  }
 }
 
 void Kernels::stereo(int count, bool linked) noexcept {
@@ -261,12 +259,12 @@ void Kernels::stereo(int count, bool linked) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  std::optional<effect::MeterRun> meters;
-  startMeters(meters);
-  if (meters)
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
     for (int i = 0; i < count; ++i)
-      meters->sample({s.raw[i][0], s.x[i][0], s.gains[0][i][0], out[0][i]},
-                     {s.raw[i][1], s.x[i][1], s.gains[0][i][1], out[1][i]}, o.at[i]);
+      meters.sample({s.raw[i][0], s.x[i][0], s.gains[0][i][0], out[0][i]},
+                    {s.raw[i][1], s.x[i][1], s.gains[0][i][1], out[1][i]}, o.at[i]);
+  }
 }
 
 void Kernels::gains(const effect::fast::Offsets& o, int detectors, int count) noexcept {
@@ -289,8 +287,7 @@ void Kernels::bypassReference(int count) noexcept {
   const std::array<double*, 2> dry{e.rings[kDryLeft].data(), e.rings[kDryRight].data()};
   // The needles read the makeup gain as "no reduction".
   const double noReduction = e.w.makeupValue;
-  std::optional<effect::MeterRun> meters;
-  startMeters(meters);
+  effect::MeterRun meters = meterRun();
   double o = e.antiDenormal;
 
   for (int i = 0; i < count; ++i) {
@@ -302,8 +299,8 @@ void Kernels::bypassReference(int count) noexcept {
     }
     at.advance();
     for (int c = 0; c < 2; ++c) out[c][i] = dry[c][at.write];
-    if (meters)
-      meters->sample({x[0].raw, x[0].x, noReduction, out[0][i]}, {x[1].raw, x[1].x, noReduction, out[1][i]}, o);
+    if (meters.active())
+      meters.sample({x[0].raw, x[0].x, noReduction, out[0][i]}, {x[1].raw, x[1].x, noReduction, out[1][i]}, o);
   }
 
   e.antiDenormal = o;
@@ -342,11 +339,10 @@ void Kernels::monoStaged(int count) noexcept {
   double* signal = e.rings[kSignalLeft].data();
   double* output = e.rings[kOutputLeft].data();
   double* passed = e.rings[kOutputRight].data();
-  std::optional<effect::MeterRun> meters;
-  startMeters(meters);
   at = {e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     const double g = curveGain(st.envelope[0][i], run.curve);
+    st.gain[0][i] = g;
     signal[at.write] = st.shaped[0][i];
     output[at.read] = clipToFullScale(signal[at.read] * g);
     passed[at.write] = right[i];
@@ -354,13 +350,17 @@ void Kernels::monoStaged(int count) noexcept {
     const double y = output[at.write] * run.outputGain;
     outL[i] = y;
     outR[i] = y;
-    if (meters) {
-      const effect::MeterTap tap{st.in[0][i].raw, st.in[0][i].x, g, y};
-      meters->sample(tap, tap, st.offset[i]);
-    }
   }
   e.write = at.write;
   e.read = at.read;
+
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
+    for (int i = 0; i < count; ++i) {
+      const effect::MeterTap tap{st.in[0][i].raw, st.in[0][i].x, st.gain[0][i], outL[i]};
+      meters.sample(tap, tap, st.offset[i]);
+    }
+  }
 }
 
 void Kernels::shapeStereo(Stage& st, const RunSetup& run) noexcept {
@@ -374,29 +374,32 @@ void Kernels::shapeStereo(Stage& st, const RunSetup& run) noexcept {
   }
 }
 
-void Kernels::applyStereo(const Stage& st, const RunSetup& run, bool linked) noexcept {
+void Kernels::applyStereo(Stage& st, const RunSetup& run, bool linked) noexcept {
   const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
   const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
   const std::array<double*, 2> output{e.rings[kOutputLeft].data(), e.rings[kOutputRight].data()};
-  std::optional<effect::MeterRun> meters;
-  startMeters(meters);
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < st.count; ++i) {
     std::array<double, 2> g;
     g[0] = curveGain(st.envelope[0][i], run.curve);
     g[1] = linked ? g[0] : curveGain(st.envelope[1][i], run.curve);
     for (int c = 0; c < 2; ++c) {
+      st.gain[c][i] = g[c];
       signal[c][at.write] = st.shaped[c][i];
       output[c][at.read] = clipToFullScale(signal[c][at.read] * g[c]);
     }
     at.advance();
     for (int c = 0; c < 2; ++c) out[c][i] = output[c][at.write] * run.outputGain;
-    if (meters)
-      meters->sample({st.in[0][i].raw, st.in[0][i].x, g[0], out[0][i]},
-                     {st.in[1][i].raw, st.in[1][i].x, g[1], out[1][i]}, st.offset[i]);
   }
   e.write = at.write;
   e.read = at.read;
+
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
+    for (int i = 0; i < st.count; ++i)
+      meters.sample({st.in[0][i].raw, st.in[0][i].x, st.gain[0][i], out[0][i]},
+                    {st.in[1][i].raw, st.in[1][i].x, st.gain[1][i], out[1][i]}, st.offset[i]);
+  }
 }
 
 // One detector on the louder channel; its gain multiplies both.

@@ -3,8 +3,6 @@
 // exactly the latency, so switching kernels never shifts it in time.
 #pragma once
 
-#include <optional>
-
 #include "editions/emberlet/engine.h"
 #include "effect/kernels_fast.h"
 #include "effect/metering.h"
@@ -44,10 +42,11 @@ class Kernels {
 
   // The front end of both channels, and the gains and rings of both, for a whole piece.
   void shapeStereo(Stage& st, const RunSetup& run) noexcept;
-  void applyStereo(const Stage& st, const RunSetup& run, bool linked) noexcept;
+  void applyStereo(Stage& st, const RunSetup& run, bool linked) noexcept;
+  effect::MeterRun meterRun() noexcept;
   // The needles move only while an editor shows them; without one, a meter run would do nothing but
-  // copy the smoothers in and out, so none is started.
-  void startMeters(std::optional<effect::MeterRun>& meters) noexcept;
+  // copy the smoothers in and out.
+  bool metersShown() const noexcept { return e.handOff.editorOpen.load(std::memory_order_relaxed) != 0; }
 
   Engine& e;
   const bool stereoInput;
