@@ -9,8 +9,10 @@
 // reads and writes in the same order.
 //
 // The kernels run goes further with the full edition's building blocks: both channels share two-lane
-// vectors, the peak windows become running maxima where they can, and the envelopes' gains take two
-// samples or two channels at a time. The staged forms stay as the reference they must match.
+// vectors, the look-ahead windows follow their peak rings from piece to piece (running maxima where
+// they can), and the envelopes' gains take two samples or two channels at a time. The staged forms
+// with the plain walk stay as the reference they must match; with the following windows they take the
+// shortest pieces, where setting up the lanes would cost more than it saves.
 #include "editions/emberlet/kernels.h"
 
 #include <algorithm>
