@@ -100,9 +100,9 @@ struct Kernels::Stage {
 };
 
 void Kernels::run(Kernel kernel, int count) noexcept {
-  // Setting up the lanes costs more than the staged forms' sample-by-sample work on the shortest
-  // pieces; with the following windows, those cost no more per sample than the lanes.
-  constexpr int kLongestStaged = 4;
+  // Setting up the lanes costs more than the staged forms' sample-by-sample work on a piece of one
+  // sample, and about as much on two; from three on, the lanes win.
+  constexpr int kLongestStaged = 2;
   const bool staged = count <= kLongestStaged;
   switch (kernel) {
     case Kernel::Bypass: return bypass(count);
