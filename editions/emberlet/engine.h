@@ -116,7 +116,6 @@ class Engine {
 
   // Set-up results and state, for tests.
   const TimeConstants& timeConstants() const noexcept { return tc; }
-  const RunSetup& runSetup() const noexcept { return setup; }
   int writePosition() const noexcept { return write; }
   int readPosition() const noexcept { return read; }
   double envelope(int channel) const noexcept { return envelopes[channel]; }
