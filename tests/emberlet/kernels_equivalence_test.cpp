@@ -220,6 +220,9 @@ bool runKernel(const KernelCase& k, double rate, std::uint64_t seed, const Piece
         engines.expectSameState(where + " at sample " + std::to_string(done));
         if (::testing::Test::HasFailure()) return overs;
       }
+      // New settings while the fast side's windows follow their rings: a new speed moves the read
+      // position under them.
+      if (random.below(100) == 0) engines.apply(stretchSettings(k, random));
     }
     engines.latch();
     overs = overs || engines.anyOverFlag();
@@ -261,22 +264,27 @@ TEST(EmberletKernelEquivalence, SwitchingKernelsMidStreamMatchesThePlainKernels)
   std::array<std::vector<double>, 2> in{std::vector<double>(kMaxPiece), std::vector<double>(kMaxPiece)};
   std::array<std::vector<double>, 2> fastOut = in;
   std::array<std::vector<double>, 2> plainOut = in;
-  for (int stretch = 0; stretch < 60; ++stretch) {
-    const KernelCase& k = kKernels[random.below(static_cast<int>(kKernels.size()))];
-    engines.apply(stretchSettings(k, random));
+  for (int stretch = 0; stretch < 200; ++stretch) {
+    const KernelCase* k = &kKernels[random.below(static_cast<int>(kKernels.size()))];
+    engines.apply(stretchSettings(*k, random));
     for (int piece = 0; piece < 1 + random.below(6); ++piece) {
-      // Now and then Process flips between pieces, while the fast side's windows follow their rings.
+      // Now and then another kernel takes over, or Process flips, between pieces while the fast side's
+      // windows follow their rings.
+      if (piece > 0 && random.below(3) == 0) {
+        k = &kKernels[random.below(static_cast<int>(kKernels.size()))];
+        engines.apply(stretchSettings(*k, random));
+      }
       if (piece > 0 && random.below(3) == 0) engines.clear();
       const int n = 1 + random.below(kMaxPiece);
       for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c) in[c][i] = sample(random, i + piece * kMaxPiece, stretch % 4);
-      engines.piece(in[0].data(), in[1].data(), fastOut, plainOut, n, k.stereoInput);
+      engines.piece(in[0].data(), in[1].data(), fastOut, plainOut, n, k->stereoInput);
       for (int c = 0; c < 2; ++c)
         ASSERT_EQ(0, std::memcmp(fastOut[c].data(), plainOut[c].data(), sizeof(double) * n))
-            << k.name << " after switching, stretch " << stretch << ", channel " << c;
+            << k->name << " after switching, stretch " << stretch << ", channel " << c;
     }
     engines.latch();
-    engines.expectSameState(std::string(k.name) + " after switching, stretch " + std::to_string(stretch));
+    engines.expectSameState(std::string(k->name) + " after switching, stretch " + std::to_string(stretch));
     if (::testing::Test::HasFailure()) return;
   }
 }
