@@ -182,6 +182,9 @@ KeptValues Emberlet::snapshot() const noexcept {
 }
 
 void Emberlet::applyPendingWork() noexcept {
+  // A plain load is far cheaper than the exchange, and nearly every piece finds nothing to do; work
+  // asked for after the load is found at the next piece, as it would be after the exchange.
+  if (pending.load(std::memory_order_relaxed) == 0) return;
   const std::uint32_t work = pending.exchange(0, std::memory_order_acquire);
   if (work == 0) return;
   engine.setWorkingValues(deriveWorkingValues(snapshot()));

@@ -58,13 +58,37 @@ Kernel chooseKernel(const WorkingValues& w, bool stereoInput) noexcept {
 Engine::Engine(effect::MeterHandOff& handOff) noexcept
     : handOff(handOff),
       vuSmoothers{BiquadSection(44100.0, BiquadSection::kLowPass, 3.0, kVuSmootherQ, 0.0),
-                  BiquadSection(44100.0, BiquadSection::kLowPass, 3.0, kVuSmootherQ, 0.0)} {}
+                  BiquadSection(44100.0, BiquadSection::kLowPass, 3.0, kVuSmootherQ, 0.0)} {
+  updateRunSetup();
+}
 
 void Engine::setRate(double rate) noexcept {
   sampleRate = rate;
   mask = latencyForRate(rate);
   write &= mask;
   read &= mask;
+}
+
+void Engine::setWorkingValues(const WorkingValues& values) noexcept {
+  w = values;
+  updateRunSetup();
+}
+
+void Engine::updateRunSetup() noexcept {
+  setup.shelves = {w.lowGain, w.highGain};
+  setup.envelope.rise = tc.attack;
+  setup.envelope.fall = tc.release;
+  setup.curve.kneeMode = w.knee.mode;
+  setup.curve.knee = w.knee.amount;
+  setup.curve.u = kneeBend(w.knee.amount);
+  setup.curve.sense = w.driveGain;
+  setup.outputGain = w.outputGain;
+  std::array<effect::steps::Detector, 2>& detectors = scratch.detectors;
+  for (int c = 0; c < 2; ++c) detectors[c].peaks = rings[kPeakLeft + c].data();
+  setup.lanes[0] =
+      effect::fast::lanesOf(detectors[0], detectors[0], setup.envelope, setup.envelope, setup.curve, setup.curve);
+  setup.lanes[1] =
+      effect::fast::lanesOf(detectors[0], detectors[1], setup.envelope, setup.envelope, setup.curve, setup.curve);
 }
 
 void Engine::placeWritePosition() noexcept {
@@ -91,12 +115,14 @@ void Engine::updateTimeConstants() noexcept {
   tc.attack = detectorCoefficient(tc.attackLength);
   read = (write - tc.attackLength - 1) & mask;
   tc.release = releaseCoefficient(w.speed, w.releaseMul, sampleRate);
+  updateRunSetup();
 }
 
 void Engine::clearBuffers() noexcept {
   for (auto& flag : handOff.overFlag) flag.store(0.0f, std::memory_order_relaxed);
   overCounts = {};
   for (auto& ring : rings) ring.fill(0.0);
+  windows.forget();
   for (auto& buffer : workBuffers) buffer.fill(0.0);
 }
 
@@ -151,9 +177,10 @@ void Engine::piece(const Sample* inL, const Sample* inR, Sample* outL, Sample* o
     bufInR[i] = finiteOrZero(static_cast<double>(inR[i]));
   }
   Kernels kernels(*this, stereoInput);
-  if constexpr (reference)
+  if constexpr (reference) {
+    settlePeakWindows();
     kernels.runReference(chooseKernel(w, stereoInput), n);
-  else
+  } else
     kernels.run(chooseKernel(w, stereoInput), n);
   for (int i = 0; i < n; ++i) {
     outL[i] = static_cast<Sample>(bufOutL[i]);
@@ -177,6 +204,12 @@ template void Engine::processPiece<float>(const float*, const float*, float*, fl
 template void Engine::processPiece<double>(const double*, const double*, double*, double*, int, bool) noexcept;
 template void Engine::processPieceReference<float>(const float*, const float*, float*, float*, int, bool) noexcept;
 template void Engine::processPieceReference<double>(const double*, const double*, double*, double*, int, bool) noexcept;
+
+void Engine::settlePeakWindows() noexcept {
+  // The detectors' peak rings, as the shared detectors name them.
+  windows.of(effect::kPeakLeft).settle(rings[kPeakLeft].data());
+  windows.of(effect::kPeakRight).settle(rings[kPeakRight].data());
+}
 
 void Engine::latchOverFlags() noexcept {
   for (int channel = 0; channel < 2; ++channel) {

@@ -40,6 +40,17 @@ struct TimeConstants {
   double release = 1.0;
 };
 
+// What every compressing kernel reads besides its state, derived from the working values and the time
+// constants whenever either changes rather than once per piece.
+struct RunSetup {
+  effect::steps::ShelfGains shelves;
+  effect::steps::FollowLaw envelope;
+  effect::steps::GainCurve curve;
+  double outputGain = 1.0;
+  // The same law and curve in two lanes: lanes[0] one detector in both, lanes[1] one per channel.
+  std::array<effect::fast::DetectorLanes, 2> lanes;
+};
+
 // What the kernels stage a piece in, kept by the engine so the audio thread's stack stays small.
 struct KernelScratch {
   using Run = std::array<double, effect::fast::kRunLength>;
@@ -63,13 +74,16 @@ struct KernelScratch {
 class Engine {
  public:
   explicit Engine(effect::MeterHandOff& handOff) noexcept;
+  // The set-up points into the engine's own scratch.
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 
   // The (clamped) sample rate; it chooses the latency and so the ring mask.
   void setRate(double rate) noexcept;
   double rate() const noexcept { return sampleRate; }
   int ringMask() const noexcept { return mask; }
 
-  void setWorkingValues(const WorkingValues& values) noexcept { w = values; }
+  void setWorkingValues(const WorkingValues& values) noexcept;
   const WorkingValues& working() const noexcept { return w; }
 
   // The write position at the ring's end; updateTimeConstants places the read position behind it.
@@ -96,6 +110,9 @@ class Engine {
                              bool stereoInput) noexcept;
   // After a call: counters that reached the threshold light the over flags.
   void latchOverFlags() noexcept;
+  // Writes what the look-ahead windows hold into the peak rings, which then read as the plain kernels
+  // leave them. Anything but the kernels that reads those rings settles them first.
+  void settlePeakWindows() noexcept;
 
   // Set-up results and state, for tests.
   const TimeConstants& timeConstants() const noexcept { return tc; }
@@ -121,6 +138,7 @@ class Engine {
   int mask = 63;
   WorkingValues w;
   TimeConstants tc;
+  RunSetup setup;
   int write = 63;
   int read = 0;
   double antiDenormal = 1e-16;
@@ -134,6 +152,11 @@ class Engine {
   std::array<std::array<double, kRingSize>, kRingCount> rings{};
   std::array<std::array<double, kMaxPiece>, 4> workBuffers{};
   KernelScratch scratch;
+  // The peak rings' look-ahead windows as the kernels keep them from piece to piece; only those of
+  // the two wide-band detectors are used.
+  effect::fast::PeakWindows windows;
+
+  void updateRunSetup() noexcept;
 
   template <bool reference, typename Sample>
   void piece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n, bool stereoInput) noexcept;

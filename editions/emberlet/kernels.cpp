@@ -9,8 +9,10 @@
 // reads and writes in the same order.
 //
 // The kernels run goes further with the full edition's building blocks: both channels share two-lane
-// vectors, the peak windows become running maxima where they can, and the envelopes' gains take two
-// samples or two channels at a time. The staged forms stay as the reference they must match.
+// vectors, the look-ahead windows follow their peak rings from piece to piece (running maxima where
+// they can), and the envelopes' gains take two samples or two channels at a time. The staged forms
+// with the plain walk stay as the reference they must match; with the following windows they take the
+// shortest pieces, where setting up the lanes would cost more than it saves.
 #include "editions/emberlet/kernels.h"
 
 #include <algorithm>
@@ -46,29 +48,35 @@ struct RingCursor {
   return shelve(f, highPass15(f.highPass, x, o), shelves, o);
 }
 
-// A look-ahead peak detector: the envelope for the sample leaving the window now.
+// A look-ahead peak detector: the envelope for the sample leaving the window now. The peak leaving
+// comes from the plain walk through the ring, or from the window that follows the ring from piece to
+// piece, which gives the same bits and leaves the same ring.
+template <PeakSource source>
 struct Detector {
   double* peaks;
   double env;
+  effect::fast::PeakWindow& window;
 
+  [[gnu::always_inline]] double take(double level, const RingCursor& at) noexcept {
+    if constexpr (source == PeakSource::Window) {
+      double p;
+      window.take(peaks, &level, at.write, at.read, at.mask, &p, 1);
+      return p;
+    } else {
+      fillPeaks(peaks, at.write, at.read, at.mask, level);
+      const double p = peaks[at.read];
+      peaks[at.read] = 0.0;
+      return p;
+    }
+  }
   [[gnu::always_inline]] double track(double level, const RingCursor& at, const FollowLaw& law, double o) noexcept {
-    fillPeaks(peaks, at.write, at.read, at.mask, level);
-    const double m = peaks[at.read] + kPeakFloor + o;
-    peaks[at.read] = 0.0;
+    const double m = take(level, at) + kPeakFloor + o;
     env = follow(env, m, 0.0, 0.0, law);
     return env;
   }
 };
 
 }  // namespace
-
-// What every compressing kernel derives once per piece.
-struct Kernels::RunSetup {
-  ShelfGains shelves;
-  FollowLaw envelope;
-  GainCurve curve;
-  double outputGain;
-};
 
 // One piece between the stages.
 struct Kernels::Stage {
@@ -88,37 +96,28 @@ struct Kernels::Stage {
   std::array<std::array<Input, kMaxPiece>, 2> in;
   std::array<std::array<double, kMaxPiece>, 2> shaped;
   std::array<std::array<double, kMaxPiece>, 2> envelope;
+  std::array<std::array<double, kMaxPiece>, 2> gain;
 };
 
-Kernels::RunSetup Kernels::setup() const noexcept {
-  const WorkingValues& w = e.w;
-  RunSetup run;
-  run.shelves = {w.lowGain, w.highGain};
-  run.envelope.rise = e.tc.attack;
-  run.envelope.fall = e.tc.release;
-  run.curve.kneeMode = w.knee.mode;
-  run.curve.knee = w.knee.amount;
-  run.curve.u = kneeBend(w.knee.amount);
-  run.curve.sense = w.driveGain;
-  run.outputGain = w.outputGain;
-  return run;
-}
-
 void Kernels::run(Kernel kernel, int count) noexcept {
+  // Setting up the lanes costs more than the staged forms' sample-by-sample work on a piece of one
+  // sample, and about as much on two; from three on, the lanes win.
+  constexpr int kLongestStaged = 2;
+  const bool staged = count <= kLongestStaged;
   switch (kernel) {
     case Kernel::Bypass: return bypass(count);
-    case Kernel::Mono: return mono(count);
-    case Kernel::StereoLinked: return stereo(count, true);
-    case Kernel::StereoUnlinked: return stereo(count, false);
+    case Kernel::Mono: return staged ? monoStaged<PeakSource::Window>(count) : mono(count);
+    case Kernel::StereoLinked: return staged ? stereoLinkedStaged<PeakSource::Window>(count) : stereo(count, true);
+    case Kernel::StereoUnlinked: return staged ? stereoUnlinkedStaged<PeakSource::Window>(count) : stereo(count, false);
   }
 }
 
 void Kernels::runReference(Kernel kernel, int count) noexcept {
   switch (kernel) {
-    case Kernel::Bypass: return bypass(count);
-    case Kernel::Mono: return monoReference(count);
-    case Kernel::StereoLinked: return stereoLinkedReference(count);
-    case Kernel::StereoUnlinked: return stereoUnlinkedReference(count);
+    case Kernel::Bypass: return bypassReference(count);
+    case Kernel::Mono: return monoStaged<PeakSource::Walk>(count);
+    case Kernel::StereoLinked: return stereoLinkedStaged<PeakSource::Walk>(count);
+    case Kernel::StereoUnlinked: return stereoUnlinkedStaged<PeakSource::Walk>(count);
   }
 }
 
@@ -129,37 +128,37 @@ effect::MeterRun Kernels::meterRun() noexcept {
 // The input delayed by L samples without any gain. Only the dry rings move; the compressor's rings and
 // envelopes stay as they were.
 void Kernels::bypass(int count) noexcept {
+  const effect::fast::Offsets o(e.antiDenormal, count);
+  e.antiDenormal = o.last;
   RingCursor at{e.write, e.read, e.mask};
   const std::array<const double*, 2> in{e.workBuffers[kInLeft].data(), e.workBuffers[kInRight].data()};
   const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
   const std::array<double*, 2> dry{e.rings[kDryLeft].data(), e.rings[kDryRight].data()};
-  // The needles read the makeup gain as "no reduction".
-  const double noReduction = e.w.makeupValue;
-  effect::MeterRun meters = meterRun();
-  double o = e.antiDenormal;
 
   for (int i = 0; i < count; ++i) {
-    o = -o;
-    std::array<Input, 2> x;
-    for (int c = 0; c < 2; ++c) {
-      x[c] = takeInput(in[c], i, o);
-      dry[c][at.write] = x[c].x;
-    }
+    for (int c = 0; c < 2; ++c) dry[c][at.write] = takeInput(in[c], i, o.at[i]).x;
     at.advance();
     for (int c = 0; c < 2; ++c) out[c][i] = dry[c][at.write];
-    if (meters.active())
-      meters.sample({x[0].raw, x[0].x, noReduction, out[0][i]}, {x[1].raw, x[1].x, noReduction, out[1][i]}, o);
   }
-
-  e.antiDenormal = o;
   e.write = at.write;
   e.read = at.read;
+
+  if (metersShown()) {
+    // The needles read the makeup gain as "no reduction".
+    const double noReduction = e.w.makeupValue;
+    effect::MeterRun meters = meterRun();
+    for (int i = 0; i < count; ++i) {
+      const Input left = takeInput(in[0], i, o.at[i]);
+      const Input right = takeInput(in[1], i, o.at[i]);
+      meters.sample({left.raw, left.x, noReduction, out[0][i]}, {right.raw, right.x, noReduction, out[1][i]}, o.at[i]);
+    }
+  }
 }
 
 // One chain on the left states. With a stereo input the two channels are averaged; the raw second
 // input also goes into the right output ring, so a switch to a stereo kernel finds delayed input there.
 void Kernels::mono(int count) noexcept {
-  const RunSetup run = setup();
+  const RunSetup& run = e.setup;
   KernelScratch& s = e.scratch;
   const effect::fast::Offsets o(e.antiDenormal, count);
   e.antiDenormal = o.last;
@@ -179,7 +178,7 @@ void Kernels::mono(int count) noexcept {
     s.m[0][i] = std::abs(shaped * kPeakMargin);
   }
   e.filters[0] = filters;
-  gains(run, o, 1, count);
+  gains(o, 1, count);
 
   double* outL = e.workBuffers[kOutLeft].data();
   double* outR = e.workBuffers[kOutRight].data();
@@ -199,17 +198,18 @@ void Kernels::mono(int count) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  effect::MeterRun meters = meterRun();
-  if (meters.active())
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
     for (int i = 0; i < count; ++i) {
       const effect::MeterTap tap{s.raw[i][0], s.x[i][0], s.gains[0][i][0], outL[i]};
       meters.sample(tap, tap, o.at[i]);
     }
+  }
 }
 
 void Kernels::stereo(int count, bool linked) noexcept {
   namespace fast = effect::fast;
-  const RunSetup run = setup();
+  const RunSetup& run = e.setup;
   KernelScratch& s = e.scratch;
   const fast::Offsets o(e.antiDenormal, count);
   e.antiDenormal = o.last;
@@ -242,7 +242,7 @@ void Kernels::stereo(int count, bool linked) noexcept {
     }
   }
   f.store(e.filters[0], e.filters[1]);
-  gains(run, o, linked ? 1 : 2, count);
+  gains(o, linked ? 1 : 2, count);
 
   const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
   const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
@@ -261,41 +261,65 @@ void Kernels::stereo(int count, bool linked) noexcept {
   e.write = at.write;
   e.read = at.read;
 
-  effect::MeterRun meters = meterRun();
-  if (meters.active())
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
     for (int i = 0; i < count; ++i)
       meters.sample({s.raw[i][0], s.x[i][0], s.gains[0][i][0], out[0][i]},
                     {s.raw[i][1], s.x[i][1], s.gains[0][i][1], out[1][i]}, o.at[i]);
+  }
 }
 
-void Kernels::gains(const RunSetup& run, const effect::fast::Offsets& o, int detectors, int count) noexcept {
-  namespace fast = effect::fast;
+void Kernels::gains(const effect::fast::Offsets& o, int detectors, int count) noexcept {
   KernelScratch& s = e.scratch;
-  for (int c = 0; c < detectors; ++c) {
-    s.detectors[c].peaks = e.rings[kPeakLeft + c].data();
-    s.detectors[c].env = e.envelopes[c];
-  }
-  effect::steps::Detector& first = s.detectors[0];
-  effect::steps::Detector& second = s.detectors[detectors - 1];
-  fast::DetectorLanes lanes = fast::lanesOf(first, second, run.envelope, run.envelope, run.curve, run.curve);
+  for (int c = 0; c < detectors; ++c) s.detectors[c].env = e.envelopes[c];
+  effect::fast::DetectorLanes& lanes = e.setup.lanes[detectors - 1];
   Positions at;
   at.peakMask = e.mask;
   at.write = e.write;
   at.read = e.read;
-  lanes.peaks({s.m[0].data(), s.m[detectors - 1].data()}, at, at.read, o, s.p[0], count, s.peaks);
-  fast::envelopeGains<1>({&lanes}, s.p, s.gains, count);
+  lanes.peaks({s.m[0].data(), s.m[detectors - 1].data()}, at, at.read, o, s.p[0], count, s.peaks, e.windows);
+  effect::fast::envelopeGains<1>({&lanes}, s.p, s.gains, count);
   for (int c = 0; c < detectors; ++c) e.envelopes[c] = s.detectors[c].env;
 }
 
-void Kernels::monoReference(int count) noexcept {
-  const RunSetup run = setup();
+void Kernels::bypassReference(int count) noexcept {
+  RingCursor at{e.write, e.read, e.mask};
+  const std::array<const double*, 2> in{e.workBuffers[kInLeft].data(), e.workBuffers[kInRight].data()};
+  const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
+  const std::array<double*, 2> dry{e.rings[kDryLeft].data(), e.rings[kDryRight].data()};
+  // The needles read the makeup gain as "no reduction".
+  const double noReduction = e.w.makeupValue;
+  effect::MeterRun meters = meterRun();
+  double o = e.antiDenormal;
+
+  for (int i = 0; i < count; ++i) {
+    o = -o;
+    std::array<Input, 2> x;
+    for (int c = 0; c < 2; ++c) {
+      x[c] = takeInput(in[c], i, o);
+      dry[c][at.write] = x[c].x;
+    }
+    at.advance();
+    for (int c = 0; c < 2; ++c) out[c][i] = dry[c][at.write];
+    if (meters.active())
+      meters.sample({x[0].raw, x[0].x, noReduction, out[0][i]}, {x[1].raw, x[1].x, noReduction, out[1][i]}, o);
+  }
+
+  e.antiDenormal = o;
+  e.write = at.write;
+  e.read = at.read;
+}
+
+template <PeakSource source>
+void Kernels::monoStaged(int count) noexcept {
+  const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
 
   const double* inL = e.workBuffers[kInLeft].data();
   const double* inR = e.workBuffers[kInRight].data();
   std::array<double, kMaxPiece> right;
-  ChannelFilters filters = e.filters[0];
+  ChannelFilters& filters = e.filters[0];
   for (int i = 0; i < count; ++i) {
     const double o = st.offset[i];
     const Input left = takeInput(inL, i, o);
@@ -303,9 +327,8 @@ void Kernels::monoReference(int count) noexcept {
     st.in[0][i] = stereoInput ? Input{(left.raw + right[i]) * 0.5, (left.x + right[i]) * 0.5} : left;
     st.shaped[0][i] = frontEnd(filters, st.in[0][i].x, run.shelves, o);
   }
-  e.filters[0] = filters;
 
-  Detector detector{e.rings[kPeakLeft].data(), e.envelopes[0]};
+  Detector<source> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     st.envelope[0][i] = detector.track(std::abs(st.shaped[0][i] * kPeakMargin), at, run.envelope, st.offset[i]);
@@ -318,10 +341,10 @@ void Kernels::monoReference(int count) noexcept {
   double* signal = e.rings[kSignalLeft].data();
   double* output = e.rings[kOutputLeft].data();
   double* passed = e.rings[kOutputRight].data();
-  effect::MeterRun meters = meterRun();
   at = {e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     const double g = curveGain(st.envelope[0][i], run.curve);
+    st.gain[0][i] = g;
     signal[at.write] = st.shaped[0][i];
     output[at.read] = clipToFullScale(signal[at.read] * g);
     passed[at.write] = right[i];
@@ -329,17 +352,21 @@ void Kernels::monoReference(int count) noexcept {
     const double y = output[at.write] * run.outputGain;
     outL[i] = y;
     outR[i] = y;
-    if (meters.active()) {
-      const effect::MeterTap tap{st.in[0][i].raw, st.in[0][i].x, g, y};
-      meters.sample(tap, tap, st.offset[i]);
-    }
   }
   e.write = at.write;
   e.read = at.read;
+
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
+    for (int i = 0; i < count; ++i) {
+      const effect::MeterTap tap{st.in[0][i].raw, st.in[0][i].x, st.gain[0][i], outL[i]};
+      meters.sample(tap, tap, st.offset[i]);
+    }
+  }
 }
 
 void Kernels::shapeStereo(Stage& st, const RunSetup& run) noexcept {
-  std::array<ChannelFilters, 2> filters = e.filters;
+  std::array<ChannelFilters, 2>& filters = e.filters;
   const std::array<const double*, 2> in{e.workBuffers[kInLeft].data(), e.workBuffers[kInRight].data()};
   for (int i = 0; i < st.count; ++i) {
     for (int c = 0; c < 2; ++c) {
@@ -347,41 +374,45 @@ void Kernels::shapeStereo(Stage& st, const RunSetup& run) noexcept {
       st.shaped[c][i] = frontEnd(filters[c], st.in[c][i].x, run.shelves, st.offset[i]);
     }
   }
-  e.filters = filters;
 }
 
-void Kernels::applyStereo(const Stage& st, const RunSetup& run, bool linked) noexcept {
+void Kernels::applyStereo(Stage& st, const RunSetup& run, bool linked) noexcept {
   const std::array<double*, 2> out{e.workBuffers[kOutLeft].data(), e.workBuffers[kOutRight].data()};
   const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
   const std::array<double*, 2> output{e.rings[kOutputLeft].data(), e.rings[kOutputRight].data()};
-  effect::MeterRun meters = meterRun();
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < st.count; ++i) {
     std::array<double, 2> g;
     g[0] = curveGain(st.envelope[0][i], run.curve);
     g[1] = linked ? g[0] : curveGain(st.envelope[1][i], run.curve);
     for (int c = 0; c < 2; ++c) {
+      st.gain[c][i] = g[c];
       signal[c][at.write] = st.shaped[c][i];
       output[c][at.read] = clipToFullScale(signal[c][at.read] * g[c]);
     }
     at.advance();
     for (int c = 0; c < 2; ++c) out[c][i] = output[c][at.write] * run.outputGain;
-    if (meters.active())
-      meters.sample({st.in[0][i].raw, st.in[0][i].x, g[0], out[0][i]},
-                    {st.in[1][i].raw, st.in[1][i].x, g[1], out[1][i]}, st.offset[i]);
   }
   e.write = at.write;
   e.read = at.read;
+
+  if (metersShown()) {
+    effect::MeterRun meters = meterRun();
+    for (int i = 0; i < st.count; ++i)
+      meters.sample({st.in[0][i].raw, st.in[0][i].x, st.gain[0][i], out[0][i]},
+                    {st.in[1][i].raw, st.in[1][i].x, st.gain[1][i], out[1][i]}, st.offset[i]);
+  }
 }
 
 // One detector on the louder channel; its gain multiplies both.
-void Kernels::stereoLinkedReference(int count) noexcept {
-  const RunSetup run = setup();
+template <PeakSource source>
+void Kernels::stereoLinkedStaged(int count) noexcept {
+  const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
   shapeStereo(st, run);
 
-  Detector detector{e.rings[kPeakLeft].data(), e.envelopes[0]};
+  Detector<source> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     const double level = std::max(std::abs(st.shaped[0][i] * kPeakMargin), std::abs(st.shaped[1][i] * kPeakMargin));
@@ -394,14 +425,16 @@ void Kernels::stereoLinkedReference(int count) noexcept {
 }
 
 // A detector per channel, each with its own peak ring and envelope.
-void Kernels::stereoUnlinkedReference(int count) noexcept {
-  const RunSetup run = setup();
+template <PeakSource source>
+void Kernels::stereoUnlinkedStaged(int count) noexcept {
+  const RunSetup& run = e.setup;
   Stage st(count);
   e.antiDenormal = st.flipOffsets(e.antiDenormal);
   shapeStereo(st, run);
 
-  std::array<Detector, 2> detectors{
-      {{e.rings[kPeakLeft].data(), e.envelopes[0]}, {e.rings[kPeakRight].data(), e.envelopes[1]}}};
+  std::array<Detector<source>, 2> detectors{
+      {{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)},
+       {e.rings[kPeakRight].data(), e.envelopes[1], e.windows.of(effect::kPeakRight)}}};
   RingCursor at{e.write, e.read, e.mask};
   for (int i = 0; i < count; ++i) {
     for (int c = 0; c < 2; ++c)

@@ -9,6 +9,9 @@
 
 namespace emberlet {
 
+// Where a staged kernel's detector takes the peak leaving its look-ahead window.
+enum class PeakSource { Walk, Window };
+
 class Kernels {
  public:
   Kernels(Engine& engine, bool stereoInput) noexcept : e(engine), stereoInput(stereoInput) {}
@@ -18,7 +21,6 @@ class Kernels {
   void runReference(Kernel kernel, int count) noexcept;
 
  private:
-  struct RunSetup;
   struct Stage;
 
   void bypass(int count) noexcept;
@@ -26,17 +28,25 @@ class Kernels {
   // Both channels side by side; linked, one detector on the louder channel, else one per channel.
   void stereo(int count, bool linked) noexcept;
   // The envelopes' gains for the values in the scratch's m; both lanes carry the same with one detector.
-  void gains(const RunSetup& run, const effect::fast::Offsets& o, int detectors, int count) noexcept;
+  void gains(const effect::fast::Offsets& o, int detectors, int count) noexcept;
 
-  void monoReference(int count) noexcept;
-  void stereoLinkedReference(int count) noexcept;
-  void stereoUnlinkedReference(int count) noexcept;
+  // The plain forms, stage after stage, sample after sample; with the peak windows they also take the
+  // shortest pieces.
+  void bypassReference(int count) noexcept;
+  template <PeakSource source>
+  void monoStaged(int count) noexcept;
+  template <PeakSource source>
+  void stereoLinkedStaged(int count) noexcept;
+  template <PeakSource source>
+  void stereoUnlinkedStaged(int count) noexcept;
 
-  RunSetup setup() const noexcept;
   // The front end of both channels, and the gains and rings of both, for a whole piece.
   void shapeStereo(Stage& st, const RunSetup& run) noexcept;
-  void applyStereo(const Stage& st, const RunSetup& run, bool linked) noexcept;
+  void applyStereo(Stage& st, const RunSetup& run, bool linked) noexcept;
   effect::MeterRun meterRun() noexcept;
+  // The needles move only while an editor shows them; without one, a meter run would do nothing but
+  // copy the smoothers in and out.
+  bool metersShown() const noexcept { return e.handOff.editorOpen.load(std::memory_order_relaxed) != 0; }
 
   Engine& e;
   const bool stereoInput;

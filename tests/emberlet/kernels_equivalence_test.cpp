@@ -110,12 +110,19 @@ class Pair {
     sides[1].engine.processPieceReference(inL, inR, plainOut[0].data(), plainOut[1].data(), n, stereoInput);
   }
 
+  // What a flip of Process does between pieces.
+  void clear() {
+    for (Side& side : sides) side.engine.clearBuffers();
+  }
+
   void latch() {
     for (Side& side : sides) side.engine.latchOverFlags();
   }
 
-  // Every piece of state either engine exposes, bit for bit.
-  void expectSameState(const std::string& where) const {
+  // Every piece of state either engine exposes, bit for bit. The fast side's peak windows write their
+  // rings only when settled; the next piece starts following them anew.
+  void expectSameState(const std::string& where) {
+    for (Side& side : sides) side.engine.settlePeakWindows();
     const Engine& a = sides[0].engine;
     const Engine& b = sides[1].engine;
     EXPECT_EQ(a.writePosition(), b.writePosition()) << where;
@@ -153,28 +160,46 @@ class Pair {
   std::array<Side, 2> sides;
 };
 
-// One kernel at one rate: stretches of random settings, each fed in pieces of 1 to kMaxPiece samples.
+// How a stretch is cut into pieces: lengths drawn from shortest..longest.
+struct PieceLengths {
+  const char* name;
+  int shortest;
+  int longest;
+};
+
+constexpr PieceLengths kAnyPieces{"pieces of 1 to 64", 1, kMaxPiece};
+// Short pieces leave a following window mid-block; whole pieces cross the ring's wrap (64 entries at
+// 48 kHz) in every piece; single samples are what a host with a block size of 1 sends.
+const std::array<PieceLengths, 4> kPieceLengths{{
+    {"pieces of 1 to 17", 1, 17},
+    {"whole pieces", kMaxPiece, kMaxPiece},
+    {"pieces of 63", kMaxPiece - 1, kMaxPiece - 1},
+    {"single samples", 1, 1},
+}};
+
+// One kernel at one rate: stretches of random settings, each fed in pieces drawn from lengths. Now
+// and then the state is compared mid-stretch too, which settles the fast side's windows there.
 // Answers whether any over flag lit, so the caller knows the signals reached them.
 template <typename Sample>
-bool runKernel(const KernelCase& k, double rate, std::uint64_t seed) {
-  constexpr int kStretches = 8;
-  constexpr int kStretchLength = 3000;
+bool runKernel(const KernelCase& k, double rate, std::uint64_t seed, const PieceLengths& lengths = kAnyPieces,
+               int stretches = 8, int stretchLength = 3000) {
   Random random(seed);
   Pair engines(rate);
-  std::array<std::vector<Sample>, 2> in{std::vector<Sample>(kStretchLength), std::vector<Sample>(kStretchLength)};
+  std::array<std::vector<Sample>, 2> in{std::vector<Sample>(stretchLength), std::vector<Sample>(stretchLength)};
   std::array<std::vector<Sample>, 2> fastOut{std::vector<Sample>(kMaxPiece), std::vector<Sample>(kMaxPiece)};
   std::array<std::vector<Sample>, 2> plainOut = fastOut;
   bool overs = false;
-  for (int stretch = 0; stretch < kStretches; ++stretch) {
+  for (int stretch = 0; stretch < stretches; ++stretch) {
     engines.apply(stretchSettings(k, random));
     const int style = stretch % 4;
-    for (int i = 0; i < kStretchLength; ++i)
+    for (int i = 0; i < stretchLength; ++i)
       for (int c = 0; c < 2; ++c) in[c][i] = static_cast<Sample>(sample(random, i, style));
     const std::string where = std::string(k.name) + " at " + std::to_string(static_cast<int>(rate)) + " Hz, " +
-                              (std::is_same_v<Sample, float> ? "float" : "double") + ", stretch " +
-                              std::to_string(stretch);
-    for (int done = 0; done < kStretchLength;) {
-      const int n = std::min(1 + random.below(kMaxPiece), kStretchLength - done);
+                              (std::is_same_v<Sample, float> ? "float" : "double") + ", " + lengths.name +
+                              ", stretch " + std::to_string(stretch);
+    for (int done = 0; done < stretchLength;) {
+      const int n =
+          std::min(lengths.shortest + random.below(lengths.longest - lengths.shortest + 1), stretchLength - done);
       engines.piece(in[0].data() + done, in[1].data() + done, fastOut, plainOut, n, k.stereoInput);
       for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; ++i)
@@ -191,6 +216,13 @@ bool runKernel(const KernelCase& k, double rate, std::uint64_t seed) {
         overs = overs || engines.anyOverFlag();
       }
       done += n;
+      if (random.below(200) == 0) {
+        engines.expectSameState(where + " at sample " + std::to_string(done));
+        if (::testing::Test::HasFailure()) return overs;
+      }
+      // New settings while the fast side's windows follow their rings: a new speed moves the read
+      // position under them.
+      if (random.below(100) == 0) engines.apply(stretchSettings(k, random));
     }
     engines.latch();
     overs = overs || engines.anyOverFlag();
@@ -213,6 +245,18 @@ TEST(EmberletKernelEquivalence, EveryKernelRateAndSampleTypeMatchesThePlainKerne
   }
 }
 
+// The same with pieces of particular lengths, over fewer and shorter stretches.
+TEST(EmberletKernelEquivalence, PiecesOfEveryLengthMatchThePlainKernels) {
+  std::uint64_t seed = 1000;
+  for (const PieceLengths& lengths : kPieceLengths)
+    for (const KernelCase& k : kKernels)
+      for (const double rate : kRates) {
+        runKernel<float>(k, rate, seed++, lengths, 2, 1000);
+        runKernel<double>(k, rate, seed++, lengths, 2, 1000);
+        if (::testing::Test::HasFailure()) return;
+      }
+}
+
 // A switch of kernel in mid-stream finds the rings and envelopes the other kernel left behind.
 TEST(EmberletKernelEquivalence, SwitchingKernelsMidStreamMatchesThePlainKernels) {
   Random random(77);
@@ -220,20 +264,27 @@ TEST(EmberletKernelEquivalence, SwitchingKernelsMidStreamMatchesThePlainKernels)
   std::array<std::vector<double>, 2> in{std::vector<double>(kMaxPiece), std::vector<double>(kMaxPiece)};
   std::array<std::vector<double>, 2> fastOut = in;
   std::array<std::vector<double>, 2> plainOut = in;
-  for (int stretch = 0; stretch < 60; ++stretch) {
-    const KernelCase& k = kKernels[random.below(static_cast<int>(kKernels.size()))];
-    engines.apply(stretchSettings(k, random));
+  for (int stretch = 0; stretch < 200; ++stretch) {
+    const KernelCase* k = &kKernels[random.below(static_cast<int>(kKernels.size()))];
+    engines.apply(stretchSettings(*k, random));
     for (int piece = 0; piece < 1 + random.below(6); ++piece) {
+      // Now and then another kernel takes over, or Process flips, between pieces while the fast side's
+      // windows follow their rings.
+      if (piece > 0 && random.below(3) == 0) {
+        k = &kKernels[random.below(static_cast<int>(kKernels.size()))];
+        engines.apply(stretchSettings(*k, random));
+      }
+      if (piece > 0 && random.below(3) == 0) engines.clear();
       const int n = 1 + random.below(kMaxPiece);
       for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c) in[c][i] = sample(random, i + piece * kMaxPiece, stretch % 4);
-      engines.piece(in[0].data(), in[1].data(), fastOut, plainOut, n, k.stereoInput);
+      engines.piece(in[0].data(), in[1].data(), fastOut, plainOut, n, k->stereoInput);
       for (int c = 0; c < 2; ++c)
         ASSERT_EQ(0, std::memcmp(fastOut[c].data(), plainOut[c].data(), sizeof(double) * n))
-            << k.name << " after switching, stretch " << stretch << ", channel " << c;
+            << k->name << " after switching, stretch " << stretch << ", channel " << c;
     }
     engines.latch();
-    engines.expectSameState(std::string(k.name) + " after switching, stretch " + std::to_string(stretch));
+    engines.expectSameState(std::string(k->name) + " after switching, stretch " + std::to_string(stretch));
     if (::testing::Test::HasFailure()) return;
   }
 }
