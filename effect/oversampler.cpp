@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <numbers>
 #include <utility>
 
@@ -125,16 +126,63 @@ void pairSumsSse2(const double* taps, int pairs, const double* forward, const do
   pairSumsWith<FourDoubles>(taps, pairs, forward, backward, out, count, std::make_index_sequence<4>{});
 }
 
-[[gnu::target("avx512f")]] void pairSumsAvx512(const double* taps, int pairs, const double* forward,
-                                              const double* backward, double* out, int count) noexcept {
-  pairSumsWith<EightDoubles>(taps, pairs, forward, backward, out, count, std::make_index_sequence<8>{});
+// The same sums for AVX-512, where a load that is not aligned to 64 bytes always straddles two cache
+// lines and costs two loads: forward must be 64-byte aligned and pairs a multiple of 8. The forward
+// window at pair j = 8a + b is cut from the aligned vectors at a and a + 1 with one lane shift, so only
+// the backward windows are loaded unaligned. Each output still takes exactly the scalar loop's
+// operations in the order of j.
+template <int B>
+[[gnu::target("avx512f"), gnu::always_inline]] inline EightDoubles shiftedBy(EightDoubles low, EightDoubles high) noexcept {
+  if constexpr (B == 0)
+    return low;
+  else
+    // As an instruction of its own: a generic shuffle may be turned back into the unaligned load.
+    return reinterpret_cast<EightDoubles>(
+        _mm512_alignr_epi64(reinterpret_cast<__m512i>(high), reinterpret_cast<__m512i>(low), B));
+}
+
+template <int Vectors, int B>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void alignedPairStep(const EightDoubles* aligned, double tapValue,
+                                                   const double* backward, EightDoubles* sum) noexcept {
+  const EightDoubles tap = {tapValue, tapValue, tapValue, tapValue, tapValue, tapValue, tapValue, tapValue};
+  for (int v = 0; v < Vectors; ++v) {
+    EightDoubles older;
+    std::memcpy(&older, backward + 8 * v - B, sizeof older);
+    sum[v] += tap * (shiftedBy<B>(aligned[v], aligned[v + 1]) + older);
+  }
+}
+
+template <int Vectors, std::size_t... B>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void alignedPairChunk(const double* taps, int pairs, const double* forward,
+                                                    const double* backward, double* out,
+                                                    std::index_sequence<B...>) noexcept {
+  EightDoubles sum[Vectors] = {};
+  for (int a = 0; a < pairs; a += 8) {
+    EightDoubles aligned[Vectors + 1];
+    for (int v = 0; v <= Vectors; ++v) std::memcpy(&aligned[v], forward + a + 8 * v, sizeof aligned[v]);
+    (alignedPairStep<Vectors, static_cast<int>(B)>(aligned, taps[a + B], backward - a, sum), ...);
+  }
+  std::memcpy(out, sum, sizeof sum);
+}
+
+// Predictive commoning would carry the backward windows that the next eight pairs read again across
+// the loop, far more of them than there are registers.
+[[gnu::target("avx512f"), gnu::optimize("no-predictive-commoning")]] void pairSumsAlignedAvx512(const double* taps, int pairs, const double* forward,
+                                                     const double* backward, double* out, int count) noexcept {
+  constexpr int kVectors = 4;
+  int k = 0;
+  for (; k + 8 * kVectors <= count; k += 8 * kVectors)
+    alignedPairChunk<kVectors>(taps, pairs, forward + k, backward + k, out + k, std::make_index_sequence<8>{});
+  for (; k < count; k += 8)
+    alignedPairChunk<1>(taps, pairs, forward + k, backward + k, out + k, std::make_index_sequence<8>{});
 }
 
 using PairSums = void (*)(const double*, int, const double*, const double*, double*, int) noexcept;
 
+// forward must be 64-byte aligned and pairs a multiple of 8.
 PairSums pairSums(Oversampler::Vectorisation v) noexcept {
   switch (v) {
-    case Oversampler::Vectorisation::kAvx512: return pairSumsAvx512;
+    case Oversampler::Vectorisation::kAvx512: return pairSumsAlignedAvx512;
     case Oversampler::Vectorisation::kAvx2: return pairSumsAvx2;
     case Oversampler::Vectorisation::kSse2: break;
   }
@@ -289,7 +337,7 @@ void Oversampler::upsampleFir(const double* in, int n, double* out) noexcept {
   const int pairs = upAge;
   const int held = 2 * pairs;  // ages 1..2 pairs feed the first output
   // The held history, then the inputs, then zeros the last chunk may read.
-  std::array<double, 2 * kUpPairsMax + kMaxUpsampleInput + kLanesPerChunk> line;
+  alignas(64) std::array<double, 2 * kUpPairsMax + kMaxUpsampleInput + kLanesPerChunk> line;
   upHistory.copyNewest(held, line.data());
   std::copy_n(in, n, line.data() + held);
   std::fill_n(line.begin() + held + n, paddedLength(n) - n, 0.0);
@@ -339,7 +387,7 @@ void Oversampler::downsample(double* buffer, int twoN) noexcept {
   constexpr int kHeldPairs = kDecimatorHistory / 2;
   std::array<double, kDecimatorHistory> held;
   downHistory.copyNewest(kDecimatorHistory, held.data());
-  std::array<double, kHeldPairs + kMaxUpsampleInput + kLanesPerChunk> first;
+  alignas(64) std::array<double, kHeldPairs + kMaxUpsampleInput + kLanesPerChunk> first;
   std::array<double, kHeldPairs + kMaxUpsampleInput> second;
   for (int i = 0; i < kHeldPairs; ++i) {
     first[i] = held[2 * i];
