@@ -80,7 +80,6 @@ constexpr int vectorsPerChunk(int lanes) noexcept {
 // Outputs of the widest chunk (eight lanes); buffers are padded to whole chunks of it, which are whole
 // chunks of every narrower width too.
 constexpr int kLanesPerChunk = vectorsPerChunk(8) * 8;
-constexpr int kTapPadding = 8;
 
 // Outputs the chunks compute for count requested ones; the inputs beyond count that they read must be 0.
 constexpr int paddedLength(int count) noexcept {
@@ -92,7 +91,7 @@ typedef double FourDoubles __attribute__((vector_size(4 * sizeof(double))));
 typedef double EightDoubles __attribute__((vector_size(8 * sizeof(double))));
 
 // out[k] = sum over j of taps[j] * (forward[k + j] + forward[k - 1 - j]), added up from 0 in the order of j,
-// for k < count rounded up to whole chunks: callers pad their buffers, and taps to pairs + kTapPadding.
+// for k < count rounded up to whole chunks: callers pad their buffers, and taps with eight more.
 // Outputs run across the vector lanes, so each one sees exactly the operations of the scalar loop.
 template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double), std::size_t... Lane>
 [[gnu::always_inline]] inline void pairSumsWith(const double* taps, int pairs, const double* forward, double* out,
@@ -172,10 +171,17 @@ template <int Vectors, std::size_t... B>
 }
 
 // Two vectors of outputs at a time measured fastest: more hold too many windows for the registers.
-// Predictive commoning would carry the backward windows that the next eight pairs read again across
-// the loop, far more of them than there are registers.
-[[gnu::target("avx512f"), gnu::optimize("no-predictive-commoning")]] void pairSumsAlignedAvx512(
-    const double* taps, int pairs, const double* forward, double* out, int count) noexcept {
+// g++'s predictive commoning would carry the backward windows that the next eight pairs read again
+// across the loop, far more of them than there are registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define EMBERLINE_NO_PREDICTIVE_COMMONING gnu::optimize("no-predictive-commoning")
+#else
+#define EMBERLINE_NO_PREDICTIVE_COMMONING
+#endif
+[[gnu::target("avx512f"), EMBERLINE_NO_PREDICTIVE_COMMONING]] void pairSumsAlignedAvx512(const double* taps, int pairs,
+                                                                                         const double* forward,
+                                                                                         double* out,
+                                                                                         int count) noexcept {
   assert(reinterpret_cast<std::uintptr_t>(forward) % 64 == 0 && pairs % 8 == 0);
   constexpr int kVectors = 2;
   int k = 0;

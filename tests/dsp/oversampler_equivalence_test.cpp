@@ -70,6 +70,16 @@ class OversamplerEquivalence : public ::testing::TestWithParam<Mode> {
     return out;
   }
 
+  // The delays in turn on a and b, each to its form; the first sample that differs after either, or -1.
+  int delayBoth(std::vector<double>& a, std::vector<double>& b, int n) {
+    fast.preDelay(a.data(), n);
+    plain.preDelayReference(b.data(), n);
+    if (const int at = firstDifference(a, b); at >= 0) return at;
+    fast.postDelay(a.data(), n);
+    plain.postDelayReference(b.data(), n);
+    return firstDifference(a, b);
+  }
+
   Oversampler fast{GetParam().flags};
   Oversampler plain{GetParam().flags};
 };
@@ -115,12 +125,7 @@ TEST_P(OversamplerEquivalence, DelaysMatchAndLeaveTheSameHistories) {
   for (const int n : pieces(static_cast<int>(in.size()), 700, 13)) {
     std::vector<double> a(in.begin() + at, in.begin() + at + n);
     std::vector<double> b = a;
-    fast.preDelay(a.data(), n);
-    plain.preDelayReference(b.data(), n);
-    ASSERT_EQ(firstDifference(a, b), -1) << "pre-delay at " << at << " of " << n;
-    fast.postDelay(a.data(), n);
-    plain.postDelayReference(b.data(), n);
-    ASSERT_EQ(firstDifference(a, b), -1) << "post-delay at " << at << " of " << n;
+    ASSERT_EQ(delayBoth(a, b, n), -1) << "delaying the piece at " << at << " of " << n;
     at += n;
   }
   // Oversampling switched on after the delays ran reads the histories they left.
@@ -156,12 +161,7 @@ TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
       } else {
         a.resize(n);
         b.resize(n);
-        fast.preDelay(a.data(), n);
-        plain.preDelayReference(b.data(), n);
-        ASSERT_EQ(firstDifference(a, b), -1) << "pre-delay run " << run << " of " << n;
-        fast.postDelay(a.data(), n);
-        plain.postDelayReference(b.data(), n);
-        ASSERT_EQ(firstDifference(a, b), -1) << "post-delay run " << run << " of " << n;
+        ASSERT_EQ(delayBoth(a, b, n), -1) << "delaying run " << run << " of " << n;
       }
     }
   }
