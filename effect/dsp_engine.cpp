@@ -227,19 +227,38 @@ void giveOutput(const double* bufL, const double* bufR, Sample* outL, Sample* ou
 
 }  // namespace
 
+namespace {
+
+// count entries of a ring of mask + 1 entries from index on, wrapping at its end, to out.
+void copyFromRing(const double* ring, int mask, int index, double* out, int count) noexcept {
+  const int first = std::min(count, mask + 1 - index);
+  std::copy_n(ring + index, first, out);
+  std::copy_n(ring, count - first, out + first);
+}
+
+void copyToRing(const double* in, double* ring, int mask, int index, int count) noexcept {
+  const int first = std::min(count, mask + 1 - index);
+  std::copy_n(in, first, ring + index);
+  std::copy_n(in + first, count - first, ring);
+}
+
+}  // namespace
+
 // The WEQ delay: sample i enters the ring at index + i and leaves it from index + i + 3, the entry
 // written L - 3 samples ago. While a run is shorter than that, no entry it reads was written by the
-// run itself, so all can be read first and all written after.
+// run itself, so all can be read first and all written after, each as at most two straight copies.
+// Short runs are cheaper one entry at a time than the copies' set-up.
 void DspEngine::delayWeq(double* buffer, double* ring, double* leaving, int index, int mask, int count) noexcept {
-  if (count + 3 > mask + 1) {
+  constexpr int kShortRun = 16;
+  if (count + 3 > mask + 1 || count < kShortRun) {
     for (int i = 0; i < count; ++i) {
       ring[(index + i) & mask] = buffer[i];
       buffer[i] = ring[(index + i + 3) & mask];
     }
     return;
   }
-  for (int i = 0; i < count; ++i) leaving[i] = ring[(index + 3 + i) & mask];
-  for (int i = 0; i < count; ++i) ring[(index + i) & mask] = buffer[i];
+  copyFromRing(ring, mask, (index + 3) & mask, leaving, count);
+  copyToRing(buffer, ring, mask, index & mask, count);
   std::copy_n(leaving, count, buffer);
 }
 

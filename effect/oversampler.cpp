@@ -1,8 +1,11 @@
 #include "effect/oversampler.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <utility>
@@ -77,7 +80,6 @@ constexpr int vectorsPerChunk(int lanes) noexcept {
 // Outputs of the widest chunk (eight lanes); buffers are padded to whole chunks of it, which are whole
 // chunks of every narrower width too.
 constexpr int kLanesPerChunk = vectorsPerChunk(8) * 8;
-constexpr int kTapPadding = 8;
 
 // Outputs the chunks compute for count requested ones; the inputs beyond count that they read must be 0.
 constexpr int paddedLength(int count) noexcept {
@@ -88,14 +90,14 @@ typedef double TwoDoubles __attribute__((vector_size(2 * sizeof(double))));
 typedef double FourDoubles __attribute__((vector_size(4 * sizeof(double))));
 typedef double EightDoubles __attribute__((vector_size(8 * sizeof(double))));
 
-// out[k] = sum over j of taps[j] * (forward[k + j] + backward[k - j]), added up from 0 in the order of j,
-// for k < count rounded up to whole chunks: callers pad their buffers, and taps to pairs + kTapPadding. Outputs run across the vector
-// lanes, so each one sees exactly the operations of the scalar loop.
+// out[k] = sum over j of taps[j] * (forward[k + j] + forward[k - 1 - j]), added up from 0 in the order of j,
+// for k < count rounded up to whole chunks: callers pad their buffers, and taps with eight more.
+// Outputs run across the vector lanes, so each one sees exactly the operations of the scalar loop.
 template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double), std::size_t... Lane>
-[[gnu::always_inline]] inline void pairSumsWith(const double* taps, int pairs, const double* forward,
-                                                const double* backward, double* out, int count,
-                                                std::index_sequence<Lane...>) noexcept {
+[[gnu::always_inline]] inline void pairSumsWith(const double* taps, int pairs, const double* forward, double* out,
+                                                int count, std::index_sequence<Lane...>) noexcept {
   constexpr int kVectors = vectorsPerChunk(Lanes);
+  const double* const backward = forward - 1;
   for (int k = 0; k < count; k += kVectors * Lanes) {
     Vector sum[kVectors] = {};
     for (int j = 0; j < pairs; ++j) {
@@ -115,30 +117,77 @@ template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double), std::siz
   }
 }
 
-void pairSumsSse2(const double* taps, int pairs, const double* forward, const double* backward, double* out,
-                  int count) noexcept {
-  pairSumsWith<TwoDoubles>(taps, pairs, forward, backward, out, count, std::make_index_sequence<2>{});
+// The same sums for AVX-512, where a load not aligned to 64 bytes straddles two cache lines and takes
+// two of the load unit's slots: with unaligned windows alone the loads, not the adders, set the pace.
+// forward must be 64-byte aligned and pairs a multiple of 8. At pair j = 8a + b, the forward window is
+// cut by a lane shift from the aligned vectors at a and a + 1; the backward window, which moves the
+// other way, is loaded unaligned for b < 4 and cut from aligned vectors for the others, which shares
+// the work between the load unit and the shuffles. Each output still takes exactly the scalar loop's
+// operations in the order of j.
+template <int Shift>
+[[gnu::target("avx512f"), gnu::always_inline]] inline EightDoubles shiftedBy(EightDoubles low,
+                                                                             EightDoubles high) noexcept {
+  if constexpr (Shift == 0)
+    return low;
+  else
+    // An instruction of its own, as a generic shuffle may be turned back into the unaligned load. The
+    // masked form keeps every lane; the plain one's undefined source upsets the compiler's warnings.
+    return reinterpret_cast<EightDoubles>(_mm512_mask_alignr_epi64(
+        reinterpret_cast<__m512i>(low), 0xff, reinterpret_cast<__m512i>(high), reinterpret_cast<__m512i>(low), Shift));
 }
 
-[[gnu::target("avx2")]] void pairSumsAvx2(const double* taps, int pairs, const double* forward, const double* backward,
-                                          double* out, int count) noexcept {
-  pairSumsWith<FourDoubles>(taps, pairs, forward, backward, out, count, std::make_index_sequence<4>{});
-}
-
-[[gnu::target("avx512f")]] void pairSumsAvx512(const double* taps, int pairs, const double* forward,
-                                              const double* backward, double* out, int count) noexcept {
-  pairSumsWith<EightDoubles>(taps, pairs, forward, backward, out, count, std::make_index_sequence<8>{});
-}
-
-using PairSums = void (*)(const double*, int, const double*, const double*, double*, int) noexcept;
-
-PairSums pairSums(Oversampler::Vectorisation v) noexcept {
-  switch (v) {
-    case Oversampler::Vectorisation::kAvx512: return pairSumsAvx512;
-    case Oversampler::Vectorisation::kAvx2: return pairSumsAvx2;
-    case Oversampler::Vectorisation::kSse2: break;
+// Pair a + B of Vectors vectors of outputs: after[v] holds forward[a + 8v ...], before[v] forward[8v - a - 8 ...].
+template <int Vectors, int B>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void alignedPairStep(const EightDoubles* after,
+                                                                           const EightDoubles* before,
+                                                                           const double* backward, double tapValue,
+                                                                           EightDoubles* sum) noexcept {
+  const EightDoubles tap = {tapValue, tapValue, tapValue, tapValue, tapValue, tapValue, tapValue, tapValue};
+  for (int v = 0; v < Vectors; ++v) {
+    EightDoubles older;
+    if constexpr (B < 4)
+      std::memcpy(&older, backward + 8 * v - B, sizeof older);
+    else
+      older = shiftedBy<7 - B>(before[v], before[v + 1]);
+    sum[v] += tap * (shiftedBy<B>(after[v], after[v + 1]) + older);
   }
-  return pairSumsSse2;
+}
+
+template <int Vectors, std::size_t... B>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void alignedPairChunk(const double* taps, int pairs,
+                                                                            const double* forward, double* out,
+                                                                            std::index_sequence<B...>) noexcept {
+  EightDoubles sum[Vectors] = {};
+  for (int a = 0; a < pairs; a += 8) {
+    EightDoubles after[Vectors + 1];
+    EightDoubles before[Vectors + 1];
+    for (int v = 0; v <= Vectors; ++v) {
+      std::memcpy(&after[v], forward + a + 8 * v, sizeof after[v]);
+      std::memcpy(&before[v], forward - a - 8 + 8 * v, sizeof before[v]);
+    }
+    (alignedPairStep<Vectors, static_cast<int>(B)>(after, before, forward - 1 - a, taps[a + B], sum), ...);
+  }
+  std::memcpy(out, sum, sizeof sum);
+}
+
+// Two vectors of outputs at a time measured fastest: more hold too many windows for the registers.
+// g++'s predictive commoning would carry the backward windows that the next eight pairs read again
+// across the loop, far more of them than there are registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define EMBERLINE_NO_PREDICTIVE_COMMONING gnu::optimize("no-predictive-commoning")
+#else
+#define EMBERLINE_NO_PREDICTIVE_COMMONING
+#endif
+[[gnu::target("avx512f"), EMBERLINE_NO_PREDICTIVE_COMMONING]] void pairSumsAlignedAvx512(const double* taps, int pairs,
+                                                                                         const double* forward,
+                                                                                         double* out,
+                                                                                         int count) noexcept {
+  assert(reinterpret_cast<std::uintptr_t>(forward) % 64 == 0 && pairs % 8 == 0);
+  constexpr int kVectors = 2;
+  int k = 0;
+  for (; k + 8 * kVectors <= count; k += 8 * kVectors)
+    alignedPairChunk<kVectors>(taps, pairs, forward + k, out + k, std::make_index_sequence<8>{});
+  for (; k < count; k += 8) alignedPairChunk<1>(taps, pairs, forward + k, out + k, std::make_index_sequence<8>{});
 }
 
 Oversampler::Vectorisation widestSupported() noexcept {
@@ -149,6 +198,118 @@ Oversampler::Vectorisation widestSupported() noexcept {
 
 constexpr int kUpPairsMax = 64;
 constexpr int kDecimatorHistory = SampleHistory::kSize;
+constexpr int kHeldPairs = kDecimatorHistory / 2;
+
+// The filters' vector loops, one set per vector width. Each width's set is compiled for its own
+// instruction set, the copies and phase splits around the sums included.
+struct Sse2Sums {
+  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
+                                          int count) noexcept {
+    pairSumsWith<TwoDoubles>(taps, pairs, forward, out, count, std::make_index_sequence<2>{});
+  }
+};
+struct Avx2Sums {
+  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
+                                          int count) noexcept {
+    pairSumsWith<FourDoubles>(taps, pairs, forward, out, count, std::make_index_sequence<4>{});
+  }
+};
+struct Avx512Sums {
+  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
+                                          int count) noexcept {
+    pairSumsAlignedAvx512(taps, pairs, forward, out, count);
+  }
+};
+
+// Each input yields the value halfway between the inputs of ages pairs + 1 and pairs, then the input of
+// age pairs itself: the delay is 2 pairs + 1 samples of the doubled rate.
+template <typename Width>
+[[gnu::always_inline]] inline void upsampleFirWith(const double* pairTaps, int pairs, double centreTap,
+                                                   SampleHistory& history, double* buffer, int n) noexcept {
+  const int held = 2 * pairs;  // ages 1..2 pairs feed the first output
+  // The held history, then the inputs, then zeros the last chunk may read. With pairs a multiple of 8,
+  // the forward windows start 64-byte aligned.
+  alignas(64) std::array<double, 2 * kUpPairsMax + Oversampler::kMaxUpsampleInput + kLanesPerChunk> line;
+  history.copyNewest(held, line.data());
+  std::copy_n(buffer, n, line.data() + held);
+  std::fill_n(line.begin() + held + n, paddedLength(n) - n, 0.0);
+  history.pushAll(buffer, n);
+
+  alignas(64) std::array<double, Oversampler::kMaxUpsampleInput + kLanesPerChunk> sums;
+  const double* const newest = line.data() + held;  // newest[k] is the input k
+  Width::sums(pairTaps, pairs, newest - pairs, sums.data(), n);
+  for (int k = 0; k < n; ++k) {
+    buffer[2 * k] = sums[k];
+    buffer[2 * k + 1] = centreTap * newest[k - pairs];
+  }
+}
+
+// Only samples at odd ages from the newest of a pair meet the side taps, and only the one under the
+// centre comes from the other phase: history and input are split into their two phases, oldest first.
+template <typename Width>
+[[gnu::always_inline]] inline void decimateFirWith(const double* pairTaps, double centreTap, SampleHistory& history,
+                                                   double* buffer, int n) noexcept {
+  // Of the second phase only the samples under the centre tap are read, from the pair before the first
+  // output's on.
+  constexpr int kSecondFrom = kHeldPairs - kDecimatorPairs - 1;
+  const double* const held = history.newest() - (kDecimatorHistory - 1);
+  alignas(64) std::array<double, kHeldPairs + Oversampler::kMaxUpsampleInput + kLanesPerChunk> first;
+  alignas(64) std::array<double, kDecimatorPairs + 1 + Oversampler::kMaxUpsampleInput> second;
+  for (int i = 0; i < kHeldPairs; ++i) first[i] = held[2 * i];
+  for (int i = kSecondFrom; i < kHeldPairs; ++i) second[i - kSecondFrom] = held[2 * i + 1];
+  for (int k = 0; k < n; ++k) {
+    first[kHeldPairs + k] = buffer[2 * k];
+    second[kHeldPairs - kSecondFrom + k] = buffer[2 * k + 1];
+  }
+  std::fill_n(first.begin() + kHeldPairs + n, paddedLength(n) - n, 0.0);
+  history.pushAll(buffer, 2 * n);
+
+  // Output k reads the pair before its own: the newest sample of age 0 is the second phase's k - 1.
+  alignas(64) std::array<double, Oversampler::kMaxUpsampleInput + kLanesPerChunk> sums;
+  const double* const firstAt = first.data() + kHeldPairs - kDecimatorPairs;  // 64-byte aligned
+  Width::sums(pairTaps, kDecimatorPairs, firstAt, sums.data(), n);
+  for (int k = 0; k < n; ++k) buffer[k] = sums[k] + centreTap * second[k];
+}
+
+using UpsampleFir = void (*)(const double*, int, double, SampleHistory&, double*, int) noexcept;
+using DecimateFir = void (*)(const double*, double, SampleHistory&, double*, int) noexcept;
+
+void upsampleFirSse2(const double* taps, int pairs, double centre, SampleHistory& h, double* b, int n) noexcept {
+  upsampleFirWith<Sse2Sums>(taps, pairs, centre, h, b, n);
+}
+[[gnu::target("avx2")]] void upsampleFirAvx2(const double* taps, int pairs, double centre, SampleHistory& h, double* b,
+                                             int n) noexcept {
+  upsampleFirWith<Avx2Sums>(taps, pairs, centre, h, b, n);
+}
+[[gnu::target("avx512f")]] void upsampleFirAvx512(const double* taps, int pairs, double centre, SampleHistory& h,
+                                                  double* b, int n) noexcept {
+  upsampleFirWith<Avx512Sums>(taps, pairs, centre, h, b, n);
+}
+void decimateFirSse2(const double* taps, double centre, SampleHistory& h, double* b, int n) noexcept {
+  decimateFirWith<Sse2Sums>(taps, centre, h, b, n);
+}
+[[gnu::target("avx2")]] void decimateFirAvx2(const double* taps, double centre, SampleHistory& h, double* b,
+                                             int n) noexcept {
+  decimateFirWith<Avx2Sums>(taps, centre, h, b, n);
+}
+[[gnu::target("avx512f")]] void decimateFirAvx512(const double* taps, double centre, SampleHistory& h, double* b,
+                                                  int n) noexcept {
+  decimateFirWith<Avx512Sums>(taps, centre, h, b, n);
+}
+
+struct FirLoops {
+  UpsampleFir upsample;
+  DecimateFir decimate;
+};
+
+FirLoops firLoops(Oversampler::Vectorisation v) noexcept {
+  switch (v) {
+    case Oversampler::Vectorisation::kAvx512: return {upsampleFirAvx512, decimateFirAvx512};
+    case Oversampler::Vectorisation::kAvx2: return {upsampleFirAvx2, decimateFirAvx2};
+    case Oversampler::Vectorisation::kSse2: break;
+  }
+  return {upsampleFirSse2, decimateFirSse2};
+}
 
 }  // namespace
 
@@ -169,6 +330,33 @@ void SampleHistory::pushAll(const double* x, int n) noexcept {
   };
   copy(x + skipped, firstRun, start);
   copy(x + skipped + firstRun, kept - firstRun, 0);
+  newestIndex = (newestIndex + n) & (kSize - 1);
+}
+
+namespace {
+
+// from, the two halves of the history and the buffer never overlap: what comes out is at least n pushes
+// older than what goes in, and at most kSize - n, so it lies elsewhere in the history.
+void exchangeRun(const double* __restrict from, double* __restrict lower, double* __restrict upper,
+                 double* __restrict buffer, int count) noexcept {
+  for (int k = 0; k < count; ++k) {
+    const double leaving = from[k];
+    lower[k] = buffer[k];
+    upper[k] = buffer[k];
+    buffer[k] = leaving;
+  }
+}
+
+}  // namespace
+
+void SampleHistory::exchangeAged(int age, double* buffer, int n) noexcept {
+  assert(n >= 1 && n <= age && n + age <= kSize);
+  // The samples that come out are all held already: ages age - 1 down to age - n, oldest first.
+  const double* const from = newest() - (age - 1);
+  const int start = (newestIndex + 1) & (kSize - 1);
+  const int first = std::min(n, kSize - start);
+  exchangeRun(from, samples.data() + start, samples.data() + start + kSize, buffer, first);
+  exchangeRun(from + first, samples.data(), samples.data() + kSize, buffer + first, n - first);
   newestIndex = (newestIndex + n) & (kSize - 1);
 }
 
@@ -213,6 +401,7 @@ Oversampler::Oversampler(int modeFlags) noexcept : flags(modeFlags), vectorWidth
                                                         : std::span<double>(upTable255);
       // Every other output of the up-sampler is an inserted zero, which halves the level; 2 restores it.
       designHalfBand(table, up->window, 2.0);
+      for (int j = 0; j < upAge; ++j) upPairTaps[j] = table[up->taps / 2 + 2 * j + 1];
     }
   }
 
@@ -224,7 +413,10 @@ Oversampler::Oversampler(int modeFlags) noexcept : flags(modeFlags), vectorWidth
     downKind = down->flag == kDecimate ? DownKind::kDecimate
                : down->flag == kFirDecimator ? DownKind::kFir
                                               : DownKind::kDecimateDelayed;
-    if (downKind == DownKind::kFir) designHalfBand(downTable255, HalfBandWindow::kHann, 1.0);
+    if (downKind == DownKind::kFir) {
+      designHalfBand(downTable255, HalfBandWindow::kHann, 1.0);
+      for (int j = 0; j < kDecimatorPairs; ++j) downPairTaps[j] = downTable255[kDecimatorTaps / 2 + 2 * j + 1];
+    }
   }
 
   reset();
@@ -260,9 +452,10 @@ void Oversampler::upsample(double* buffer, int n) noexcept {
   assert(n <= kMaxUpsampleInput);
   n = std::clamp(n, 0, kMaxUpsampleInput);
   const UpKind kind = (flags & kRepeat) != 0 ? UpKind::kNone : upKind;
-  if (kind != UpKind::kFir) return upsampleReference(buffer, n);
-  upsampleFir(buffer, n, output.data());
-  std::copy_n(output.data(), 2 * n, buffer);
+  // A single sample costs the plain loop no more than the vector loop's one chain, without the copies.
+  if (kind != UpKind::kFir || n == 1) return upsampleReference(buffer, n);
+  const double centre = upsamplerTaps()[upTapCount / 2];
+  firLoops(vectorWidth).upsample(upPairTaps.data(), upAge, centre, upHistory, buffer, n);
 }
 
 void Oversampler::upsampleReference(double* buffer, int n) noexcept {
@@ -284,28 +477,6 @@ void Oversampler::upsampleReference(double* buffer, int n) noexcept {
 
 // Each input yields the value halfway between the inputs of ages upAge + 1 and upAge, then the input
 // of age upAge itself: the delay is 2 upAge + 1 samples of the doubled rate.
-void Oversampler::upsampleFir(const double* in, int n, double* out) noexcept {
-  const double* const centre = upsamplerTaps().data() + upTapCount / 2;
-  const int pairs = upAge;
-  const int held = 2 * pairs;  // ages 1..2 pairs feed the first output
-  // The held history, then the inputs, then zeros the last chunk may read.
-  std::array<double, 2 * kUpPairsMax + kMaxUpsampleInput + kLanesPerChunk> line;
-  upHistory.copyNewest(held, line.data());
-  std::copy_n(in, n, line.data() + held);
-  std::fill_n(line.begin() + held + n, paddedLength(n) - n, 0.0);
-  std::array<double, kUpPairsMax + kTapPadding> taps{};
-  for (int j = 0; j < pairs; ++j) taps[j] = centre[2 * j + 1];
-
-  std::array<double, kMaxUpsampleInput + kLanesPerChunk> sums;
-  const double* const newest = line.data() + held;  // newest[k] is in[k]
-  pairSums(vectorWidth)(taps.data(), pairs, newest - pairs, newest - pairs - 1, sums.data(), n);
-  for (int k = 0; k < n; ++k) {
-    out[2 * k] = sums[k];
-    out[2 * k + 1] = centre[0] * newest[k - pairs];
-  }
-  upHistory.pushAll(in, n);
-}
-
 void Oversampler::upsampleFirReference(const double* in, int n, double* out) noexcept {
   const double* const centre = upsamplerTaps().data() + upTapCount / 2;
   const int pairs = upAge;
@@ -331,35 +502,10 @@ void Oversampler::upsamplePolynomial(const double* in, int n, double* out) noexc
 }
 
 void Oversampler::downsample(double* buffer, int twoN) noexcept {
-  const int n = std::clamp(twoN / 2, 0, kMaxUpsampleInput);
-  if (downKind != DownKind::kFir || twoN / 2 > kMaxUpsampleInput) return downsampleReference(buffer, twoN);
-  const double* const centre = downTable255.data() + kDecimatorTaps / 2;
-  // Only samples at odd ages from the newest of a pair meet the side taps, and only the one under the
-  // centre comes from the other phase: split history and input into their two phases, oldest first.
-  constexpr int kHeldPairs = kDecimatorHistory / 2;
-  std::array<double, kDecimatorHistory> held;
-  downHistory.copyNewest(kDecimatorHistory, held.data());
-  std::array<double, kHeldPairs + kMaxUpsampleInput + kLanesPerChunk> first;
-  std::array<double, kHeldPairs + kMaxUpsampleInput> second;
-  for (int i = 0; i < kHeldPairs; ++i) {
-    first[i] = held[2 * i];
-    second[i] = held[2 * i + 1];
-  }
-  for (int k = 0; k < n; ++k) {
-    first[kHeldPairs + k] = buffer[2 * k];
-    second[kHeldPairs + k] = buffer[2 * k + 1];
-  }
-  std::fill_n(first.begin() + kHeldPairs + n, paddedLength(n) - n, 0.0);
-
-  // Output k reads the pair before its own: the newest sample of age 0 is second[kHeldPairs + k - 1].
-  std::array<double, kMaxUpsampleInput + kLanesPerChunk> sums;
-  const double* const firstAt = first.data() + kHeldPairs - kDecimatorPairs;
-  std::array<double, kDecimatorPairs + kTapPadding> taps{};
-  for (int j = 0; j < kDecimatorPairs; ++j) taps[j] = centre[2 * j + 1];
-  pairSums(vectorWidth)(taps.data(), kDecimatorPairs, firstAt, firstAt - 1, sums.data(), n);
-  downHistory.pushAll(buffer, 2 * n);
-  const double* const centreSamples = second.data() + kHeldPairs - kDecimatorPairs - 1;
-  for (int k = 0; k < n; ++k) buffer[k] = sums[k] + centre[0] * centreSamples[k];
+  if (downKind != DownKind::kFir || twoN / 2 > kMaxUpsampleInput || twoN / 2 == 1)
+    return downsampleReference(buffer, twoN);
+  const int n = std::max(twoN, 0) / 2;
+  firLoops(vectorWidth).decimate(downPairTaps.data(), downTable255[kDecimatorTaps / 2], downHistory, buffer, n);
 }
 
 void Oversampler::downsampleReference(double* buffer, int twoN) noexcept {
@@ -399,14 +545,16 @@ void Oversampler::postDelay(double* buffer, int n) noexcept {
 
 // The same as pushing each sample and reading the one of the given age, a run of samples at a time.
 void Oversampler::delayThrough(SampleHistory& history, int age, double* buffer, int n) noexcept {
-  if (n <= age) {
-    // Every sample that comes out is already held: the ages age - 1 down to age - n, oldest first.
-    std::array<double, SampleHistory::kSize> out;
-    std::memcpy(out.data(), history.newest() - (age - 1), static_cast<std::size_t>(n) * sizeof(double));
-    history.pushAll(buffer, n);
-    std::copy_n(out.data(), n, buffer);
+  // Below about a dozen samples the plain loop is cheaper than setting up the copies.
+  constexpr int kShortRun = 12;
+  if (n < kShortRun) {
+    for (int k = 0; k < n; ++k) {
+      history.push(buffer[k]);
+      buffer[k] = history.at(age);
+    }
     return;
   }
+  if (n <= age && n + age <= SampleHistory::kSize) return history.exchangeAged(age, buffer, n);
   constexpr int kRun = SampleHistory::kSize;
   std::array<double, SampleHistory::kSize + kRun> line;
   for (int done = 0; done < n; done += kRun) {

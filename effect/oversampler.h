@@ -34,6 +34,9 @@ class SampleHistory {
   void copyNewest(int count, double* out) const noexcept;
   // Same state as pushing each of the n samples in turn.
   void pushAll(const double* x, int n) noexcept;
+  // Same as pushing each of the n samples of buffer and replacing it with the sample of the given age,
+  // for runs no longer than that age (1 <= n <= age, n + age <= kSize).
+  void exchangeAged(int age, double* buffer, int n) noexcept;
 
  private:
   std::array<double, 2 * kSize> samples{};
@@ -95,7 +98,6 @@ class Oversampler {
   enum class UpKind { kNone, kPolynomial, kFir };
   enum class DownKind { kNone, kDecimate, kFir, kDecimateDelayed };
 
-  void upsampleFir(const double* in, int n, double* out) noexcept;
   void upsampleFirReference(const double* in, int n, double* out) noexcept;
   void upsamplePolynomial(const double* in, int n, double* out) noexcept;
   static void delayThrough(SampleHistory& history, int age, double* buffer, int n) noexcept;
@@ -119,6 +121,9 @@ class Oversampler {
   std::array<double, 127> upTable127{};
   std::array<double, 255> upTable255{};
   std::array<double, 255> downTable255{};
+  // The side tap of each symmetric pair, nearest the centre first, padded with zeros for the vector loops.
+  std::array<double, 64 + 8> upPairTaps{};
+  std::array<double, 64 + 8> downPairTaps{};
 
   std::array<double, 2 * kMaxUpsampleInput> output{};
   std::array<double, 4> polynomialHistory{};

@@ -70,6 +70,16 @@ class OversamplerEquivalence : public ::testing::TestWithParam<Mode> {
     return out;
   }
 
+  // The delays in turn on a and b, each to its form; the first sample that differs after either, or -1.
+  int delayBoth(std::vector<double>& a, std::vector<double>& b, int n) {
+    fast.preDelay(a.data(), n);
+    plain.preDelayReference(b.data(), n);
+    if (const int at = firstDifference(a, b); at >= 0) return at;
+    fast.postDelay(a.data(), n);
+    plain.postDelayReference(b.data(), n);
+    return firstDifference(a, b);
+  }
+
   Oversampler fast{GetParam().flags};
   Oversampler plain{GetParam().flags};
 };
@@ -115,12 +125,7 @@ TEST_P(OversamplerEquivalence, DelaysMatchAndLeaveTheSameHistories) {
   for (const int n : pieces(static_cast<int>(in.size()), 700, 13)) {
     std::vector<double> a(in.begin() + at, in.begin() + at + n);
     std::vector<double> b = a;
-    fast.preDelay(a.data(), n);
-    plain.preDelayReference(b.data(), n);
-    ASSERT_EQ(firstDifference(a, b), -1) << "pre-delay at " << at << " of " << n;
-    fast.postDelay(a.data(), n);
-    plain.postDelayReference(b.data(), n);
-    ASSERT_EQ(firstDifference(a, b), -1) << "post-delay at " << at << " of " << n;
+    ASSERT_EQ(delayBoth(a, b, n), -1) << "delaying the piece at " << at << " of " << n;
     at += n;
   }
   // Oversampling switched on after the delays ran reads the histories they left.
@@ -131,6 +136,35 @@ TEST_P(OversamplerEquivalence, DelaysMatchAndLeaveTheSameHistories) {
   fast.downsample(a.data(), 128);
   plain.downsampleReference(b.data(), 128);
   EXPECT_EQ(firstDifference(a, b), -1);
+}
+
+// Every short run length, and lengths just around the vector loops' chunks: each length over and over,
+// so that runs start at every place in the histories, with the filters and the delays taking turns
+// on the same histories as WEQ switched on and off would.
+constexpr int kRunLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                               14, 15, 16, 17, 23, 24, 31, 32, 33, 40, 63, 64, 65};
+
+TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
+  const std::vector<double> in = awkwardSignal(1200, 17);
+  for (const int n : kRunLengths) {
+    for (int at = 0, run = 0; at + n <= static_cast<int>(in.size()); at += n, ++run) {
+      std::vector<double> a(in.begin() + at, in.begin() + at + n);
+      a.resize(2 * n);
+      std::vector<double> b = a;
+      if ((run / 7) % 2 == 0) {
+        fast.upsample(a.data(), n);
+        plain.upsampleReference(b.data(), n);
+        ASSERT_EQ(firstDifference(a, b), -1) << "upsampling run " << run << " of " << n;
+        fast.downsample(a.data(), 2 * n);
+        plain.downsampleReference(b.data(), 2 * n);
+        ASSERT_EQ(firstDifference(a, b), -1) << "decimating run " << run << " of " << n;
+      } else {
+        a.resize(n);
+        b.resize(n);
+        ASSERT_EQ(delayBoth(a, b, n), -1) << "delaying run " << run << " of " << n;
+      }
+    }
+  }
 }
 
 std::vector<Mode> allModes() {
