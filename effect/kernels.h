@@ -50,8 +50,9 @@ struct KernelScratch {
   PairRun meterGain;  // the smallest band gain times the limiter's
   PairRun out;
   Run otherOut;
-  std::array<PairRun, 2> bypassed;  // the bypass kernel's bounded input and input with the offset
+  std::array<PairRun, 2> bypassed;        // the bypass kernel's bounded input and input with the offset
   std::array<steps::RunSetup, 3> setups;  // by steps::Wiring, while DspEngine::setupsCurrent holds
+  fast::Vectorisation vectorisation = fast::widestVectorisation();
 };
 
 class Kernels {

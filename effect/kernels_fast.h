@@ -26,6 +26,14 @@ namespace effect::fast {
 // Samples one stage handles at once; longer kernel runs are cut into runs of this length.
 inline constexpr int kRunLength = 2 * kMaxPiece;
 
+// The vector units a kernel may use, chosen at run time: the widest this CPU offers unless a test picks one.
+using Vectorisation = Oversampler::Vectorisation;
+inline Vectorisation widestVectorisation() noexcept {
+  for (const Vectorisation v : {Vectorisation::kAvx512, Vectorisation::kAvx2})
+    if (Oversampler::supports(v)) return v;
+  return Vectorisation::kSse2;
+}
+
 // Two doubles that take the same operations: left and right, or two detectors.
 typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
 typedef std::int64_t PairBits __attribute__((vector_size(2 * sizeof(double))));
@@ -574,6 +582,7 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
   std::array<SmootherLanes, N> fast;
   std::array<SmootherLanes, N> slow;
   std::array<Pair, N> env;
+  std::array<bool, N> extraScaled;
   for (int n = 0; n < N; ++n) {
     if constexpr (shared) {
       fast[n] = SmootherLanes::load(d[n]->detector[0]->fast, d[n]->detector[0]->slow);
@@ -582,6 +591,7 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
       slow[n] = SmootherLanes::load(d[n]->detector[0]->slow, d[n]->detector[1]->slow);
     }
     env[n] = Pair{d[n]->detector[0]->env, d[n]->detector[1]->env};
+    extraScaled[n] = d[n]->law.extraScale[0] != 1.0 || d[n]->law.extraScale[1] != 1.0;
   }
   const Pair zero = both(0.0);
   const Pair tiny = both(1e-6);
@@ -614,7 +624,9 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
         // steps::follow's Auto branch: its factor does not depend on the envelope.
         const Pair r = law.ratio * maxOf(f, zero) / (maxOf(s, zero) + tiny);
         const Pair factor = law.slope * r / (r + one) + law.base;
-        down = e + diff * law.fall * factor * law.scale * law.extraScale;
+        const Pair scaled = diff * law.fall * factor * law.scale;
+        // x * 1 is x, bit for bit: the multiplication leaves the envelope's chain when it changes nothing.
+        down = e + (extraScaled[n] ? scaled * law.extraScale : scaled);
       } else {
         down = e + diff * law.fall;
       }
@@ -689,14 +701,236 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
     detectorGains<N, shape, smoothInline, false>(d, p, gains, fastOut, slowOut, count);
 }
 
+// All pairs' detectors in one wide vector, for runs of two or three pairs: lane 2n + k holds pair n's
+// lane k, and spare lanes repeat pair 0 (their results go nowhere). Each lane takes the operations of
+// the loop above in the same order, so only the width changes; the divisions, the costliest
+// operations, then cost one instruction for all pairs.
+#pragma GCC diagnostic push
+// The wide helpers are always inlined into functions built for the unit that holds them, so no call
+// passes a wide vector in a way the ABI changes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+typedef double Octet __attribute__((vector_size(8 * sizeof(double))));
+
+template <typename V>
+inline constexpr int kWidth = sizeof(V) / sizeof(double);
+
+// The pairs' values side by side.
+template <typename V, int N>
+[[gnu::always_inline]] inline void spread(V& out, const std::array<Pair, N>& pairs) noexcept {
+  for (int j = 0; j < kWidth<V>; ++j) out[j] = j < 2 * N ? pairs[j / 2][j % 2] : pairs[0][j % 2];
+}
+template <typename V, int N, typename Member>
+[[gnu::always_inline]] inline void spread(V& out, const std::array<const SmootherLanes*, N>& s, Member m) noexcept {
+  std::array<Pair, N> pairs;
+  for (int n = 0; n < N; ++n) pairs[n] = s[n]->*m;
+  spread<V, N>(out, pairs);
+}
+template <typename V>
+[[gnu::always_inline]] inline void pairOf(const V& v, int n, Pair& out) noexcept {
+  out = Pair{v[2 * n], v[2 * n + 1]};
+}
+
+template <typename V>
+struct WideSmoother {
+  V b0, b1, b2, a1, a2, offset, x0, x1, x2, y0, y1, y2;
+
+  template <int N>
+  [[gnu::always_inline]] void load(const std::array<const SmootherLanes*, N>& s) noexcept {
+    spread<V, N>(b0, s, &SmootherLanes::b0);
+    spread<V, N>(b1, s, &SmootherLanes::b1);
+    spread<V, N>(b2, s, &SmootherLanes::b2);
+    spread<V, N>(a1, s, &SmootherLanes::a1);
+    spread<V, N>(a2, s, &SmootherLanes::a2);
+    spread<V, N>(offset, s, &SmootherLanes::offset);
+    spread<V, N>(x0, s, &SmootherLanes::x0);
+    spread<V, N>(x1, s, &SmootherLanes::x1);
+    spread<V, N>(x2, s, &SmootherLanes::x2);
+    spread<V, N>(y0, s, &SmootherLanes::y0);
+    spread<V, N>(y1, s, &SmootherLanes::y1);
+    spread<V, N>(y2, s, &SmootherLanes::y2);
+  }
+  // The state goes back into pair n's lanes.
+  [[gnu::always_inline]] void store(SmootherLanes& s, int n) const noexcept {
+    pairOf<V>(offset, n, s.offset);
+    pairOf<V>(x0, n, s.x0);
+    pairOf<V>(x1, n, s.x1);
+    pairOf<V>(x2, n, s.x2);
+    pairOf<V>(y0, n, s.y0);
+    pairOf<V>(y1, n, s.y1);
+    pairOf<V>(y2, n, s.y2);
+  }
+  // SmootherLanes::step
+  [[gnu::always_inline]] void step(const V& x, V& out) noexcept {
+    offset = -offset;
+    x0 = x + offset;
+    y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x0;
+    y2 = y1;
+    y1 = y0 + offset;
+    out = y0;
+  }
+};
+
+template <typename V, int N, GainShape shape, bool autoOn, int kneeMode>
+[[gnu::always_inline]] inline void wideDetectorGains(const std::array<DetectorLanes*, N>& d,
+                                                     const std::array<std::array<Pair, kRunLength>, N>& p,
+                                                     std::array<std::array<Pair, kRunLength>, N>& gains,
+                                                     int count) noexcept {
+  std::array<SmootherLanes, N> fastPairs;
+  std::array<SmootherLanes, N> slowPairs;
+  std::array<const SmootherLanes*, N> fastOf;
+  std::array<const SmootherLanes*, N> slowOf;
+  std::array<Pair, N> envs, rises, falls, ratios, slopes, bases, scales, extras, knees, us, senses, saturations;
+  bool extraScaled = false;
+  for (int n = 0; n < N; ++n) {
+    fastPairs[n] = SmootherLanes::load(d[n]->detector[0]->fast, d[n]->detector[1]->fast);
+    slowPairs[n] = SmootherLanes::load(d[n]->detector[0]->slow, d[n]->detector[1]->slow);
+    fastOf[n] = &fastPairs[n];
+    slowOf[n] = &slowPairs[n];
+    envs[n] = Pair{d[n]->detector[0]->env, d[n]->detector[1]->env};
+    const FollowLanes& law = d[n]->law;
+    rises[n] = law.rise, falls[n] = law.fall, ratios[n] = law.ratio, slopes[n] = law.slope;
+    bases[n] = law.base, scales[n] = law.scale, extras[n] = law.extraScale;
+    extraScaled = extraScaled || law.extraScale[0] != 1.0 || law.extraScale[1] != 1.0;
+    const CurveLanes& c = d[n]->curve;
+    knees[n] = c.knee, us[n] = c.u, senses[n] = c.sense, saturations[n] = c.saturation;
+  }
+  WideSmoother<V> fast;
+  WideSmoother<V> slow;
+  fast.template load<N>(fastOf);
+  slow.template load<N>(slowOf);
+  V env, rise, fall, ratio, slope, base, scale, extra, knee, u, sense, saturation;
+  spread<V, N>(env, envs);
+  spread<V, N>(rise, rises);
+  spread<V, N>(fall, falls);
+  spread<V, N>(ratio, ratios);
+  spread<V, N>(slope, slopes);
+  spread<V, N>(base, bases);
+  spread<V, N>(scale, scales);
+  spread<V, N>(extra, extras);
+  spread<V, N>(knee, knees);
+  spread<V, N>(u, us);
+  spread<V, N>(sense, senses);
+  spread<V, N>(saturation, saturations);
+  const V zero = V{} * 0.0;
+  const V one = zero + 1.0;
+  const V two = zero + 2.0;
+  const V tiny = zero + 1e-6;
+  const V floor = zero + steps::kEnvelopeFloor;
+  for (int i = 0; i < count; ++i) {
+    V pi;
+    std::array<Pair, N> peaks;
+    for (int n = 0; n < N; ++n) peaks[n] = p[n][i];
+    spread<V, N>(pi, peaks);
+    V f;
+    V s;
+    fast.step(pi, f);
+    slow.step(pi, s);
+    const V e = env;
+    const V diff = pi - e;
+    const V up = e + diff * rise;
+    V down;
+    if constexpr (autoOn) {
+      // maxOf's choice, written out: maxpd answers its first operand only when it compares larger.
+      const V r = ratio * (zero > f ? zero : f) / ((zero > s ? zero : s) + tiny);
+      const V factor = slope * r / (r + one) + base;
+      const V scaled = diff * fall * factor * scale;
+      // x * 1 is x, bit for bit: lanes whose extra scale is 1 lose nothing when all skip it.
+      down = e + (extraScaled ? scaled * extra : scaled);
+    } else {
+      down = e + diff * fall;
+    }
+    const V chosen = pi > e ? up : down;
+    const V next = floor > chosen ? floor : chosen;
+    env = next;
+    V gain;
+    if constexpr (shape == GainShape::Limiter) {
+      gain = next < one ? one : one / next;
+    } else {
+      const V sensed = next * sense;
+      V level;
+      if constexpr (kneeMode == 0) {
+        level =
+            (one - knee) * (one < sensed ? one : sensed) + knee * (sensed < one ? two * sensed - sensed * sensed : one);
+      } else {
+        const V bent = sensed * u / (sensed + u - one);
+        level = bent < one ? two * bent - bent * bent : one;
+      }
+      gain = saturation * level / next;
+    }
+    for (int n = 0; n < N; ++n) pairOf<V>(gain, n, gains[n][i]);
+  }
+  for (int n = 0; n < N; ++n) {
+    fast.store(fastPairs[n], n);
+    slow.store(slowPairs[n], n);
+    for (int lane = 0; lane < d[n]->lanes(); ++lane) {
+      fastPairs[n].store(d[n]->detector[lane]->fast, lane);
+      slowPairs[n].store(d[n]->detector[lane]->slow, lane);
+      d[n]->detector[lane]->env = env[2 * n + lane];
+    }
+  }
+}
+
+template <typename V, int N, GainShape shape>
+[[gnu::always_inline]] inline void wideDetectorGains(const std::array<DetectorLanes*, N>& d,
+                                                     const std::array<std::array<Pair, kRunLength>, N>& p,
+                                                     std::array<std::array<Pair, kRunLength>, N>& gains,
+                                                     int count) noexcept {
+  const bool autoOn = d[0]->law.autoOn;
+  const bool hardKnee = shape == GainShape::Limiter || d[0]->curve.kneeMode == 0;
+  if (autoOn && hardKnee) return wideDetectorGains<V, N, shape, true, 0>(d, p, gains, count);
+  if (autoOn) return wideDetectorGains<V, N, shape, true, 1>(d, p, gains, count);
+  if (hardKnee) return wideDetectorGains<V, N, shape, false, 0>(d, p, gains, count);
+  wideDetectorGains<V, N, shape, false, 1>(d, p, gains, count);
+}
+#pragma GCC diagnostic pop
+
+template <int N, GainShape shape>
+__attribute__((target("avx2"))) inline void detectorGainsAvx2(const std::array<DetectorLanes*, N>& d,
+                                                              const std::array<std::array<Pair, kRunLength>, N>& p,
+                                                              std::array<std::array<Pair, kRunLength>, N>& gains,
+                                                              int count) noexcept {
+  if constexpr (2 * N <= kWidth<Quad>) wideDetectorGains<Quad, N, shape>(d, p, gains, count);
+}
+template <int N, GainShape shape>
+__attribute__((target("avx512f"))) inline void detectorGainsAvx512(const std::array<DetectorLanes*, N>& d,
+                                                                   const std::array<std::array<Pair, kRunLength>, N>& p,
+                                                                   std::array<std::array<Pair, kRunLength>, N>& gains,
+                                                                   int count) noexcept {
+  if constexpr (2 * N <= kWidth<Octet>) wideDetectorGains<Octet, N, shape>(d, p, gains, count);
+}
+
+// Whether the pairs can share wide vectors at this width: their smoothers filter, and Auto and the knee
+// are the same for all (they are, within one kernel).
+template <int N>
+inline bool widens(const std::array<DetectorLanes*, N>& d, Vectorisation width) noexcept {
+  const int lanes = width == Vectorisation::kAvx512 ? 8 : width == Vectorisation::kAvx2 ? 4 : 2;
+  if (N < 2 || 2 * N > lanes) return false;
+  for (int n = 0; n < N; ++n) {
+    if (d[n]->law.autoOn != d[0]->law.autoOn || d[n]->curve.kneeMode != d[0]->curve.kneeMode) return false;
+    for (const steps::Detector* one : d[n]->detector)
+      if (!one->fast.filters() || !one->slow.filters()) return false;
+  }
+  return true;
+}
+
 }  // namespace detail
 
 // steps::Detector::track and the gain of its envelope for a run of peaks p, N pairs of detectors side
 // by side; gains[n][i] is pair n's gain for sample i.
 template <int N, GainShape shape>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
-                          std::array<std::array<Pair, kRunLength>, N>& gains, int count,
-                          SmoothedRuns<N>& scratch) noexcept {
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count, SmoothedRuns<N>& scratch,
+                          Vectorisation width = widestVectorisation()) noexcept {
+  if (detail::widens<N>(d, width)) {
+    if (width == Vectorisation::kAvx512)
+      detail::detectorGainsAvx512<N, shape>(d, p, gains, count);
+    else
+      detail::detectorGainsAvx2<N, shape>(d, p, gains, count);
+    return;
+  }
   bool allFilter = true;
   for (int n = 0; n < N; ++n)
     for (steps::Detector* one : d[n]->detector) allFilter = allFilter && one->fast.filters() && one->slow.filters();
@@ -726,9 +960,10 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
 
 template <int N, GainShape shape>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
-                          std::array<std::array<Pair, kRunLength>, N>& gains, int count) noexcept {
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count,
+                          Vectorisation width = widestVectorisation()) noexcept {
   SmoothedRuns<N> scratch;
-  detectorGains<N, shape>(d, p, gains, count, scratch);
+  detectorGains<N, shape>(d, p, gains, count, scratch, width);
 }
 
 // Envelopes with Auto off and no smoothers at all, and their curve gains: steps::follow, then
