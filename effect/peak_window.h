@@ -129,26 +129,49 @@ class PeakWindow {
     next = write;
   }
 
+  // Between the first and the last sample of a block, each sample takes the same steps with no test
+  // of the phase; the ring entries leaving the window are cleared once the maxima are taken (nothing
+  // here reads them).
   void slide(double* ring, const double* m, int read, int mask, double* taken, int count) noexcept {
     int p = phase;
     double runningMax = prefix;
     const int last = length - 1;
-    for (int i = 0; i < count; ++i) {
+    double* const held = block.data();
+    const double* const after = suffix.data();
+    for (int i = 0; i < count;) {
       const double v = m[i];
-      block[p] = v;
+      held[p] = v;
       runningMax = p == 0 ? v : larger(runningMax, v);
       if (p == last) {
         taken[i] = runningMax;
         blockSuffix();
         p = 0;
-      } else {
-        taken[i] = larger(suffix[p + 1], runningMax);
-        ++p;
+        ++i;
+        continue;
       }
-      ring[(read + i) & mask] = 0.0;
+      taken[i] = larger(after[p + 1], runningMax);
+      ++p;
+      ++i;
+      const int inside = std::min(count - i, last - p);
+      for (int k = 0; k < inside; ++k) {
+        const double w = m[i + k];
+        held[p + k] = w;
+        runningMax = larger(runningMax, w);
+        taken[i + k] = larger(after[p + k + 1], runningMax);
+      }
+      p += inside;
+      i += inside;
     }
     phase = p;
     prefix = runningMax;
+    if (count > mask) {
+      std::fill(ring, ring + mask + 1, 0.0);
+      return;
+    }
+    const int start = read & mask;
+    const int first = std::min(count, mask + 1 - start);
+    std::fill(ring + start, ring + start + first, 0.0);
+    std::fill(ring, ring + (count - first), 0.0);
   }
 
   // Suffix maxima of the full block. One chain of maxima from the end would wait for each result in
