@@ -573,12 +573,103 @@ enum class GainShape { Curve, Limiter };
 
 namespace detail {
 
+// steps::limiterGain's gain of a pair of envelopes.
+inline Pair limiterGainOf(Pair next) noexcept {
+  const Pair one = both(1.0);
+  return next < one ? one : one / next;
+}
+
+// steps::curveGain of a pair of envelopes.
+inline Pair curveGainOf(Pair next, const CurveLanes& c) noexcept {
+  const Pair one = both(1.0);
+  const Pair two = both(2.0);
+  const Pair sensed = next * c.sense;
+  Pair level;
+  if (c.kneeMode == 0) {
+    level = (one - c.knee) * minOf(sensed, one) + c.knee * (sensed < one ? two * sensed - sensed * sensed : one);
+  } else {
+    const Pair bent = sensed * c.u / (sensed + c.u - one);
+    level = bent < one ? two * bent - bent * bent : one;
+  }
+  return c.saturation * level / next;
+}
+
+#pragma GCC diagnostic push
+// The wide helpers are always inlined into functions built for the unit that holds them, so no call
+// passes a wide vector in a way the ABI changes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+typedef double Octet __attribute__((vector_size(8 * sizeof(double))));
+
+template <typename V>
+inline constexpr int kWidth = sizeof(V) / sizeof(double);
+
+// The gains of a run of envelope pairs in place, as wide as V allows: each lane of V takes the
+// operations of its pair lane, and the divisions cost one instruction for kWidth<V> / 2 samples.
+template <typename V, GainShape shape, int kneeMode>
+[[gnu::always_inline]] inline void gainsOver(std::array<Pair, kRunLength>& g, int count, const CurveLanes& c) noexcept {
+  V knee, u, sense, saturation;
+  for (int j = 0; j < kWidth<V>; ++j) {
+    knee[j] = c.knee[j % 2];
+    u[j] = c.u[j % 2];
+    sense[j] = c.sense[j % 2];
+    saturation[j] = c.saturation[j % 2];
+  }
+  const V zero = V{} * 0.0;
+  const V one = zero + 1.0;
+  const V two = zero + 2.0;
+  constexpr int kSamples = kWidth<V> / 2;
+  int i = 0;
+  for (; i + kSamples <= count; i += kSamples) {
+    V next;
+    std::memcpy(&next, &g[i], sizeof next);
+    V gain;
+    if constexpr (shape == GainShape::Limiter) {
+      gain = next < one ? one : one / next;
+      std::memcpy(&g[i], &gain, sizeof gain);
+      continue;
+    }
+    const V sensed = next * sense;
+    V level;
+    if constexpr (kneeMode == 0) {
+      // minOf's choice, written out: minpd answers its first operand only when it compares smaller.
+      level =
+          (one - knee) * (one < sensed ? one : sensed) + knee * (sensed < one ? two * sensed - sensed * sensed : one);
+    } else {
+      const V bent = sensed * u / (sensed + u - one);
+      level = bent < one ? two * bent - bent * bent : one;
+    }
+    gain = saturation * level / next;
+    std::memcpy(&g[i], &gain, sizeof gain);
+  }
+  for (; i < count; ++i) g[i] = shape == GainShape::Limiter ? limiterGainOf(g[i]) : curveGainOf(g[i], c);
+}
+#pragma GCC diagnostic pop
+
+template <GainShape shape>
+__attribute__((target("avx2"))) inline void gainsAvx2(std::array<Pair, kRunLength>& g, int count,
+                                                      const CurveLanes& c) noexcept {
+  if (shape == GainShape::Limiter || c.kneeMode == 0)
+    gainsOver<Quad, shape, 0>(g, count, c);
+  else
+    gainsOver<Quad, shape, 1>(g, count, c);
+}
+template <GainShape shape>
+__attribute__((target("avx512f"))) inline void gainsAvx512(std::array<Pair, kRunLength>& g, int count,
+                                                           const CurveLanes& c) noexcept {
+  if (shape == GainShape::Limiter || c.kneeMode == 0)
+    gainsOver<Octet, shape, 0>(g, count, c);
+  else
+    gainsOver<Octet, shape, 1>(g, count, c);
+}
+
 // shared: one detector in both lanes (N is 1); its two smoothers then share one pair of lanes.
 template <int N, GainShape shape, bool smoothInline, bool autoOn, bool shared = false>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
                           std::array<std::array<Pair, kRunLength>, N>& gains,
                           const std::array<std::array<Pair, kRunLength>, N>* fastOut,
-                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count) noexcept {
+                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count,
+                          Vectorisation width) noexcept {
   std::array<SmootherLanes, N> fast;
   std::array<SmootherLanes, N> slow;
   std::array<Pair, N> env;
@@ -635,29 +726,22 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
       gains[n][i] = next;
     }
   }
-  const Pair two = both(2.0);
   for (int n = 0; n < N; ++n) {
-    // The gain of each sample depends on its envelope alone; a pair whose lanes hold the same detector
-    // takes two samples at a time.
+    // The gain of each sample depends on its envelope alone.
+    if (width == Vectorisation::kAvx512) {
+      gainsAvx512<shape>(gains[n], count, d[n]->curve);
+      continue;
+    }
+    if (width == Vectorisation::kAvx2) {
+      gainsAvx2<shape>(gains[n], count, d[n]->curve);
+      continue;
+    }
+    // A pair whose lanes hold the same detector takes two samples at a time.
     const bool packed = d[n]->lanes() == 1;
     const int step = packed ? 2 : 1;
     for (int i = 0; i < count; i += step) {
       const Pair next = packed ? Pair{gains[n][i][0], gains[n][std::min(i + 1, count - 1)][0]} : gains[n][i];
-      Pair gain;
-      if constexpr (shape == GainShape::Limiter) {
-        gain = next < one ? one : one / next;
-      } else {
-        const CurveLanes& c = d[n]->curve;
-        const Pair sensed = next * c.sense;
-        Pair level;
-        if (c.kneeMode == 0) {
-          level = (one - c.knee) * minOf(sensed, one) + c.knee * (sensed < one ? two * sensed - sensed * sensed : one);
-        } else {
-          const Pair bent = sensed * c.u / (sensed + c.u - one);
-          level = bent < one ? two * bent - bent * bent : one;
-        }
-        gain = c.saturation * level / next;
-      }
+      const Pair gain = shape == GainShape::Limiter ? limiterGainOf(next) : curveGainOf(next, d[n]->curve);
       if (packed) {
         gains[n][i] = both(gain[0]);
         if (i + 1 < count) gains[n][i + 1] = both(gain[1]);
@@ -683,22 +767,23 @@ template <int N, GainShape shape, bool smoothInline>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
                           std::array<std::array<Pair, kRunLength>, N>& gains,
                           const std::array<std::array<Pair, kRunLength>, N>* fastOut,
-                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count) noexcept {
+                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count,
+                          Vectorisation width) noexcept {
   bool autoOn = false;
   for (int n = 0; n < N; ++n) autoOn = autoOn || d[n]->law.autoOn;
   if constexpr (N == 1 && smoothInline) {
     if (d[0]->lanes() == 1) {
       if (autoOn)
-        detectorGains<N, shape, true, true, true>(d, p, gains, fastOut, slowOut, count);
+        detectorGains<N, shape, true, true, true>(d, p, gains, fastOut, slowOut, count, width);
       else
-        detectorGains<N, shape, true, false, true>(d, p, gains, fastOut, slowOut, count);
+        detectorGains<N, shape, true, false, true>(d, p, gains, fastOut, slowOut, count, width);
       return;
     }
   }
   if (autoOn)
-    detectorGains<N, shape, smoothInline, true>(d, p, gains, fastOut, slowOut, count);
+    detectorGains<N, shape, smoothInline, true>(d, p, gains, fastOut, slowOut, count, width);
   else
-    detectorGains<N, shape, smoothInline, false>(d, p, gains, fastOut, slowOut, count);
+    detectorGains<N, shape, smoothInline, false>(d, p, gains, fastOut, slowOut, count, width);
 }
 
 // All pairs' detectors in one wide vector, for runs of two or three pairs: lane 2n + k holds pair n's
@@ -709,12 +794,6 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
 // The wide helpers are always inlined into functions built for the unit that holds them, so no call
 // passes a wide vector in a way the ABI changes.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
-typedef double Octet __attribute__((vector_size(8 * sizeof(double))));
-
-template <typename V>
-inline constexpr int kWidth = sizeof(V) / sizeof(double);
-
 // The pairs' values side by side.
 template <typename V, int N>
 [[gnu::always_inline]] inline void spread(V& out, const std::array<Pair, N>& pairs) noexcept {
@@ -934,7 +1013,7 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
   bool allFilter = true;
   for (int n = 0; n < N; ++n)
     for (steps::Detector* one : d[n]->detector) allFilter = allFilter && one->fast.filters() && one->slow.filters();
-  if (allFilter) return detail::detectorGains<N, shape, true>(d, p, gains, nullptr, nullptr, count);
+  if (allFilter) return detail::detectorGains<N, shape, true>(d, p, gains, nullptr, nullptr, count, width);
 
   // Sections that pass their input through take the plain path, one lane at a time.
   std::array<std::array<Pair, kRunLength>, N>& fast = scratch.fast;
@@ -955,7 +1034,7 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
         slow[n][i][1] = slow[n][i][0];
       }
   }
-  detail::detectorGains<N, shape, false>(d, p, gains, &fast, &slow, count);
+  detail::detectorGains<N, shape, false>(d, p, gains, &fast, &slow, count, width);
 }
 
 template <int N, GainShape shape>
@@ -970,8 +1049,9 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
 // steps::curveGain, for detectors whose sections nothing reads.
 template <int N>
 inline void envelopeGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
-                          std::array<std::array<Pair, kRunLength>, N>& gains, int count) noexcept {
-  detail::detectorGains<N, GainShape::Curve, false, false>(d, p, gains, nullptr, nullptr, count);
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count,
+                          Vectorisation width = widestVectorisation()) noexcept {
+  detail::detectorGains<N, GainShape::Curve, false, false>(d, p, gains, nullptr, nullptr, count, width);
 }
 
 struct MixLanes {
