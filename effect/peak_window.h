@@ -92,12 +92,13 @@ class PeakWindow {
 
   static double larger(double a, double b) noexcept { return a < b ? b : a; }
 
-  // No NaN and no sign bit among the values.
+  // No NaN and no sign bit among the values: read as unsigned integers, every such value lies above
+  // the bits of infinity, and the others at or below them.
   static bool plain(const double* v, int count) noexcept {
-    std::uint64_t bad = 0;
-    for (int i = 0; i < count; ++i)
-      bad |= std::bit_cast<std::uint64_t>(v[i]) | (v[i] != v[i] ? std::uint64_t{1} << 63 : 0);
-    return (bad >> 63) == 0;
+    constexpr std::uint64_t kInfinity = 0x7ff0000000000000;
+    std::uint64_t largest = 0;
+    for (int i = 0; i < count; ++i) largest = std::max(largest, std::bit_cast<std::uint64_t>(v[i]));
+    return largest <= kInfinity;
   }
 
   // Sliding maxima when the window as the run finds it never rises and holds plain values; else the
