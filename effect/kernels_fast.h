@@ -455,8 +455,10 @@ struct LaneScratch {
 inline void windowPeaks(PeakWindows& windows, const std::array<int, 2>& ringIds, const std::array<double*, 2>& rings,
                         int lanes, const std::array<const double*, 2>& m, int write, int read, int mask,
                         const std::array<double*, 2>& taken, int count) noexcept {
-  for (int lane = 0; lane < lanes; ++lane)
-    windows.of(ringIds[lane]).take(rings[lane], m[lane], write, read, mask, taken[lane], count);
+  if (lanes == 2)
+    return PeakWindow::takeTwo(windows.of(ringIds[0]), windows.of(ringIds[1]), rings, m, write, read, mask, taken,
+                               count);
+  windows.of(ringIds[0]).take(rings[0], m[0], write, read, mask, taken[0], count);
 }
 
 // Smoother outputs of N detector pairs, for sections that pass their input through.
