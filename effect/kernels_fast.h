@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "effect/biquad_section.h"
 #include "effect/dsp_engine.h"
@@ -491,15 +492,29 @@ struct CurveLanes {
 };
 
 // steps::Detector's smoothers for two lanes.
-struct SmootherLanes {
-  Pair b0, b1, b2, a1, a2, offset, x0, x1, x2, y0, y1, y2;
+// BiquadSection::process, one section in each lane of V.
+template <typename V>
+struct SmootherState {
+  V b0, b1, b2, a1, a2, offset, x0, x1, x2, y0, y1, y2;
 
+  [[gnu::always_inline]] void advance(const V& x) noexcept {
+    offset = -offset;
+    x0 = x + offset;
+    y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x0;
+    y2 = y1;
+    y1 = y0 + offset;
+  }
+};
+
+struct SmootherLanes : SmootherState<Pair> {
   static SmootherLanes load(const BiquadSection& a, const BiquadSection& b) noexcept {
     const BiquadSection::Run l(a);
     const BiquadSection::Run r(b);
-    return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1},         Pair{l.b2, r.b2}, Pair{l.a1, r.a1},
-            Pair{l.a2, r.a2}, Pair{l.offset, r.offset}, Pair{l.x0, r.x0}, Pair{l.x1, r.x1},
-            Pair{l.x2, r.x2}, Pair{l.y0, r.y0},         Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
+    return {{Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2},
+             Pair{l.offset, r.offset}, Pair{l.x0, r.x0}, Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y0, r.y0},
+             Pair{l.y1, r.y1}, Pair{l.y2, r.y2}}};
   }
   void store(BiquadSection& s, int lane) const noexcept {
     BiquadSection::Run run(s);
@@ -508,15 +523,8 @@ struct SmootherLanes {
     run.y0 = y0[lane], run.y1 = y1[lane], run.y2 = y2[lane];
     run.storeInto(s);
   }
-  // BiquadSection::process
   Pair step(Pair x) noexcept {
-    offset = -offset;
-    x0 = x + offset;
-    y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x0;
-    y2 = y1;
-    y1 = y0 + offset;
+    advance(x);
     return y0;
   }
 };
@@ -606,6 +614,28 @@ typedef double Octet __attribute__((vector_size(8 * sizeof(double))));
 template <typename V>
 inline constexpr int kWidth = sizeof(V) / sizeof(double);
 
+// steps::curveGain (kneeMode 0 or 1) or steps::limiterGain's gain, in each lane of V.
+template <typename V, GainShape shape, int kneeMode>
+[[gnu::always_inline]] inline void gainOf(const V& next, const V& knee, const V& u, const V& sense, const V& saturation,
+                                          V& gain) noexcept {
+  const V one = V{} * 0.0 + 1.0;
+  if constexpr (shape == GainShape::Limiter) {
+    gain = next < one ? one : one / next;
+  } else {
+    const V sensed = next * sense;
+    V level;
+    if constexpr (kneeMode == 0) {
+      // minOf's choice, written out: minpd answers its first operand only when it compares smaller.
+      level =
+          (one - knee) * (one < sensed ? one : sensed) + knee * (sensed < one ? 2.0 * sensed - sensed * sensed : one);
+    } else {
+      const V bent = sensed * u / (sensed + u - one);
+      level = bent < one ? 2.0 * bent - bent * bent : one;
+    }
+    gain = saturation * level / next;
+  }
+}
+
 // The gains of a run of envelope pairs in place, as wide as V allows: each lane of V takes the
 // operations of its pair lane, and the divisions cost one instruction for kWidth<V> / 2 samples.
 template <typename V, GainShape shape, int kneeMode>
@@ -617,52 +647,35 @@ template <typename V, GainShape shape, int kneeMode>
     sense[j] = c.sense[j % 2];
     saturation[j] = c.saturation[j % 2];
   }
-  const V zero = V{} * 0.0;
-  const V one = zero + 1.0;
-  const V two = zero + 2.0;
   constexpr int kSamples = kWidth<V> / 2;
   int i = 0;
   for (; i + kSamples <= count; i += kSamples) {
     V next;
     std::memcpy(&next, &g[i], sizeof next);
     V gain;
-    if constexpr (shape == GainShape::Limiter) {
-      gain = next < one ? one : one / next;
-      std::memcpy(&g[i], &gain, sizeof gain);
-      continue;
-    }
-    const V sensed = next * sense;
-    V level;
-    if constexpr (kneeMode == 0) {
-      // minOf's choice, written out: minpd answers its first operand only when it compares smaller.
-      level =
-          (one - knee) * (one < sensed ? one : sensed) + knee * (sensed < one ? two * sensed - sensed * sensed : one);
-    } else {
-      const V bent = sensed * u / (sensed + u - one);
-      level = bent < one ? two * bent - bent * bent : one;
-    }
-    gain = saturation * level / next;
+    gainOf<V, shape, kneeMode>(next, knee, u, sense, saturation, gain);
     std::memcpy(&g[i], &gain, sizeof gain);
   }
   for (; i < count; ++i) g[i] = shape == GainShape::Limiter ? limiterGainOf(g[i]) : curveGainOf(g[i], c);
+}
+template <typename V, GainShape shape>
+[[gnu::always_inline]] inline void gainsOver(std::array<Pair, kRunLength>& g, int count, const CurveLanes& c) noexcept {
+  if (shape == GainShape::Limiter || c.kneeMode == 0)
+    gainsOver<V, shape, 0>(g, count, c);
+  else
+    gainsOver<V, shape, 1>(g, count, c);
 }
 #pragma GCC diagnostic pop
 
 template <GainShape shape>
 __attribute__((target("avx2"))) inline void gainsAvx2(std::array<Pair, kRunLength>& g, int count,
                                                       const CurveLanes& c) noexcept {
-  if (shape == GainShape::Limiter || c.kneeMode == 0)
-    gainsOver<Quad, shape, 0>(g, count, c);
-  else
-    gainsOver<Quad, shape, 1>(g, count, c);
+  gainsOver<Quad, shape>(g, count, c);
 }
 template <GainShape shape>
 __attribute__((target("avx512f"))) inline void gainsAvx512(std::array<Pair, kRunLength>& g, int count,
                                                            const CurveLanes& c) noexcept {
-  if (shape == GainShape::Limiter || c.kneeMode == 0)
-    gainsOver<Octet, shape, 0>(g, count, c);
-  else
-    gainsOver<Octet, shape, 1>(g, count, c);
+  gainsOver<Octet, shape>(g, count, c);
 }
 
 // shared: one detector in both lanes (N is 1); its two smoothers then share one pair of lanes.
@@ -801,56 +814,43 @@ template <typename V, int N>
 [[gnu::always_inline]] inline void spread(V& out, const std::array<Pair, N>& pairs) noexcept {
   for (int j = 0; j < kWidth<V>; ++j) out[j] = j < 2 * N ? pairs[j / 2][j % 2] : pairs[0][j % 2];
 }
-template <typename V, int N, typename Member>
-[[gnu::always_inline]] inline void spread(V& out, const std::array<const SmootherLanes*, N>& s, Member m) noexcept {
-  std::array<Pair, N> pairs;
-  for (int n = 0; n < N; ++n) pairs[n] = s[n]->*m;
-  spread<V, N>(out, pairs);
-}
 template <typename V>
 [[gnu::always_inline]] inline void pairOf(const V& v, int n, Pair& out) noexcept {
   out = Pair{v[2 * n], v[2 * n + 1]};
 }
 
 template <typename V>
-struct WideSmoother {
-  V b0, b1, b2, a1, a2, offset, x0, x1, x2, y0, y1, y2;
+struct WideSmoother : SmootherState<V> {
+  // Each field beside its pair form; the state, what store hands back, follows the coefficients.
+  using Field = std::pair<V SmootherState<V>::*, Pair SmootherState<Pair>::*>;
+  static constexpr int kFirstState = 5;
+  static constexpr std::array<Field, 12> kFields{{
+      {&SmootherState<V>::b0, &SmootherState<Pair>::b0},
+      {&SmootherState<V>::b1, &SmootherState<Pair>::b1},
+      {&SmootherState<V>::b2, &SmootherState<Pair>::b2},
+      {&SmootherState<V>::a1, &SmootherState<Pair>::a1},
+      {&SmootherState<V>::a2, &SmootherState<Pair>::a2},
+      {&SmootherState<V>::offset, &SmootherState<Pair>::offset},
+      {&SmootherState<V>::x0, &SmootherState<Pair>::x0},
+      {&SmootherState<V>::x1, &SmootherState<Pair>::x1},
+      {&SmootherState<V>::x2, &SmootherState<Pair>::x2},
+      {&SmootherState<V>::y0, &SmootherState<Pair>::y0},
+      {&SmootherState<V>::y1, &SmootherState<Pair>::y1},
+      {&SmootherState<V>::y2, &SmootherState<Pair>::y2},
+  }};
 
   template <int N>
   [[gnu::always_inline]] void load(const std::array<const SmootherLanes*, N>& s) noexcept {
-    spread<V, N>(b0, s, &SmootherLanes::b0);
-    spread<V, N>(b1, s, &SmootherLanes::b1);
-    spread<V, N>(b2, s, &SmootherLanes::b2);
-    spread<V, N>(a1, s, &SmootherLanes::a1);
-    spread<V, N>(a2, s, &SmootherLanes::a2);
-    spread<V, N>(offset, s, &SmootherLanes::offset);
-    spread<V, N>(x0, s, &SmootherLanes::x0);
-    spread<V, N>(x1, s, &SmootherLanes::x1);
-    spread<V, N>(x2, s, &SmootherLanes::x2);
-    spread<V, N>(y0, s, &SmootherLanes::y0);
-    spread<V, N>(y1, s, &SmootherLanes::y1);
-    spread<V, N>(y2, s, &SmootherLanes::y2);
+    for (const Field& f : kFields) {
+      std::array<Pair, N> pairs;
+      for (int n = 0; n < N; ++n) pairs[n] = s[n]->*f.second;
+      spread<V, N>(this->*f.first, pairs);
+    }
   }
   // The state goes back into pair n's lanes.
   [[gnu::always_inline]] void store(SmootherLanes& s, int n) const noexcept {
-    pairOf<V>(offset, n, s.offset);
-    pairOf<V>(x0, n, s.x0);
-    pairOf<V>(x1, n, s.x1);
-    pairOf<V>(x2, n, s.x2);
-    pairOf<V>(y0, n, s.y0);
-    pairOf<V>(y1, n, s.y1);
-    pairOf<V>(y2, n, s.y2);
-  }
-  // SmootherLanes::step
-  [[gnu::always_inline]] void step(const V& x, V& out) noexcept {
-    offset = -offset;
-    x0 = x + offset;
-    y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x0;
-    y2 = y1;
-    y1 = y0 + offset;
-    out = y0;
+    for (int k = kFirstState; k < static_cast<int>(kFields.size()); ++k)
+      pairOf<V>(this->*kFields[k].first, n, s.*kFields[k].second);
   }
 };
 
@@ -897,7 +897,6 @@ template <typename V, int N, GainShape shape, bool autoOn, int kneeMode>
   spread<V, N>(saturation, saturations);
   const V zero = V{} * 0.0;
   const V one = zero + 1.0;
-  const V two = zero + 2.0;
   const V tiny = zero + 1e-6;
   const V floor = zero + steps::kEnvelopeFloor;
   for (int i = 0; i < count; ++i) {
@@ -905,10 +904,10 @@ template <typename V, int N, GainShape shape, bool autoOn, int kneeMode>
     std::array<Pair, N> peaks;
     for (int n = 0; n < N; ++n) peaks[n] = p[n][i];
     spread<V, N>(pi, peaks);
-    V f;
-    V s;
-    fast.step(pi, f);
-    slow.step(pi, s);
+    fast.advance(pi);
+    slow.advance(pi);
+    const V& f = fast.y0;
+    const V& s = slow.y0;
     const V e = env;
     const V diff = pi - e;
     const V up = e + diff * rise;
@@ -927,20 +926,7 @@ template <typename V, int N, GainShape shape, bool autoOn, int kneeMode>
     const V next = floor > chosen ? floor : chosen;
     env = next;
     V gain;
-    if constexpr (shape == GainShape::Limiter) {
-      gain = next < one ? one : one / next;
-    } else {
-      const V sensed = next * sense;
-      V level;
-      if constexpr (kneeMode == 0) {
-        level =
-            (one - knee) * (one < sensed ? one : sensed) + knee * (sensed < one ? two * sensed - sensed * sensed : one);
-      } else {
-        const V bent = sensed * u / (sensed + u - one);
-        level = bent < one ? two * bent - bent * bent : one;
-      }
-      gain = saturation * level / next;
-    }
+    gainOf<V, shape, kneeMode>(next, knee, u, sense, saturation, gain);
     for (int n = 0; n < N; ++n) pairOf<V>(gain, n, gains[n][i]);
   }
   for (int n = 0; n < N; ++n) {
