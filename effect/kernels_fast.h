@@ -969,12 +969,14 @@ __attribute__((target("avx512f"))) inline void detectorGainsAvx512(const std::ar
   if constexpr (2 * N <= kWidth<Octet>) wideDetectorGains<Octet, N, shape>(d, p, gains, count);
 }
 
-// Whether the pairs can share wide vectors at this width: their smoothers filter, and Auto and the knee
-// are the same for all (they are, within one kernel).
+// Whether the pairs share wide vectors at this width for a run of count samples: their smoothers
+// filter, and Auto and the knee are the same for all (they are, within one kernel).
 template <int N>
-inline bool widens(const std::array<DetectorLanes*, N>& d, Vectorisation width) noexcept {
+inline bool widens(const std::array<DetectorLanes*, N>& d, Vectorisation width, int count) noexcept {
   const int lanes = width == Vectorisation::kAvx512 ? 8 : width == Vectorisation::kAvx2 ? 4 : 2;
   if (N < 2 || 2 * N > lanes) return false;
+  // Gathering the pairs into wide vectors pays off from about two dozen detector samples.
+  if (N * count < 24) return false;
   for (int n = 0; n < N; ++n) {
     if (d[n]->law.autoOn != d[0]->law.autoOn || d[n]->curve.kneeMode != d[0]->curve.kneeMode) return false;
     for (const steps::Detector* one : d[n]->detector)
@@ -991,7 +993,7 @@ template <int N, GainShape shape>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
                           std::array<std::array<Pair, kRunLength>, N>& gains, int count, SmoothedRuns<N>& scratch,
                           Vectorisation width = widestVectorisation()) noexcept {
-  if (detail::widens<N>(d, width)) {
+  if (detail::widens<N>(d, width, count)) {
     if (width == Vectorisation::kAvx512)
       detail::detectorGainsAvx512<N, shape>(d, p, gains, count);
     else
