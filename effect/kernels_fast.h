@@ -741,13 +741,15 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
       gains[n][i] = next;
     }
   }
+  // The gain of each sample depends on its envelope alone. The wide pass costs a set-up that only a
+  // few samples do not repay.
+  constexpr int kWideFrom = 8;
   for (int n = 0; n < N; ++n) {
-    // The gain of each sample depends on its envelope alone.
-    if (width == Vectorisation::kAvx512) {
+    if (width == Vectorisation::kAvx512 && count >= kWideFrom) {
       gainsAvx512<shape>(gains[n], count, d[n]->curve);
       continue;
     }
-    if (width == Vectorisation::kAvx2) {
+    if (width == Vectorisation::kAvx2 && count >= kWideFrom) {
       gainsAvx2<shape>(gains[n], count, d[n]->curve);
       continue;
     }

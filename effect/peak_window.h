@@ -157,14 +157,7 @@ class PeakWindow {
 
   // The ring entries leaving the window during a run, cleared as the plain take clears them.
   static void clearLeaving(double* ring, int read, int mask, int count) noexcept {
-    if (count > mask) {
-      std::fill(ring, ring + mask + 1, 0.0);
-      return;
-    }
-    const int start = read & mask;
-    const int first = std::min(count, mask + 1 - start);
-    std::fill(ring + start, ring + start + first, 0.0);
-    std::fill(ring, ring + (count - first), 0.0);
+    for (int i = 0; i < count; ++i) ring[(read + i) & mask] = 0.0;
   }
 
   typedef double Two __attribute__((vector_size(2 * sizeof(double))));
