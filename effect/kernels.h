@@ -71,6 +71,7 @@ struct KernelScratch {
   std::array<ChannelRings, 2> channels;
   fast::LaneRings stereo;               // left and right in the lanes
   std::array<fast::LaneRings, 2> mono;  // one channel in both lanes
+  fast::Vectorisation vectorisation = fast::widestVectorisation();
 };
 
 class Kernels {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "effect/biquad_section.h"
 #include "effect/dsp_engine.h"
@@ -25,6 +26,14 @@ namespace effect::fast {
 
 // Samples one stage handles at once; longer kernel runs are cut into runs of this length.
 inline constexpr int kRunLength = 2 * kMaxPiece;
+
+// The vector units a kernel may use, chosen at run time: the widest this CPU offers unless a test picks one.
+using Vectorisation = Oversampler::Vectorisation;
+inline Vectorisation widestVectorisation() noexcept {
+  for (const Vectorisation v : {Vectorisation::kAvx512, Vectorisation::kAvx2})
+    if (Oversampler::supports(v)) return v;
+  return Vectorisation::kSse2;
+}
 
 // Two doubles that take the same operations: left and right, or two detectors.
 typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
@@ -447,8 +456,10 @@ struct LaneScratch {
 inline void windowPeaks(PeakWindows& windows, const std::array<int, 2>& ringIds, const std::array<double*, 2>& rings,
                         int lanes, const std::array<const double*, 2>& m, int write, int read, int mask,
                         const std::array<double*, 2>& taken, int count) noexcept {
-  for (int lane = 0; lane < lanes; ++lane)
-    windows.of(ringIds[lane]).take(rings[lane], m[lane], write, read, mask, taken[lane], count);
+  if (lanes == 2)
+    return PeakWindow::takeTwo(windows.of(ringIds[0]), windows.of(ringIds[1]), rings, m, write, read, mask, taken,
+                               count);
+  windows.of(ringIds[0]).take(rings[0], m[0], write, read, mask, taken[0], count);
 }
 
 // Smoother outputs of N detector pairs, for sections that pass their input through.
@@ -481,15 +492,29 @@ struct CurveLanes {
 };
 
 // steps::Detector's smoothers for two lanes.
-struct SmootherLanes {
-  Pair b0, b1, b2, a1, a2, offset, x0, x1, x2, y0, y1, y2;
+// BiquadSection::process, one section in each lane of V.
+template <typename V>
+struct SmootherState {
+  V b0, b1, b2, a1, a2, offset, x0, x1, x2, y0, y1, y2;
 
+  [[gnu::always_inline]] void advance(const V& x) noexcept {
+    offset = -offset;
+    x0 = x + offset;
+    y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x0;
+    y2 = y1;
+    y1 = y0 + offset;
+  }
+};
+
+struct SmootherLanes : SmootherState<Pair> {
   static SmootherLanes load(const BiquadSection& a, const BiquadSection& b) noexcept {
     const BiquadSection::Run l(a);
     const BiquadSection::Run r(b);
-    return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1},         Pair{l.b2, r.b2}, Pair{l.a1, r.a1},
-            Pair{l.a2, r.a2}, Pair{l.offset, r.offset}, Pair{l.x0, r.x0}, Pair{l.x1, r.x1},
-            Pair{l.x2, r.x2}, Pair{l.y0, r.y0},         Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
+    return {{Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2},
+             Pair{l.offset, r.offset}, Pair{l.x0, r.x0}, Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y0, r.y0},
+             Pair{l.y1, r.y1}, Pair{l.y2, r.y2}}};
   }
   void store(BiquadSection& s, int lane) const noexcept {
     BiquadSection::Run run(s);
@@ -498,15 +523,8 @@ struct SmootherLanes {
     run.y0 = y0[lane], run.y1 = y1[lane], run.y2 = y2[lane];
     run.storeInto(s);
   }
-  // BiquadSection::process
   Pair step(Pair x) noexcept {
-    offset = -offset;
-    x0 = x + offset;
-    y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x0;
-    y2 = y1;
-    y1 = y0 + offset;
+    advance(x);
     return y0;
   }
 };
@@ -581,15 +599,112 @@ enum class GainShape { Curve, Limiter };
 
 namespace detail {
 
+// steps::limiterGain's gain of a pair of envelopes.
+inline Pair limiterGainOf(Pair next) noexcept {
+  const Pair one = both(1.0);
+  return next < one ? one : one / next;
+}
+
+// steps::curveGain of a pair of envelopes.
+inline Pair curveGainOf(Pair next, const CurveLanes& c) noexcept {
+  const Pair one = both(1.0);
+  const Pair two = both(2.0);
+  const Pair sensed = next * c.sense;
+  Pair level;
+  if (c.kneeMode == 0) {
+    level = (one - c.knee) * minOf(sensed, one) + c.knee * (sensed < one ? two * sensed - sensed * sensed : one);
+  } else {
+    const Pair bent = sensed * c.u / (sensed + c.u - one);
+    level = bent < one ? two * bent - bent * bent : one;
+  }
+  return c.saturation * level / next;
+}
+
+#pragma GCC diagnostic push
+// The wide helpers are always inlined into functions built for the unit that holds them, so no call
+// passes a wide vector in a way the ABI changes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+typedef double Octet __attribute__((vector_size(8 * sizeof(double))));
+
+template <typename V>
+inline constexpr int kWidth = sizeof(V) / sizeof(double);
+
+// steps::curveGain (kneeMode 0 or 1) or steps::limiterGain's gain, in each lane of V.
+template <typename V, GainShape shape, int kneeMode>
+[[gnu::always_inline]] inline void gainOf(const V& next, const V& knee, const V& u, const V& sense, const V& saturation,
+                                          V& gain) noexcept {
+  const V one = V{} * 0.0 + 1.0;
+  if constexpr (shape == GainShape::Limiter) {
+    gain = next < one ? one : one / next;
+  } else {
+    const V sensed = next * sense;
+    V level;
+    if constexpr (kneeMode == 0) {
+      // minOf's choice, written out: minpd answers its first operand only when it compares smaller.
+      level =
+          (one - knee) * (one < sensed ? one : sensed) + knee * (sensed < one ? 2.0 * sensed - sensed * sensed : one);
+    } else {
+      const V bent = sensed * u / (sensed + u - one);
+      level = bent < one ? 2.0 * bent - bent * bent : one;
+    }
+    gain = saturation * level / next;
+  }
+}
+
+// The gains of a run of envelope pairs in place, as wide as V allows: each lane of V takes the
+// operations of its pair lane, and the divisions cost one instruction for kWidth<V> / 2 samples.
+template <typename V, GainShape shape, int kneeMode>
+[[gnu::always_inline]] inline void gainsOver(std::array<Pair, kRunLength>& g, int count, const CurveLanes& c) noexcept {
+  V knee, u, sense, saturation;
+  for (int j = 0; j < kWidth<V>; ++j) {
+    knee[j] = c.knee[j % 2];
+    u[j] = c.u[j % 2];
+    sense[j] = c.sense[j % 2];
+    saturation[j] = c.saturation[j % 2];
+  }
+  constexpr int kSamples = kWidth<V> / 2;
+  int i = 0;
+  for (; i + kSamples <= count; i += kSamples) {
+    V next;
+    std::memcpy(&next, &g[i], sizeof next);
+    V gain;
+    gainOf<V, shape, kneeMode>(next, knee, u, sense, saturation, gain);
+    std::memcpy(&g[i], &gain, sizeof gain);
+  }
+  for (; i < count; ++i) g[i] = shape == GainShape::Limiter ? limiterGainOf(g[i]) : curveGainOf(g[i], c);
+}
+template <typename V, GainShape shape>
+[[gnu::always_inline]] inline void gainsOver(std::array<Pair, kRunLength>& g, int count, const CurveLanes& c) noexcept {
+  if (shape == GainShape::Limiter || c.kneeMode == 0)
+    gainsOver<V, shape, 0>(g, count, c);
+  else
+    gainsOver<V, shape, 1>(g, count, c);
+}
+#pragma GCC diagnostic pop
+
+template <GainShape shape>
+__attribute__((target("avx2"))) inline void gainsAvx2(std::array<Pair, kRunLength>& g, int count,
+                                                      const CurveLanes& c) noexcept {
+  gainsOver<Quad, shape>(g, count, c);
+}
+template <GainShape shape>
+__attribute__((target("avx512f"))) inline void gainsAvx512(std::array<Pair, kRunLength>& g, int count,
+                                                           const CurveLanes& c) noexcept {
+  gainsOver<Octet, shape>(g, count, c);
+}
+
 // shared: one detector in both lanes (N is 1); its two smoothers then share one pair of lanes.
 template <int N, GainShape shape, bool smoothInline, bool autoOn, bool shared = false>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
                           std::array<std::array<Pair, kRunLength>, N>& gains,
                           const std::array<std::array<Pair, kRunLength>, N>* fastOut,
-                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count) noexcept {
+                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count,
+                          Vectorisation width) noexcept {
   std::array<SmootherLanes, N> fast;
   std::array<SmootherLanes, N> slow;
   std::array<Pair, N> env;
+  std::array<bool, N> extraScaled;
   for (int n = 0; n < N; ++n) {
     if constexpr (shared) {
       fast[n] = SmootherLanes::load(*d[n]->detector[0].fast, *d[n]->detector[0].slow);
@@ -598,6 +713,7 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
       slow[n] = SmootherLanes::load(*d[n]->detector[0].slow, *d[n]->detector[1].slow);
     }
     env[n] = Pair{*d[n]->detector[0].env, *d[n]->detector[1].env};
+    extraScaled[n] = d[n]->law.extraScale[0] != 1.0 || d[n]->law.extraScale[1] != 1.0;
   }
   const Pair zero = both(0.0);
   const Pair tiny = both(1e-6);
@@ -630,7 +746,9 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
         // steps::follow's Auto branch: its factor does not depend on the envelope.
         const Pair r = law.ratio * maxOf(f, zero) / (maxOf(s, zero) + tiny);
         const Pair factor = law.slope * r / (r + one) + law.base;
-        down = e + diff * law.fall * factor * law.scale * law.extraScale;
+        const Pair scaled = diff * law.fall * factor * law.scale;
+        // x * 1 is x, bit for bit: the multiplication leaves the envelope's chain when it changes nothing.
+        down = e + (extraScaled[n] ? scaled * law.extraScale : scaled);
       } else {
         down = e + diff * law.fall;
       }
@@ -639,29 +757,24 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
       gains[n][i] = next;
     }
   }
-  const Pair two = both(2.0);
+  // The gain of each sample depends on its envelope alone. The wide pass costs a set-up that only a
+  // few samples do not repay.
+  constexpr int kWideFrom = 8;
   for (int n = 0; n < N; ++n) {
-    // The gain of each sample depends on its envelope alone; a pair whose lanes hold the same detector
-    // takes two samples at a time.
+    if (width == Vectorisation::kAvx512 && count >= kWideFrom) {
+      gainsAvx512<shape>(gains[n], count, d[n]->curve);
+      continue;
+    }
+    if (width == Vectorisation::kAvx2 && count >= kWideFrom) {
+      gainsAvx2<shape>(gains[n], count, d[n]->curve);
+      continue;
+    }
+    // A pair whose lanes hold the same detector takes two samples at a time.
     const bool packed = d[n]->lanes() == 1;
     const int step = packed ? 2 : 1;
     for (int i = 0; i < count; i += step) {
       const Pair next = packed ? Pair{gains[n][i][0], gains[n][std::min(i + 1, count - 1)][0]} : gains[n][i];
-      Pair gain;
-      if constexpr (shape == GainShape::Limiter) {
-        gain = next < one ? one : one / next;
-      } else {
-        const CurveLanes& c = d[n]->curve;
-        const Pair sensed = next * c.sense;
-        Pair level;
-        if (c.kneeMode == 0) {
-          level = (one - c.knee) * minOf(sensed, one) + c.knee * (sensed < one ? two * sensed - sensed * sensed : one);
-        } else {
-          const Pair bent = sensed * c.u / (sensed + c.u - one);
-          level = bent < one ? two * bent - bent * bent : one;
-        }
-        gain = c.saturation * level / next;
-      }
+      const Pair gain = shape == GainShape::Limiter ? limiterGainOf(next) : curveGainOf(next, d[n]->curve);
       if (packed) {
         gains[n][i] = both(gain[0]);
         if (i + 1 < count) gains[n][i + 1] = both(gain[1]);
@@ -687,22 +800,207 @@ template <int N, GainShape shape, bool smoothInline>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
                           std::array<std::array<Pair, kRunLength>, N>& gains,
                           const std::array<std::array<Pair, kRunLength>, N>* fastOut,
-                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count) noexcept {
+                          const std::array<std::array<Pair, kRunLength>, N>* slowOut, int count,
+                          Vectorisation width) noexcept {
   bool autoOn = false;
   for (int n = 0; n < N; ++n) autoOn = autoOn || d[n]->law.autoOn;
   if constexpr (N == 1 && smoothInline) {
     if (d[0]->lanes() == 1) {
       if (autoOn)
-        detectorGains<N, shape, true, true, true>(d, p, gains, fastOut, slowOut, count);
+        detectorGains<N, shape, true, true, true>(d, p, gains, fastOut, slowOut, count, width);
       else
-        detectorGains<N, shape, true, false, true>(d, p, gains, fastOut, slowOut, count);
+        detectorGains<N, shape, true, false, true>(d, p, gains, fastOut, slowOut, count, width);
       return;
     }
   }
   if (autoOn)
-    detectorGains<N, shape, smoothInline, true>(d, p, gains, fastOut, slowOut, count);
+    detectorGains<N, shape, smoothInline, true>(d, p, gains, fastOut, slowOut, count, width);
   else
-    detectorGains<N, shape, smoothInline, false>(d, p, gains, fastOut, slowOut, count);
+    detectorGains<N, shape, smoothInline, false>(d, p, gains, fastOut, slowOut, count, width);
+}
+
+// All pairs' detectors in one wide vector, for runs of two or three pairs: lane 2n + k holds pair n's
+// lane k, and spare lanes repeat pair 0 (their results go nowhere). Each lane takes the operations of
+// the loop above in the same order, so only the width changes; the divisions, the costliest
+// operations, then cost one instruction for all pairs.
+#pragma GCC diagnostic push
+// The wide helpers are always inlined into functions built for the unit that holds them, so no call
+// passes a wide vector in a way the ABI changes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+// The pairs' values side by side.
+template <typename V, int N>
+[[gnu::always_inline]] inline void spread(V& out, const std::array<Pair, N>& pairs) noexcept {
+  for (int j = 0; j < kWidth<V>; ++j) out[j] = j < 2 * N ? pairs[j / 2][j % 2] : pairs[0][j % 2];
+}
+template <typename V>
+[[gnu::always_inline]] inline void pairOf(const V& v, int n, Pair& out) noexcept {
+  out = Pair{v[2 * n], v[2 * n + 1]};
+}
+
+template <typename V>
+struct WideSmoother : SmootherState<V> {
+  // Each field beside its pair form; the state, what store hands back, follows the coefficients.
+  using Field = std::pair<V SmootherState<V>::*, Pair SmootherState<Pair>::*>;
+  static constexpr int kFirstState = 5;
+  static constexpr std::array<Field, 12> kFields{{
+      {&SmootherState<V>::b0, &SmootherState<Pair>::b0},
+      {&SmootherState<V>::b1, &SmootherState<Pair>::b1},
+      {&SmootherState<V>::b2, &SmootherState<Pair>::b2},
+      {&SmootherState<V>::a1, &SmootherState<Pair>::a1},
+      {&SmootherState<V>::a2, &SmootherState<Pair>::a2},
+      {&SmootherState<V>::offset, &SmootherState<Pair>::offset},
+      {&SmootherState<V>::x0, &SmootherState<Pair>::x0},
+      {&SmootherState<V>::x1, &SmootherState<Pair>::x1},
+      {&SmootherState<V>::x2, &SmootherState<Pair>::x2},
+      {&SmootherState<V>::y0, &SmootherState<Pair>::y0},
+      {&SmootherState<V>::y1, &SmootherState<Pair>::y1},
+      {&SmootherState<V>::y2, &SmootherState<Pair>::y2},
+  }};
+
+  template <int N>
+  [[gnu::always_inline]] void load(const std::array<const SmootherLanes*, N>& s) noexcept {
+    for (const Field& f : kFields) {
+      std::array<Pair, N> pairs;
+      for (int n = 0; n < N; ++n) pairs[n] = s[n]->*f.second;
+      spread<V, N>(this->*f.first, pairs);
+    }
+  }
+  // The state goes back into pair n's lanes.
+  [[gnu::always_inline]] void store(SmootherLanes& s, int n) const noexcept {
+    for (int k = kFirstState; k < static_cast<int>(kFields.size()); ++k)
+      pairOf<V>(this->*kFields[k].first, n, s.*kFields[k].second);
+  }
+};
+
+template <typename V, int N, GainShape shape, bool autoOn, int kneeMode>
+[[gnu::always_inline]] inline void wideDetectorGains(const std::array<DetectorLanes*, N>& d,
+                                                     const std::array<std::array<Pair, kRunLength>, N>& p,
+                                                     std::array<std::array<Pair, kRunLength>, N>& gains,
+                                                     int count) noexcept {
+  std::array<SmootherLanes, N> fastPairs;
+  std::array<SmootherLanes, N> slowPairs;
+  std::array<const SmootherLanes*, N> fastOf;
+  std::array<const SmootherLanes*, N> slowOf;
+  std::array<Pair, N> envs, rises, falls, ratios, slopes, bases, scales, extras, knees, us, senses, saturations;
+  bool extraScaled = false;
+  for (int n = 0; n < N; ++n) {
+    fastPairs[n] = SmootherLanes::load(*d[n]->detector[0].fast, *d[n]->detector[1].fast);
+    slowPairs[n] = SmootherLanes::load(*d[n]->detector[0].slow, *d[n]->detector[1].slow);
+    fastOf[n] = &fastPairs[n];
+    slowOf[n] = &slowPairs[n];
+    envs[n] = Pair{*d[n]->detector[0].env, *d[n]->detector[1].env};
+    const FollowLanes& law = d[n]->law;
+    rises[n] = law.rise, falls[n] = law.fall, ratios[n] = law.ratio, slopes[n] = law.slope;
+    bases[n] = law.base, scales[n] = law.scale, extras[n] = law.extraScale;
+    extraScaled = extraScaled || law.extraScale[0] != 1.0 || law.extraScale[1] != 1.0;
+    const CurveLanes& c = d[n]->curve;
+    knees[n] = c.knee, us[n] = c.u, senses[n] = c.sense, saturations[n] = c.saturation;
+  }
+  WideSmoother<V> fast;
+  WideSmoother<V> slow;
+  fast.template load<N>(fastOf);
+  slow.template load<N>(slowOf);
+  V env, rise, fall, ratio, slope, base, scale, extra, knee, u, sense, saturation;
+  spread<V, N>(env, envs);
+  spread<V, N>(rise, rises);
+  spread<V, N>(fall, falls);
+  spread<V, N>(ratio, ratios);
+  spread<V, N>(slope, slopes);
+  spread<V, N>(base, bases);
+  spread<V, N>(scale, scales);
+  spread<V, N>(extra, extras);
+  spread<V, N>(knee, knees);
+  spread<V, N>(u, us);
+  spread<V, N>(sense, senses);
+  spread<V, N>(saturation, saturations);
+  const V zero = V{} * 0.0;
+  const V one = zero + 1.0;
+  const V tiny = zero + 1e-6;
+  const V floor = zero + steps::kEnvelopeFloor;
+  for (int i = 0; i < count; ++i) {
+    V pi;
+    std::array<Pair, N> peaks;
+    for (int n = 0; n < N; ++n) peaks[n] = p[n][i];
+    spread<V, N>(pi, peaks);
+    fast.advance(pi);
+    slow.advance(pi);
+    const V& f = fast.y0;
+    const V& s = slow.y0;
+    const V e = env;
+    const V diff = pi - e;
+    const V up = e + diff * rise;
+    V down;
+    if constexpr (autoOn) {
+      // maxOf's choice, written out: maxpd answers its first operand only when it compares larger.
+      const V r = ratio * (zero > f ? zero : f) / ((zero > s ? zero : s) + tiny);
+      const V factor = slope * r / (r + one) + base;
+      const V scaled = diff * fall * factor * scale;
+      // x * 1 is x, bit for bit: lanes whose extra scale is 1 lose nothing when all skip it.
+      down = e + (extraScaled ? scaled * extra : scaled);
+    } else {
+      down = e + diff * fall;
+    }
+    const V chosen = pi > e ? up : down;
+    const V next = floor > chosen ? floor : chosen;
+    env = next;
+    V gain;
+    gainOf<V, shape, kneeMode>(next, knee, u, sense, saturation, gain);
+    for (int n = 0; n < N; ++n) pairOf<V>(gain, n, gains[n][i]);
+  }
+  for (int n = 0; n < N; ++n) {
+    fast.store(fastPairs[n], n);
+    slow.store(slowPairs[n], n);
+    for (int lane = 0; lane < d[n]->lanes(); ++lane) {
+      fastPairs[n].store(*d[n]->detector[lane].fast, lane);
+      slowPairs[n].store(*d[n]->detector[lane].slow, lane);
+      *d[n]->detector[lane].env = env[2 * n + lane];
+    }
+  }
+}
+
+template <typename V, int N, GainShape shape>
+[[gnu::always_inline]] inline void wideDetectorGains(const std::array<DetectorLanes*, N>& d,
+                                                     const std::array<std::array<Pair, kRunLength>, N>& p,
+                                                     std::array<std::array<Pair, kRunLength>, N>& gains,
+                                                     int count) noexcept {
+  const bool autoOn = d[0]->law.autoOn;
+  const bool hardKnee = shape == GainShape::Limiter || d[0]->curve.kneeMode == 0;
+  if (autoOn && hardKnee) return wideDetectorGains<V, N, shape, true, 0>(d, p, gains, count);
+  if (autoOn) return wideDetectorGains<V, N, shape, true, 1>(d, p, gains, count);
+  if (hardKnee) return wideDetectorGains<V, N, shape, false, 0>(d, p, gains, count);
+  wideDetectorGains<V, N, shape, false, 1>(d, p, gains, count);
+}
+#pragma GCC diagnostic pop
+
+template <int N, GainShape shape>
+__attribute__((target("avx2"))) inline void detectorGainsAvx2(const std::array<DetectorLanes*, N>& d,
+                                                              const std::array<std::array<Pair, kRunLength>, N>& p,
+                                                              std::array<std::array<Pair, kRunLength>, N>& gains,
+                                                              int count) noexcept {
+  if constexpr (2 * N <= kWidth<Quad>) wideDetectorGains<Quad, N, shape>(d, p, gains, count);
+}
+template <int N, GainShape shape>
+__attribute__((target("avx512f"))) inline void detectorGainsAvx512(const std::array<DetectorLanes*, N>& d,
+                                                                   const std::array<std::array<Pair, kRunLength>, N>& p,
+                                                                   std::array<std::array<Pair, kRunLength>, N>& gains,
+                                                                   int count) noexcept {
+  if constexpr (2 * N <= kWidth<Octet>) wideDetectorGains<Octet, N, shape>(d, p, gains, count);
+}
+
+// Whether the pairs share wide vectors at this width for a run of count samples: their smoothers
+// filter, and Auto and the knee are the same for all (they are, within one kernel).
+template <int N>
+inline bool widens(const std::array<DetectorLanes*, N>& d, Vectorisation width, int count) noexcept {
+  const int lanes = width == Vectorisation::kAvx512 ? 8 : width == Vectorisation::kAvx2 ? 4 : 2;
+  if (N < 2 || 2 * N > lanes) return false;
+  // Gathering the pairs into wide vectors pays off from about two dozen detector samples.
+  if (N * count < 24) return false;
+  for (int n = 0; n < N; ++n) {
+    if (d[n]->law.autoOn != d[0]->law.autoOn || d[n]->curve.kneeMode != d[0]->curve.kneeMode) return false;
+    for (const DetectorState& one : d[n]->detector)
+      if (!one.fast->filters() || !one.slow->filters()) return false;
+  }
+  return true;
 }
 
 }  // namespace detail
@@ -711,12 +1009,19 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
 // by side; gains[n][i] is pair n's gain for sample i.
 template <int N, GainShape shape>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
-                          std::array<std::array<Pair, kRunLength>, N>& gains, int count,
-                          SmoothedRuns<N>& scratch) noexcept {
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count, SmoothedRuns<N>& scratch,
+                          Vectorisation width = widestVectorisation()) noexcept {
+  if (detail::widens<N>(d, width, count)) {
+    if (width == Vectorisation::kAvx512)
+      detail::detectorGainsAvx512<N, shape>(d, p, gains, count);
+    else
+      detail::detectorGainsAvx2<N, shape>(d, p, gains, count);
+    return;
+  }
   bool allFilter = true;
   for (int n = 0; n < N; ++n)
     for (const DetectorState& one : d[n]->detector) allFilter = allFilter && one.fast->filters() && one.slow->filters();
-  if (allFilter) return detail::detectorGains<N, shape, true>(d, p, gains, nullptr, nullptr, count);
+  if (allFilter) return detail::detectorGains<N, shape, true>(d, p, gains, nullptr, nullptr, count, width);
 
   // Sections that pass their input through take the plain path, one lane at a time.
   std::array<std::array<Pair, kRunLength>, N>& fast = scratch.fast;
@@ -737,22 +1042,24 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
         slow[n][i][1] = slow[n][i][0];
       }
   }
-  detail::detectorGains<N, shape, false>(d, p, gains, &fast, &slow, count);
+  detail::detectorGains<N, shape, false>(d, p, gains, &fast, &slow, count, width);
 }
 
 template <int N, GainShape shape>
 inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
-                          std::array<std::array<Pair, kRunLength>, N>& gains, int count) noexcept {
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count,
+                          Vectorisation width = widestVectorisation()) noexcept {
   SmoothedRuns<N> scratch;
-  detectorGains<N, shape>(d, p, gains, count, scratch);
+  detectorGains<N, shape>(d, p, gains, count, scratch, width);
 }
 
 // Envelopes with Auto off and no smoothers at all, and their curve gains: steps::follow, then
 // steps::curveGain, for detectors whose sections nothing reads.
 template <int N>
 inline void envelopeGains(const std::array<DetectorLanes*, N>& d, const std::array<std::array<Pair, kRunLength>, N>& p,
-                          std::array<std::array<Pair, kRunLength>, N>& gains, int count) noexcept {
-  detail::detectorGains<N, GainShape::Curve, false, false>(d, p, gains, nullptr, nullptr, count);
+                          std::array<std::array<Pair, kRunLength>, N>& gains, int count,
+                          Vectorisation width = widestVectorisation()) noexcept {
+  detail::detectorGains<N, GainShape::Curve, false, false>(d, p, gains, nullptr, nullptr, count, width);
 }
 
 struct MixLanes {

@@ -29,7 +29,7 @@ void sharedBandGains(const std::array<fast::DetectorState, kBandCount>& bands,
   lanes[0].peaks({m[0], m[1]}, at, at.read, o, p[0], count, s.peaks, windows);
   lanes[1].peaks({m[2], m[2]}, at, at.read, o, p[1], count, s.peaks, windows);
   std::array<PairRun, 2>& g = runs.gains;
-  fast::detectorGains<2, fast::GainShape::Curve>({&lanes[0], &lanes[1]}, p, g, count, runs.smoothed);
+  fast::detectorGains<2, fast::GainShape::Curve>({&lanes[0], &lanes[1]}, p, g, count, runs.smoothed, s.vectorisation);
   for (int i = 0; i < count; ++i) {
     gains[0][i] = fast::both(g[0][i][0]);
     gains[1][i] = fast::both(g[0][i][1]);
@@ -52,7 +52,7 @@ void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCoun
   for (int b = 0; b < kBandCount; ++b)
     lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks, windows);
   fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count,
-                                                          runs.smoothed);
+                                                          runs.smoothed, s.vectorisation);
 }
 
 // What leaves the band chain of each lane: the band sums through the sum rings and, with Brickwall
@@ -92,7 +92,7 @@ void limit(fast::DetectorLanes&& limiter, const fast::LaneRings& r, const fast::
   const int other = limiter.lanes() - 1;
   for (int i = 0; i < count; ++i) p[0][i] = Pair{q[0][i], q[other][i]} + fast::both(kPeakFloor) + fast::both(o.at[i]);
   std::array<PairRun, 1>& gain = runs.gains;
-  fast::detectorGains<1, fast::GainShape::Limiter>({&limiter}, p, gain, count, runs.smoothed);
+  fast::detectorGains<1, fast::GainShape::Limiter>({&limiter}, p, gain, count, runs.smoothed, s.vectorisation);
   for (int i = 0; i < count; ++i) {
     chain.y[i] = fast::clampOf(chain.y[i] * gain[0][i], fast::both(-1.0), fast::both(1.0));
     chain.meterGain[i] = chain.meterGain[i] * gain[0][i];

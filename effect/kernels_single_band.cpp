@@ -19,7 +19,8 @@ const PairRun& wideGains(fast::DetectorLanes&& detectors, const std::array<const
                          const fast::Offsets& o, KernelScratch& s, fast::PeakWindows& windows, int count) noexcept {
   GainRuns<1>& runs = s.gainRuns<1>();
   detectors.peaks(m, at, at.read, o, runs.p[0], count, s.peaks, windows);
-  fast::detectorGains<1, fast::GainShape::Curve>({&detectors}, runs.p, runs.gains, count, runs.smoothed);
+  fast::detectorGains<1, fast::GainShape::Curve>({&detectors}, runs.p, runs.gains, count, runs.smoothed,
+                                                 s.vectorisation);
   return runs.gains[0];
 }
 

@@ -65,6 +65,25 @@ class PeakWindow {
     }
   }
 
+  // take for the windows of two rings that share their positions. While both slide at the same phase,
+  // one loop takes both, each lane with the steps slide takes.
+  static void takeTwo(PeakWindow& a, PeakWindow& b, const std::array<double*, 2>& rings,
+                      const std::array<const double*, 2>& m, int write, int read, int mask,
+                      const std::array<double*, 2>& taken, int count) noexcept {
+    if (&a != &b && a.slidesOn(write, read, mask, m[0], count) && b.slidesOn(write, read, mask, m[1], count) &&
+        a.length == b.length && a.phase == b.phase) {
+      for (PeakWindow* w : {&a, &b}) {
+        w->nextWrite = (write + count) & mask;
+        w->nextRead = (read + count) & mask;
+      }
+      slideTwo(a, b, m, taken, count);
+      for (double* ring : rings) clearLeaving(ring, read, mask, count);
+      return;
+    }
+    a.take(rings[0], m[0], write, read, mask, taken[0], count);
+    b.take(rings[1], m[1], write, read, mask, taken[1], count);
+  }
+
   // Writes the window's entries into the ring, which then holds what the plain steps leave, and stops
   // following it.
   void settle(double* ring) noexcept {
@@ -92,12 +111,13 @@ class PeakWindow {
 
   static double larger(double a, double b) noexcept { return a < b ? b : a; }
 
-  // No NaN and no sign bit among the values.
+  // No NaN and no sign bit among the values: read as unsigned integers, every such value lies above
+  // the bits of infinity, and the others at or below them.
   static bool plain(const double* v, int count) noexcept {
-    std::uint64_t bad = 0;
-    for (int i = 0; i < count; ++i)
-      bad |= std::bit_cast<std::uint64_t>(v[i]) | (v[i] != v[i] ? std::uint64_t{1} << 63 : 0);
-    return (bad >> 63) == 0;
+    constexpr std::uint64_t kInfinity = 0x7ff0000000000000;
+    std::uint64_t largest = 0;
+    for (int i = 0; i < count; ++i) largest = std::max(largest, std::bit_cast<std::uint64_t>(v[i]));
+    return largest <= kInfinity;
   }
 
   // Sliding maxima when the window as the run finds it never rises and holds plain values; else the
@@ -129,26 +149,98 @@ class PeakWindow {
     next = write;
   }
 
+  // Whether take would slide this run with nothing to set up first.
+  bool slidesOn(int write, int read, int mask, const double* m, int count) const noexcept {
+    return count > 0 && mode == Mode::Sliding && write == nextWrite && read == nextRead && mask == ringMask &&
+           plain(m, count);
+  }
+
+  // The ring entries leaving the window during a run, cleared as the plain take clears them.
+  static void clearLeaving(double* ring, int read, int mask, int count) noexcept {
+    for (int i = 0; i < count; ++i) ring[(read + i) & mask] = 0.0;
+  }
+
+  typedef double Two __attribute__((vector_size(2 * sizeof(double))));
+  static Two larger(Two a, Two b) noexcept { return a < b ? b : a; }
+
+  // slide for two windows at the same phase, side by side.
+  static void slideTwo(PeakWindow& a, PeakWindow& b, const std::array<const double*, 2>& m,
+                       const std::array<double*, 2>& taken, int count) noexcept {
+    int p = a.phase;
+    Two runningMax{a.prefix, b.prefix};
+    const int last = a.length - 1;
+    const auto give = [&](int i, Two v) {
+      taken[0][i] = v[0];
+      taken[1][i] = v[1];
+    };
+    for (int i = 0; i < count;) {
+      const Two v{m[0][i], m[1][i]};
+      a.block[p] = v[0];
+      b.block[p] = v[1];
+      runningMax = p == 0 ? v : larger(runningMax, v);
+      if (p == last) {
+        give(i, runningMax);
+        a.blockSuffix();
+        b.blockSuffix();
+        p = 0;
+        ++i;
+        continue;
+      }
+      give(i, larger(Two{a.suffix[p + 1], b.suffix[p + 1]}, runningMax));
+      ++p;
+      ++i;
+      const int inside = std::min(count - i, last - p);
+      for (int k = 0; k < inside; ++k) {
+        const Two w{m[0][i + k], m[1][i + k]};
+        a.block[p + k] = w[0];
+        b.block[p + k] = w[1];
+        runningMax = larger(runningMax, w);
+        give(i + k, larger(Two{a.suffix[p + k + 1], b.suffix[p + k + 1]}, runningMax));
+      }
+      p += inside;
+      i += inside;
+    }
+    a.phase = b.phase = p;
+    a.prefix = runningMax[0];
+    b.prefix = runningMax[1];
+  }
+
+  // Between the first and the last sample of a block, each sample takes the same steps with no test
+  // of the phase; the ring entries leaving the window are cleared once the maxima are taken (nothing
+  // here reads them).
   void slide(double* ring, const double* m, int read, int mask, double* taken, int count) noexcept {
     int p = phase;
     double runningMax = prefix;
     const int last = length - 1;
-    for (int i = 0; i < count; ++i) {
+    double* const held = block.data();
+    const double* const after = suffix.data();
+    for (int i = 0; i < count;) {
       const double v = m[i];
-      block[p] = v;
+      held[p] = v;
       runningMax = p == 0 ? v : larger(runningMax, v);
       if (p == last) {
         taken[i] = runningMax;
         blockSuffix();
         p = 0;
-      } else {
-        taken[i] = larger(suffix[p + 1], runningMax);
-        ++p;
+        ++i;
+        continue;
       }
-      ring[(read + i) & mask] = 0.0;
+      taken[i] = larger(after[p + 1], runningMax);
+      ++p;
+      ++i;
+      const int inside = std::min(count - i, last - p);
+      for (int k = 0; k < inside; ++k) {
+        const double w = m[i + k];
+        held[p + k] = w;
+        runningMax = larger(runningMax, w);
+        taken[i + k] = larger(after[p + k + 1], runningMax);
+      }
+      p += inside;
+      i += inside;
     }
     phase = p;
     prefix = runningMax;
+    clearLeaving(ring, read, mask, count);
   }
 
   // Suffix maxima of the full block. One chain of maxima from the end would wait for each result in

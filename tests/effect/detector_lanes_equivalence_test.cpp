@@ -19,6 +19,7 @@ using effect::fast::DetectorLanes;
 using effect::fast::GainShape;
 using effect::fast::kRunLength;
 using effect::fast::Pair;
+using effect::fast::Vectorisation;
 using effect::steps::Detector;
 using effect::steps::FollowLaw;
 using effect::steps::GainCurve;
@@ -31,7 +32,8 @@ struct Case {
   GainShape shape;
   bool autoOn;
   int kneeMode;
-  int sectionType;  // of every smoother; a type that does not filter passes its input through
+  int sectionType;      // of every smoother; a type that does not filter passes its input through
+  Vectorisation width;  // the widest vector unit the detectors may share
 };
 
 std::uint64_t bits(double x) {
@@ -100,9 +102,9 @@ class DetectorLanesEquivalence : public ::testing::TestWithParam<Case> {
         }
       std::array<PairRun, N> gains;
       if (c.shape == GainShape::Limiter)
-        effect::fast::detectorGains<N, GainShape::Limiter>(lanePointers, p, gains, count);
+        effect::fast::detectorGains<N, GainShape::Limiter>(lanePointers, p, gains, count, c.width);
       else
-        effect::fast::detectorGains<N, GainShape::Curve>(lanePointers, p, gains, count);
+        effect::fast::detectorGains<N, GainShape::Curve>(lanePointers, p, gains, count, c.width);
       for (int n = 0; n < N; ++n)
         for (int lane = 0; lane < (c.shared ? 1 : 2); ++lane)
           for (int i = 0; i < count; ++i) {
@@ -122,12 +124,15 @@ class DetectorLanesEquivalence : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(DetectorLanesEquivalence, GivesThePlainGainsAndState) {
+  if (!Oversampler::supports(GetParam().width)) GTEST_SKIP() << "this CPU lacks the vector unit";
   switch (GetParam().pairs) {
     case 1: return run<1>();
     case 2: return run<2>();
     default: return run<3>();
   }
 }
+
+const char* const kWidthNames[] = {"", "_avx2", "_avx512"};
 
 std::vector<Case> allCases() {
   std::vector<Case> cases;
@@ -136,14 +141,17 @@ std::vector<Case> allCases() {
       for (const GainShape shape : {GainShape::Curve, GainShape::Limiter})
         for (const bool autoOn : {false, true})
           for (const int kneeMode : {0, 1})
-            for (const int type : {BiquadSection::kLowPass, BiquadSection::kNone}) {
-              if (shape == GainShape::Limiter && kneeMode == 1) continue;
-              const std::string name = "pairs" + std::to_string(pairs) + (shared ? "_shared" : "_two") +
-                                       (shape == GainShape::Limiter ? "_limiter" : "_curve") + (autoOn ? "_auto" : "") +
-                                       "_knee" + std::to_string(kneeMode) +
-                                       (type == BiquadSection::kNone ? "_passThrough" : "");
-              cases.push_back({name, pairs, shared, shape, autoOn, kneeMode, type});
-            }
+            for (const int type : {BiquadSection::kLowPass, BiquadSection::kNone})
+              for (const Vectorisation width : {Vectorisation::kSse2, Vectorisation::kAvx2, Vectorisation::kAvx512}) {
+                if (shape == GainShape::Limiter && kneeMode == 1) continue;
+                // Pairs share wide vectors only when there are several and their smoothers filter.
+                if (width != Vectorisation::kSse2 && (pairs == 1 || type == BiquadSection::kNone)) continue;
+                const std::string name = "pairs" + std::to_string(pairs) + (shared ? "_shared" : "_two") +
+                                         (shape == GainShape::Limiter ? "_limiter" : "_curve") +
+                                         (autoOn ? "_auto" : "") + "_knee" + std::to_string(kneeMode) +
+                                         (type == BiquadSection::kNone ? "_passThrough" : "") + kWidthNames[static_cast<int>(width)];
+                cases.push_back({name, pairs, shared, shape, autoOn, kneeMode, type, width});
+              }
   return cases;
 }
 
