@@ -243,13 +243,14 @@ template <std::size_t... S>
                                                                             const double* forward, double* out,
                                                                             std::index_sequence<S...>) noexcept {
   EightDoubles forwardRows[8];
+  for (int q = 0; q < 8; ++q) std::memcpy(&forwardRows[q], forward + 8 * q, sizeof forwardRows[q]);
+  transpose8x8(forwardRows);  // T[0] .. T[7]
+  // T[-1] .. T[6]: all but the first are rows already made.
   EightDoubles backwardRows[8];
-  for (int q = 0; q < 8; ++q) {
-    std::memcpy(&forwardRows[q], forward + 8 * q, sizeof forwardRows[q]);
-    std::memcpy(&backwardRows[q], forward - 1 + 8 * q, sizeof backwardRows[q]);
-  }
-  transpose8x8(forwardRows);   // T[0] .. T[7]
-  transpose8x8(backwardRows);  // T[-1] .. T[6]
+  const double behind = forward[-1];
+  backwardRows[0] =
+      shiftedBy<7>(EightDoubles{behind, behind, behind, behind, behind, behind, behind, behind}, forwardRows[7]);
+  for (int r = 1; r < 8; ++r) backwardRows[r] = forwardRows[r - 1];
   EightDoubles sum[8] = {};
   for (int a = 0; a < pairs; a += 8)
     (stridedPairStep<static_cast<int>(S)>(forward, a + static_cast<int>(S), taps[a + S], forwardRows, backwardRows,
@@ -283,18 +284,22 @@ constexpr int kHeldPairs = kDecimatorHistory / 2;
 // The filters' vector loops, one set per vector width. Each width's set is compiled for its own
 // instruction set, the copies and phase splits around the sums included.
 struct Sse2Sums {
+  // Outputs that the sums take without padding or alignment, when a run is made of whole ones; 0: none.
+  static constexpr int kBlock = 0;
   [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
                                           int count) noexcept {
     pairSumsWith<TwoDoubles>(taps, pairs, forward, out, count, std::make_index_sequence<2>{});
   }
 };
 struct Avx2Sums {
+  static constexpr int kBlock = 0;
   [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
                                           int count) noexcept {
     pairSumsWith<FourDoubles>(taps, pairs, forward, out, count, std::make_index_sequence<4>{});
   }
 };
 struct Avx512Sums {
+  static constexpr int kBlock = 64;
   [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
                                           int count) noexcept {
     pairSumsStridedAvx512(taps, pairs, forward, out, count);
@@ -307,6 +312,19 @@ template <typename Width>
 [[gnu::always_inline]] inline void upsampleFirWith(const double* pairTaps, int pairs, double centreTap,
                                                    SampleHistory& history, double* buffer, int n) noexcept {
   const int held = 2 * pairs;  // ages 1..2 pairs feed the first output
+  if (Width::kBlock != 0 && n % Width::kBlock == 0 && held + n <= SampleHistory::kSize) {
+    // The history holds the held samples and the run in time order once the run is pushed, so the
+    // sums read it where it lies.
+    history.pushAll(buffer, n);
+    const double* const newest = history.newest() - (n - 1);  // newest[k] is the input k
+    alignas(64) std::array<double, Oversampler::kMaxUpsampleInput> sums;
+    Width::sums(pairTaps, pairs, newest - pairs, sums.data(), n);
+    for (int k = 0; k < n; ++k) {
+      buffer[2 * k] = sums[k];
+      buffer[2 * k + 1] = centreTap * newest[k - pairs];
+    }
+    return;
+  }
   // The held history, then the inputs, then zeros the last chunk may read. With pairs a multiple of 8,
   // the forward windows start 64-byte aligned.
   alignas(64) std::array<double, 2 * kUpPairsMax + Oversampler::kMaxUpsampleInput + kLanesPerChunk> line;
