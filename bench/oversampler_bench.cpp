@@ -45,6 +45,7 @@ void weqFilters(benchmark::State& state) {
     for (double& s : channel) s = level(random);
   alignas(64) std::array<std::array<double, 2 * kPiece>, 2> piece;
 
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (int p = 0; p < kPiecesPerRound; ++p) {
       for (int c = 0; c < 2; ++c) {
@@ -58,6 +59,7 @@ void weqFilters(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
   }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
   const double frames = static_cast<double>(state.iterations()) * kPiece * kPiecesPerRound;
   // Measured after each run, as the clock moves with the load on the machine.
   const double ghz = cyclesPerNanosecond();
@@ -65,6 +67,7 @@ void weqFilters(benchmark::State& state) {
       benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["floor_ns"] = kFloorCycles / ghz;
   state.counters["GHz"] = ghz;
+  state.counters["times_floor"] = took.count() / frames / (kFloorCycles / ghz);
 }
 
 }  // namespace
