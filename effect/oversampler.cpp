@@ -190,6 +190,87 @@ template <int Vectors, std::size_t... B>
   for (; k < count; k += 8) alignedPairChunk<1>(taps, pairs, forward + k, out + k, std::make_index_sequence<8>{});
 }
 
+// The same sums for blocks of 64 outputs with the lanes eight outputs apart: lane q of sum[r] is output
+// 8q + r. Row i of the block, T[i], holds forward[i], forward[i + 8], ... forward[i + 56], so output
+// 8q + r takes lane q of T[r + j] + T[r - 1 - j] at pair j, and every window is a whole row. Rows follow
+// one another eight apart by a one-lane shift and one new sample, so each pair costs two shuffles for
+// sixteen vector adds, where the shifted windows of pairSumsAlignedAvx512 cost about as many shuffles as
+// adds. Each output still takes exactly the scalar loop's operations in the order of j.
+[[gnu::target("avx512f"), gnu::always_inline]] inline void transpose8x8(EightDoubles* m) noexcept {
+  EightDoubles a[8];  // 2 x 2 blocks transposed
+  for (int i = 0; i < 8; i += 2) {
+    a[i] = __builtin_shufflevector(m[i], m[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+    a[i + 1] = __builtin_shufflevector(m[i], m[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+  EightDoubles b[8];  // 4 x 4 blocks
+  for (int h = 0; h < 8; h += 4) {
+    for (int i = 0; i < 2; ++i) {
+      b[h + i] = __builtin_shufflevector(a[h + i], a[h + i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+      b[h + i + 2] = __builtin_shufflevector(a[h + i], a[h + i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    m[c] = __builtin_shufflevector(b[c], b[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    m[c + 4] = __builtin_shufflevector(b[c], b[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+// Pair j = 8a + S of one block. forwardRows[(r + j) % 8] holds T[r + j] and backwardRows[(r - j) % 8]
+// holds T[r - 1 - j]; before the pair, the rows that pair j - 1 alone used become the ones j adds.
+template <int S>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void stridedPairStep(const double* forward, int j,
+                                                                           double tapValue, EightDoubles* forwardRows,
+                                                                           EightDoubles* backwardRows,
+                                                                           EightDoubles* sum) noexcept {
+  constexpr int kNewForward = (S + 7) % 8;
+  constexpr int kNewBackward = (8 - S) % 8;
+  if (j > 0) {
+    // T[j + 7] is T[j - 1] moved down a lane with forward[j + 63] on top; T[-1 - j] is T[7 - j] moved up
+    // a lane with forward[-1 - j] beneath.
+    const double ahead = forward[j + 63];
+    const double behind = forward[-1 - j];
+    forwardRows[kNewForward] =
+        shiftedBy<1>(forwardRows[kNewForward], EightDoubles{ahead, ahead, ahead, ahead, ahead, ahead, ahead, ahead});
+    backwardRows[kNewBackward] = shiftedBy<7>(
+        EightDoubles{behind, behind, behind, behind, behind, behind, behind, behind}, backwardRows[kNewBackward]);
+  }
+  const EightDoubles tap = {tapValue, tapValue, tapValue, tapValue, tapValue, tapValue, tapValue, tapValue};
+  for (int r = 0; r < 8; ++r) sum[r] += tap * (forwardRows[(r + S) % 8] + backwardRows[(r - S + 8) % 8]);
+}
+
+template <std::size_t... S>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void stridedPairBlock(const double* taps, int pairs,
+                                                                            const double* forward, double* out,
+                                                                            std::index_sequence<S...>) noexcept {
+  EightDoubles forwardRows[8];
+  for (int q = 0; q < 8; ++q) std::memcpy(&forwardRows[q], forward + 8 * q, sizeof forwardRows[q]);
+  transpose8x8(forwardRows);  // T[0] .. T[7]
+  // T[-1] .. T[6]: all but the first are rows already made.
+  EightDoubles backwardRows[8];
+  const double behind = forward[-1];
+  backwardRows[0] =
+      shiftedBy<7>(EightDoubles{behind, behind, behind, behind, behind, behind, behind, behind}, forwardRows[7]);
+  for (int r = 1; r < 8; ++r) backwardRows[r] = forwardRows[r - 1];
+  EightDoubles sum[8] = {};
+  for (int a = 0; a < pairs; a += 8)
+    (stridedPairStep<static_cast<int>(S)>(forward, a + static_cast<int>(S), taps[a + S], forwardRows, backwardRows,
+                                          sum),
+     ...);
+  transpose8x8(sum);
+  std::memcpy(out, sum, sizeof sum);
+}
+
+// Whole blocks of 64 outputs as above, the rest as pairSumsAlignedAvx512 does them.
+[[gnu::target("avx512f"), EMBERLINE_NO_PREDICTIVE_COMMONING]] void pairSumsStridedAvx512(const double* taps, int pairs,
+                                                                                         const double* forward,
+                                                                                         double* out,
+                                                                                         int count) noexcept {
+  assert(pairs % 8 == 0);
+  int k = 0;
+  for (; k + 64 <= count; k += 64) stridedPairBlock(taps, pairs, forward + k, out + k, std::make_index_sequence<8>{});
+  if (k < count) pairSumsAlignedAvx512(taps, pairs, forward + k, out + k, count - k);
+}
+
 Oversampler::Vectorisation widestSupported() noexcept {
   for (const auto v : {Oversampler::Vectorisation::kAvx512, Oversampler::Vectorisation::kAvx2})
     if (Oversampler::supports(v)) return v;
@@ -203,21 +284,25 @@ constexpr int kHeldPairs = kDecimatorHistory / 2;
 // The filters' vector loops, one set per vector width. Each width's set is compiled for its own
 // instruction set, the copies and phase splits around the sums included.
 struct Sse2Sums {
+  // Outputs that the sums take without padding or alignment, when a run is made of whole ones; 0: none.
+  static constexpr int kBlock = 0;
   [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
                                           int count) noexcept {
     pairSumsWith<TwoDoubles>(taps, pairs, forward, out, count, std::make_index_sequence<2>{});
   }
 };
 struct Avx2Sums {
+  static constexpr int kBlock = 0;
   [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
                                           int count) noexcept {
     pairSumsWith<FourDoubles>(taps, pairs, forward, out, count, std::make_index_sequence<4>{});
   }
 };
 struct Avx512Sums {
+  static constexpr int kBlock = 64;
   [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
                                           int count) noexcept {
-    pairSumsAlignedAvx512(taps, pairs, forward, out, count);
+    pairSumsStridedAvx512(taps, pairs, forward, out, count);
   }
 };
 
@@ -227,6 +312,19 @@ template <typename Width>
 [[gnu::always_inline]] inline void upsampleFirWith(const double* pairTaps, int pairs, double centreTap,
                                                    SampleHistory& history, double* buffer, int n) noexcept {
   const int held = 2 * pairs;  // ages 1..2 pairs feed the first output
+  if (Width::kBlock != 0 && n % Width::kBlock == 0 && held + n <= SampleHistory::kSize) {
+    // The history holds the held samples and the run in time order once the run is pushed, so the
+    // sums read it where it lies.
+    history.pushAll(buffer, n);
+    const double* const newest = history.newest() - (n - 1);  // newest[k] is the input k
+    alignas(64) std::array<double, Oversampler::kMaxUpsampleInput> sums;
+    Width::sums(pairTaps, pairs, newest - pairs, sums.data(), n);
+    for (int k = 0; k < n; ++k) {
+      buffer[2 * k] = sums[k];
+      buffer[2 * k + 1] = centreTap * newest[k - pairs];
+    }
+    return;
+  }
   // The held history, then the inputs, then zeros the last chunk may read. With pairs a multiple of 8,
   // the forward windows start 64-byte aligned.
   alignas(64) std::array<double, 2 * kUpPairsMax + Oversampler::kMaxUpsampleInput + kLanesPerChunk> line;

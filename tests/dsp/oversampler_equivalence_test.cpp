@@ -138,11 +138,11 @@ TEST_P(OversamplerEquivalence, DelaysMatchAndLeaveTheSameHistories) {
   EXPECT_EQ(firstDifference(a, b), -1);
 }
 
-// Every short run length, and lengths just around the vector loops' chunks: each length over and over,
+// Every short run length, and lengths just around the vector loops' chunks and blocks of 64: each length over and over,
 // so that runs start at every place in the histories, with the filters and the delays taking turns
 // on the same histories as WEQ switched on and off would.
 constexpr int kRunLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                               14, 15, 16, 17, 23, 24, 31, 32, 33, 40, 63, 64, 65};
+                               14, 15, 16, 17, 23, 24, 31, 32, 33, 40, 63, 64, 65, 127, 128, 129, 200};
 
 TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
   const std::vector<double> in = awkwardSignal(1200, 17);
