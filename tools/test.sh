@@ -10,7 +10,10 @@ jobs="$(nproc)"
 build="build/test-asan"
 # Line tables are all that sanitizer reports need; full debug information makes the build far slower.
 debug_flags=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_SANITIZE=ON -DEMBERLINE_BENCH=ON
+# Each test program runs as a few ctest tests of many cases rather than one per case: a sanitized
+# program takes longer to start than most of its cases take to run.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_SANITIZE=ON -DEMBERLINE_BENCH=ON \
+  -DEMBERLINE_TEST_SHARDS=4
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -38,13 +41,15 @@ CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build "$fuzz" -j "$jobs" --target fuzzers
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 # Each fuzzer for its bounded time, as many at once as there are cores; a failure shows its log.
+# Every committed seed folder goes to every fuzzer: each finds its own among them, and the others'
+# inputs cost it a moment at the start.
 fuzz_one() {
   local fuzzer="$1" name
   [ -x "$fuzzer" ] || return 0
   name="$(basename "$fuzzer")"
   mkdir -p "$fuzz/corpus-$name"
   if "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=8192 -print_final_stats=1 "$fuzz/corpus-$name" \
-       tests/fuzz/corpus > "$fuzz/$name.log" 2>&1; then
+       tests/*/corpus > "$fuzz/$name.log" 2>&1; then
     echo "Fuzzed $name for ${fuzz_seconds}s: $(grep -m1 'number_of_executed_units' "$fuzz/$name.log")"
   else
     cat "$fuzz/$name.log"

@@ -87,10 +87,14 @@ AEffect* entry(audioMasterCallback) {
   return &plugin.effect;
 }
 
-void renderUntil(CPluginWrapper& shim, const std::atomic<bool>& stop) {
+// Blocks one after another until stopped; calls counts the blocks asked for, rendered or not.
+void renderUntil(CPluginWrapper& shim, const std::atomic<bool>& stop, std::atomic<int>* calls = nullptr) {
   std::vector<float> left(32, 0.5f), right(32, 0.5f);
   float* channels[] = {left.data(), right.data(), left.data(), left.data()};
-  while (!stop.load()) shim.Process(channels, 32);
+  while (!stop.load()) {
+    shim.Process(channels, 32);
+    if (calls) calls->fetch_add(1);
+  }
 }
 
 TEST(ShimThreads, StateRestoreNeverOverlapsRendering) {
@@ -131,11 +135,16 @@ TEST(ShimThreads, UnloadWaitsForTheRenderAndStopsFurtherOnes) {
     CPluginWrapper shim(0);
     ASSERT_TRUE(shim.AttachEntry(&entry));
     std::atomic<bool> stop{false};
-    std::thread audio([&] { renderUntil(shim, stop); });
+    std::atomic<int> calls{0};
+    std::thread audio([&] { renderUntil(shim, stop, &calls); });
     while (plugin.processed.load() == 0) std::this_thread::yield();
     shim.UnloadPlugin();
     const int after = plugin.processed.load();
-    for (int i = 0; i < 1000 && plugin.processed.load() == after; ++i) std::this_thread::yield();
+    // A thousand more blocks asked for, none of them rendered. Counted on the audio thread's side:
+    // where both threads share one core, each yield here hands it a whole time slice, and a count
+    // of yields made this wait last a minute.
+    const int asked = calls.load();
+    while (calls.load() < asked + 1000) std::this_thread::yield();
     EXPECT_EQ(plugin.processed.load(), after);
     stop.store(true);
     audio.join();
