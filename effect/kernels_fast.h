@@ -654,7 +654,10 @@ template <typename V, GainShape shape, int kneeMode>
 
 // The gains of a run of envelope pairs in place, as wide as V allows: each lane of V takes the
 // operations of its pair lane, and the divisions cost one instruction for kWidth<V> / 2 samples.
-template <typename V, GainShape shape, int kneeMode>
+// packed: both lanes of every pair hold one detector's envelope (the same bits), so each lane of V
+// takes another sample's and the divisions cost one instruction for kWidth<V> samples; the pair lanes
+// take the one result, as the pair form would give it to both.
+template <typename V, GainShape shape, int kneeMode, bool packed>
 [[gnu::always_inline]] inline void gainsOver(std::array<Pair, kRunLength>& g, int count, const CurveLanes& c) noexcept {
   V knee, u, sense, saturation;
   for (int j = 0; j < kWidth<V>; ++j) {
@@ -663,35 +666,59 @@ template <typename V, GainShape shape, int kneeMode>
     sense[j] = c.sense[j % 2];
     saturation[j] = c.saturation[j % 2];
   }
-  constexpr int kSamples = kWidth<V> / 2;
+  constexpr int kSamples = packed ? kWidth<V> : kWidth<V> / 2;
   int i = 0;
   for (; i + kSamples <= count; i += kSamples) {
     V next;
-    std::memcpy(&next, &g[i], sizeof next);
+    if constexpr (packed) {
+      for (int j = 0; j < kSamples; ++j) next[j] = g[i + j][0];
+    } else {
+      std::memcpy(&next, &g[i], sizeof next);
+    }
     V gain;
     gainOf<V, shape, kneeMode>(next, knee, u, sense, saturation, gain);
-    std::memcpy(&g[i], &gain, sizeof gain);
+    if constexpr (packed) {
+      for (int j = 0; j < kSamples; ++j) g[i + j] = both(gain[j]);
+    } else {
+      std::memcpy(&g[i], &gain, sizeof gain);
+    }
   }
   for (; i < count; ++i) g[i] = shape == GainShape::Limiter ? limiterGainOf(g[i]) : curveGainOf(g[i], c);
 }
-template <typename V, GainShape shape>
+template <typename V, GainShape shape, bool packed>
 [[gnu::always_inline]] inline void gainsOver(std::array<Pair, kRunLength>& g, int count, const CurveLanes& c) noexcept {
   if (shape == GainShape::Limiter || c.kneeMode == 0)
-    gainsOver<V, shape, 0>(g, count, c);
+    gainsOver<V, shape, 0, packed>(g, count, c);
   else
-    gainsOver<V, shape, 1>(g, count, c);
+    gainsOver<V, shape, 1, packed>(g, count, c);
 }
 #pragma GCC diagnostic pop
 
-template <GainShape shape>
+template <GainShape shape, bool packed = false>
 __attribute__((target("avx2"))) inline void gainsAvx2(std::array<Pair, kRunLength>& g, int count,
                                                       const CurveLanes& c) noexcept {
-  gainsOver<Quad, shape>(g, count, c);
+  gainsOver<Quad, shape, packed>(g, count, c);
 }
-template <GainShape shape>
+template <GainShape shape, bool packed = false>
 __attribute__((target("avx512f"))) inline void gainsAvx512(std::array<Pair, kRunLength>& g, int count,
                                                            const CurveLanes& c) noexcept {
-  gainsOver<Octet, shape>(g, count, c);
+  gainsOver<Octet, shape, packed>(g, count, c);
+}
+
+// The gains of a run of envelope pairs at the widest unit the width allows; false where it allows none
+// wider than a pair.
+template <GainShape shape>
+inline bool wideGains(Vectorisation width, bool packed, std::array<Pair, kRunLength>& g, int count,
+                      const CurveLanes& c) noexcept {
+  using Pass = void (*)(std::array<Pair, kRunLength>&, int, const CurveLanes&) noexcept;
+  Pass pass = nullptr;
+  if (width == Vectorisation::kAvx512)
+    pass = packed ? &gainsAvx512<shape, true> : &gainsAvx512<shape, false>;
+  else if (width == Vectorisation::kAvx2)
+    pass = packed ? &gainsAvx2<shape, true> : &gainsAvx2<shape, false>;
+  if (pass == nullptr) return false;
+  pass(g, count, c);
+  return true;
 }
 
 // shared: one detector in both lanes (N is 1); its two smoothers then share one pair of lanes.
@@ -761,16 +788,9 @@ inline void detectorGains(const std::array<DetectorLanes*, N>& d, const std::arr
   // few samples do not repay.
   constexpr int kWideFrom = 8;
   for (int n = 0; n < N; ++n) {
-    if (width == Vectorisation::kAvx512 && count >= kWideFrom) {
-      gainsAvx512<shape>(gains[n], count, d[n]->curve);
-      continue;
-    }
-    if (width == Vectorisation::kAvx2 && count >= kWideFrom) {
-      gainsAvx2<shape>(gains[n], count, d[n]->curve);
-      continue;
-    }
-    // A pair whose lanes hold the same detector takes two samples at a time.
+    // A pair whose lanes hold the same detector takes one sample per lane.
     const bool packed = d[n]->lanes() == 1;
+    if (count >= kWideFrom && wideGains<shape>(width, packed, gains[n], count, d[n]->curve)) continue;
     const int step = packed ? 2 : 1;
     for (int i = 0; i < count; i += step) {
       const Pair next = packed ? Pair{gains[n][i][0], gains[n][std::min(i + 1, count - 1)][0]} : gains[n][i];

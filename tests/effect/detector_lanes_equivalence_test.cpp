@@ -144,12 +144,14 @@ std::vector<Case> allCases() {
             for (const int type : {BiquadSection::kLowPass, BiquadSection::kNone})
               for (const Vectorisation width : {Vectorisation::kSse2, Vectorisation::kAvx2, Vectorisation::kAvx512}) {
                 if (shape == GainShape::Limiter && kneeMode == 1) continue;
-                // Pairs share wide vectors only when there are several and their smoothers filter.
-                if (width != Vectorisation::kSse2 && (pairs == 1 || type == BiquadSection::kNone)) continue;
+                // Every width reaches the gains taken after the envelopes, packed ones (shared) too;
+                // pairs share wide vectors for the envelopes only when there are several and their
+                // smoothers filter.
                 const std::string name = "pairs" + std::to_string(pairs) + (shared ? "_shared" : "_two") +
                                          (shape == GainShape::Limiter ? "_limiter" : "_curve") +
                                          (autoOn ? "_auto" : "") + "_knee" + std::to_string(kneeMode) +
-                                         (type == BiquadSection::kNone ? "_passThrough" : "") + kWidthNames[static_cast<int>(width)];
+                                         (type == BiquadSection::kNone ? "_passThrough" : "") +
+                                         kWidthNames[static_cast<int>(width)];
                 cases.push_back({name, pairs, shared, shape, autoOn, kneeMode, type, width});
               }
   return cases;
