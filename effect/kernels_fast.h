@@ -491,7 +491,6 @@ struct CurveLanes {
   }
 };
 
-// steps::Detector's smoothers for two lanes.
 // BiquadSection::process, one section in each lane of V.
 template <typename V>
 struct SmootherState {
@@ -508,6 +507,7 @@ struct SmootherState {
   }
 };
 
+// steps::Detector's smoothers for two lanes.
 struct SmootherLanes : SmootherState<Pair> {
   static SmootherLanes load(const BiquadSection& a, const BiquadSection& b) noexcept {
     const BiquadSection::Run l(a);
