@@ -32,6 +32,13 @@ void Kernels::run(int count) noexcept {
   refresh();
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
+  // On a run this short, setting up the lanes costs more than the plain forms' sample-by-sample work
+  // for the single-band kernels with one detector; with two detectors or the bands the lanes still win.
+  constexpr int kLongestPlain = 2;
+  if (count <= kLongestPlain && w.processOn != 0 && !multiBand) {
+    if (w.monoStereo <= 0.5) return monoSingleBandReference<PeakSource::Window>(count);
+    if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
+  }
   void (Kernels::*kernel)(int, int) noexcept = nullptr;
   if (w.processOn == 0)
     kernel = &Kernels::bypass;
@@ -123,15 +130,6 @@ void Kernels::store(const steps::Detector& detector) noexcept {
   e.sections[detector.slots.fast] = detector.fast;
   e.sections[detector.slots.slow] = detector.slow;
   e.envelopes[detector.slots.envelope] = detector.env;
-}
-
-std::array<steps::Detector, steps::kBandCount> Kernels::loadBands(
-    const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept {
-  return {loadDetector(slots[0]), loadDetector(slots[1]), loadDetector(slots[2])};
-}
-
-void Kernels::store(const std::array<steps::Detector, steps::kBandCount>& bands) noexcept {
-  for (const steps::Detector& band : bands) store(band);
 }
 
 void Kernels::workOutSetups() noexcept {

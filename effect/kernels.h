@@ -13,6 +13,26 @@
 
 namespace effect {
 
+// Where a plain kernel form takes the peak leaving a look-ahead window: the plain walk through the
+// ring, or the window that follows the ring from run to run (the same bits, and the same ring after).
+enum class PeakSource { Walk, Window };
+
+// A detector of the plain forms that takes its peaks from source.
+template <PeakSource source>
+struct PeakDetector : steps::Detector {
+  fast::PeakWindow* window;
+
+  double take(double m, int write, int read, int mask) noexcept {
+    if constexpr (source == PeakSource::Window) {
+      double p;
+      window->take(peaks, &m, write, read, mask, &p, 1);
+      return p;
+    } else {
+      return steps::Detector::take(m, write, read, mask);
+    }
+  }
+};
+
 // Peaks in and gains out of N detector pairs side by side.
 template <int N>
 struct GainRuns {
@@ -97,12 +117,20 @@ class Kernels {
   void monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,
                  const fast::Pair* processed, fast::Front& front, double* out, int from, int count) noexcept;
 
+  // The single-band forms with one detector also run the shortest runs, with the peaks from the
+  // windows: there they cost less than setting up the lanes.
   void bypassReference(int count) noexcept;
+  template <PeakSource source>
   void linkedSingleBandReference(int count) noexcept;
+  template <PeakSource source>
   void unlinkedSingleBandReference(int count) noexcept;
+  template <PeakSource source>
   void monoSingleBandReference(int count) noexcept;
+  template <PeakSource source>
   void linkedMultiBandReference(int count) noexcept;
+  template <PeakSource source>
   void unlinkedMultiBandReference(int count) noexcept;
+  template <PeakSource source>
   void monoMultiBandReference(int count) noexcept;
 
   static fast::LaneRings lanes(const ChannelRings& a, const ChannelRings& b) noexcept;
@@ -118,10 +146,20 @@ class Kernels {
   fast::FilterLanes filterLanes(int left, int right) const noexcept;
   void store(const fast::FilterLanes& f, int left, int right) noexcept;
   steps::Detector loadDetector(const steps::DetectorSlots& slots) noexcept;
+  template <PeakSource source>
+  PeakDetector<source> loadDetector(const steps::DetectorSlots& slots) noexcept {
+    return {loadDetector(slots), &windows.of(slots.peakRing)};
+  }
+  template <PeakSource source>
+  std::array<PeakDetector<source>, steps::kBandCount> loadBands(
+      const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept {
+    return {loadDetector<source>(slots[0]), loadDetector<source>(slots[1]), loadDetector<source>(slots[2])};
+  }
   void store(const steps::Detector& detector) noexcept;
-  std::array<steps::Detector, steps::kBandCount> loadBands(
-      const std::array<steps::DetectorSlots, steps::kBandCount>& slots) noexcept;
-  void store(const std::array<steps::Detector, steps::kBandCount>& bands) noexcept;
+  template <class D>
+  void store(const std::array<D, steps::kBandCount>& bands) noexcept {
+    for (const steps::Detector& band : bands) store(band);
+  }
   // A detector's state where the engine keeps it, for the kernels that advance it in place.
   fast::DetectorState state(const steps::DetectorSlots& slots) noexcept;
   std::array<fast::DetectorState, steps::kBandCount> states(

@@ -21,9 +21,14 @@ void Kernels::runReference(int count) noexcept {
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
   if (w.processOn == 0) return bypassReference(count);
-  if (w.monoStereo <= 0.5) return multiBand ? monoMultiBandReference(count) : monoSingleBandReference(count);
-  if (w.linked != 0) return multiBand ? linkedMultiBandReference(count) : linkedSingleBandReference(count);
-  return multiBand ? unlinkedMultiBandReference(count) : unlinkedSingleBandReference(count);
+  if (w.monoStereo <= 0.5)
+    return multiBand ? monoMultiBandReference<PeakSource::Walk>(count)
+                     : monoSingleBandReference<PeakSource::Walk>(count);
+  if (w.linked != 0)
+    return multiBand ? linkedMultiBandReference<PeakSource::Walk>(count)
+                     : linkedSingleBandReference<PeakSource::Walk>(count);
+  return multiBand ? unlinkedMultiBandReference<PeakSource::Walk>(count)
+                   : unlinkedSingleBandReference<PeakSource::Walk>(count);
 }
 
 // The input delayed by L - 1 samples with no gain at all, so the latency stays that of the kernels.
@@ -51,11 +56,12 @@ void Kernels::bypassReference(int count) noexcept {
   store(at);
 }
 
+template <PeakSource source>
 void Kernels::linkedSingleBandReference(int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
-  Detector detector = loadDetector(kWide);
+  PeakDetector<source> detector = loadDetector<source>(kWide);
   const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
   MeterRun meters = meterRun();
   double o = e.antiDenormal;
@@ -89,11 +95,12 @@ void Kernels::linkedSingleBandReference(int count) noexcept {
   store(detector);
 }
 
+template <PeakSource source>
 void Kernels::unlinkedSingleBandReference(int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
-  std::array<Detector, 2> detectors{loadDetector(kWide), loadDetector(kRightWide)};
+  std::array<PeakDetector<source>, 2> detectors{loadDetector<source>(kWide), loadDetector<source>(kRightWide)};
   const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
   MeterRun meters = meterRun();
   double o = e.antiDenormal;
@@ -126,13 +133,14 @@ void Kernels::unlinkedSingleBandReference(int count) noexcept {
 }
 
 // The processed channel keeps the high-passed input as its dry signal.
+template <PeakSource source>
 void Kernels::monoSingleBandReference(int count) noexcept {
   const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   Positions at = loadPositions();
   ChannelFilters filters = loadFilters(route.processed);
-  Detector detector = loadDetector(kWide);
+  PeakDetector<source> detector = loadDetector<source>(kWide);
   const ChannelRings main = rings(route.processed);
   const ChannelRings other = rings(route.other);
   MeterRun meters = meterRun();
@@ -171,12 +179,13 @@ void Kernels::monoSingleBandReference(int count) noexcept {
   store(detector);
 }
 
+template <PeakSource source>
 void Kernels::linkedMultiBandReference(int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
-  std::array<Detector, kBandCount> bands = loadBands(kBands);
-  Detector limiter = loadDetector(kWide);
+  std::array<PeakDetector<source>, kBandCount> bands = loadBands<source>(kBands);
+  PeakDetector<source> limiter = loadDetector<source>(kWide);
   const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
   MeterRun meters = meterRun();
   double o = e.antiDenormal;
@@ -228,12 +237,14 @@ void Kernels::linkedMultiBandReference(int count) noexcept {
   store(limiter);
 }
 
+template <PeakSource source>
 void Kernels::unlinkedMultiBandReference(int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   Positions at = loadPositions();
   std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
-  std::array<std::array<Detector, kBandCount>, 2> bands{loadBands(kBands), loadBands(kRightBands)};
-  std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
+  std::array<std::array<PeakDetector<source>, kBandCount>, 2> bands{loadBands<source>(kBands),
+                                                                    loadBands<source>(kRightBands)};
+  std::array<PeakDetector<source>, 2> limiters{loadDetector<source>(kWide), loadDetector<source>(kRightLimiter)};
   const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
   MeterRun meters = meterRun();
   double o = e.antiDenormal;
@@ -269,14 +280,15 @@ void Kernels::unlinkedMultiBandReference(int count) noexcept {
 }
 
 // Unlike the mono single band, the processed channel keeps its raw input as the dry signal.
+template <PeakSource source>
 void Kernels::monoMultiBandReference(int count) noexcept {
   const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   Positions at = loadPositions();
   ChannelFilters filters = loadFilters(route.processed);
-  std::array<Detector, kBandCount> bands = loadBands(kBands);
-  Detector limiter = loadDetector(kWide);
+  std::array<PeakDetector<source>, kBandCount> bands = loadBands<source>(kBands);
+  PeakDetector<source> limiter = loadDetector<source>(kWide);
   const ChannelRings main = rings(route.processed);
   const ChannelRings other = rings(route.other);
   MeterRun meters = meterRun();
@@ -313,5 +325,9 @@ void Kernels::monoMultiBandReference(int count) noexcept {
   store(bands);
   store(limiter);
 }
+
+// The short runs' forms; runReference instantiates the others.
+template void Kernels::linkedSingleBandReference<PeakSource::Window>(int) noexcept;
+template void Kernels::monoSingleBandReference<PeakSource::Window>(int) noexcept;
 
 }  // namespace effect

@@ -209,8 +209,10 @@ struct Detector {
   }
 };
 
-// Peak fill, envelope and gain curve: the gain for the signal leaving the look-ahead window now.
-inline double detectorGain(Detector& d, double m, const Positions& at, const FollowLaw& law, const GainCurve& curve,
+// Peak fill, envelope and gain curve: the gain for the signal leaving the look-ahead window now. D is a
+// Detector, or one that takes its peaks another way to the same bits.
+template <class D>
+inline double detectorGain(D& d, double m, const Positions& at, const FollowLaw& law, const GainCurve& curve,
                            double o) noexcept {
   const double p = d.take(m, at.write, at.read, at.peakMask) + kPeakFloor + o;
   d.track(p, law);
@@ -328,7 +330,8 @@ struct ChainResult {
 
 // The band detectors, band sum and limiter of one channel that has detectors of its own (unlinked and
 // mono); the band signals were written into their rings at P already.
-inline ChainResult bandChain(std::array<Detector, kBandCount>& bands, Detector& limiter,
+template <class D>
+inline ChainResult bandChain(std::array<D, kBandCount>& bands, D& limiter,
                              const std::array<double*, kBandCount>& bandRings, double* sumRing, const BandValues& split,
                              const Positions& at, const RunSetup& run, double o) noexcept {
   BandValues gains;

@@ -102,7 +102,8 @@ struct Case {
   double rate;
   bool floatSamples;
   const effect::EffectConfig* config;
-  int piece = 0;  // every piece this long; 0 for lengths drawn from 1 to kMaxPiece
+  int piece = 0;                // every piece this long; 0 for lengths drawn from 1 to kMaxPiece
+  std::vector<int> cycle = {};  // when not empty, the pieces take these lengths in turn
 };
 
 std::vector<Case> allCases() {
@@ -132,6 +133,18 @@ std::vector<Case> allCases() {
       cases.push_back({name, k, weq, m, (k + piece) % static_cast<int>(kFlavours.size()), rates[(k + piece) % 5],
                        piece % 2 == 0, first ? &emberline::config() : &emberline2::config(), piece});
     }
+  // Short pieces between long ones: the peak windows pass from the plain forms of short runs to the
+  // lanes and back.
+  for (int k = 0; k < static_cast<int>(kKernels.size()); ++k) {
+    const bool first = k % 2 == 0;
+    const int m = k % static_cast<int>(kMeterModes.size());
+    const std::string name =
+        std::string(first ? "first_" : "") + kKernels[k].name + "_" + kMeterModes[m].name + "_short_and_long_pieces";
+    Case c{name, k, !first, m, k % static_cast<int>(kFlavours.size()), rates[(k + 1) % 5], k % 2 != 0,
+           first ? &emberline::config() : &emberline2::config()};
+    c.cycle = {1, 2, 17, 1, 40, 2, 3, 1, 64, 2};
+    cases.push_back(c);
+  }
   return cases;
 }
 
@@ -267,7 +280,7 @@ void AudioPathEquivalence::run() {
   plain.handOff.editorOpen.store(meters.editorOpen ? 1 : 0);
 
   // Fixed short pieces make many more of them; fewer frames keep the case quick.
-  const int frames = c.piece > 0 ? 6000 : 16000;
+  const int frames = c.piece > 0 || !c.cycle.empty() ? 6000 : 16000;
   const std::vector<double> left = signal(frames, 0, static_cast<unsigned>(c.kernel));
   const std::vector<double> right = signal(frames, 1, static_cast<unsigned>(c.kernel));
   const std::vector<Sample> inL(left.begin(), left.end());
@@ -291,7 +304,8 @@ void AudioPathEquivalence::run() {
       plain.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
       toggled = true;
     }
-    const int n = std::min(c.piece > 0 ? c.piece : pieceLength(random), frames - at);
+    const int length = !c.cycle.empty() ? c.cycle[piece % c.cycle.size()] : c.piece > 0 ? c.piece : pieceLength(random);
+    const int n = std::min(length, frames - at);
     fast.engine->processPiece(&inL[at], &inR[at], &outFast[0], &outFast[n], n);
     plain.engine->processPieceReference(&inL[at], &inR[at], &outPlain[0], &outPlain[n], n);
     for (int i = 0; i < 2 * n; ++i)
