@@ -13,10 +13,6 @@
 
 namespace effect {
 
-// Where a plain kernel form takes the peak leaving a look-ahead window: the plain walk through the
-// ring, or the window that follows the ring from run to run (the same bits, and the same ring after).
-enum class PeakSource { Walk, Window };
-
 // A detector of the plain forms that takes its peaks from source.
 template <PeakSource source>
 struct PeakDetector : steps::Detector {

@@ -9,6 +9,14 @@
 
 #include "effect/kernels_steps.h"
 
+namespace effect {
+
+// Where a plain kernel form takes the peak leaving a look-ahead window: the plain walk through the
+// ring, or the window that follows the ring from run to run (the same bits, and the same ring after).
+enum class PeakSource { Walk, Window };
+
+}  // namespace effect
+
 namespace effect::fast {
 
 // The window follows one write and read position pair from run to run and writes its entries into the

@@ -9,8 +9,7 @@
 
 namespace emberlet {
 
-// Where a staged kernel's detector takes the peak leaving its look-ahead window.
-enum class PeakSource { Walk, Window };
+using effect::PeakSource;
 
 class Kernels {
  public:
