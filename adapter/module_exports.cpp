@@ -1,8 +1,6 @@
 // The adapter module's operating-system entry and its exports. Attach registers the module's open
 // and close procedures with the engine library when it offers that, else opens at once; the host's
 // plug-in manager opens with WinPlugInOpen(73) and closes with WinPlugInClose.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <new>
 #include <string>
@@ -30,12 +28,6 @@ constexpr int16_t kUnexpected = -7401;
 int16_t resourceFile = -1;
 bool registered = false;
 
-std::string ModulePath() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
-}
-
 void FixByteOrder(uint32_t type, int16_t, KovaHandle data) {
   if (data == nullptr || *data == nullptr) return;
   const int32_t size = ZxGetHandleSize(data);
@@ -57,17 +49,9 @@ int16_t CreateGroup() {
   }
 }
 
-void DeleteGroup() noexcept {
-  try {
-    delete hostlib::g_processGroup;
-  } catch (...) {
-  }
-  hostlib::g_processGroup = nullptr;
-}
-
 void ResourceFile(bool open) {
   if (open) {
-    const std::string path = ModulePath() + ".rsr";
+    const std::string path = hostlib::ModulePath() + ".rsr";
     hostlib::SetPlugInResourcePath(path);
     resourceFile = ZxOpenResFileByPath(path.c_str(), &FixByteOrder);
     return;
@@ -77,7 +61,7 @@ void ResourceFile(bool open) {
 }
 
 ModuleLife& Life() {
-  static ModuleLife life(&CreateGroup, &DeleteGroup, &ResourceFile);
+  static ModuleLife life(&CreateGroup, &hostlib::DeleteModuleGroup, &ResourceFile);
   return life;
 }
 
@@ -89,18 +73,8 @@ void CloseProcedure() {
   Life().Close();
 }
 
-// The engine library is loaded before any module: it is looked up, never loaded here.
 __attribute__((constructor)) void Attach() {
-  void* engine = ::dlopen(kTmxLibraryName, RTLD_NOW | RTLD_NOLOAD);
-  using Register = void (*)(KovaOpenProc, KovaCloseProc);
-  auto* registerProcs = engine != nullptr ? reinterpret_cast<Register>(::dlsym(engine, kTmxOpenCloseExport)) : nullptr;
-  if (engine != nullptr) ::dlclose(engine);
-  if (registerProcs != nullptr) {
-    registerProcs(&OpenProcedure, &CloseProcedure);
-    registered = true;
-  } else {
-    OpenProcedure();
-  }
+  registered = hostlib::RegisterOrOpen(&OpenProcedure, &CloseProcedure);
 }
 
 __attribute__((destructor)) void Detach() {
@@ -115,10 +89,7 @@ extern "C" KOVA_EXPORT int16_t NewPlugIn(int32_t) {
 }
 
 extern "C" KOVA_EXPORT int32_t WinPlugInOpen(int32_t code) {
-  hostlib::SetHostOpenMode(false);
-  if (code != adapter::kHostOpenCode) return -1;
-  hostlib::SetHostOpenMode(true);
-  return adapter::OpenProcedure();
+  return hostlib::OpenForHost(code, &adapter::OpenProcedure);
 }
 
 extern "C" KOVA_EXPORT int32_t WinPlugInClose() {

@@ -6,28 +6,6 @@
 
 namespace adapter {
 
-int16_t ModuleLife::Open() {
-  if (openCount++ > 0) return 0;
-  resources(true);
-  const int16_t result = create();
-  openedOk = result == 0;
-  if (!openedOk) {
-    destroy();
-    resources(false);
-  }
-  return result;
-}
-
-int16_t ModuleLife::Close() {
-  if (openCount <= 0) return 0;
-  if (openCount-- == 1 && openedOk) {
-    destroy();
-    resources(false);
-    openedOk = false;
-  }
-  return 0;
-}
-
 namespace {
 
 void Reverse(std::span<std::uint8_t> data, std::size_t offset, std::size_t bytes) {
