@@ -50,6 +50,10 @@ TEST(HostThreads, RenderingOnTheAudioThreadWhileTheMainThreadSetsControlsAndRead
     // Gain from -24 dB to +24 dB and back; the meters must see the output move with it.
     const int32_t value = round % 2 == 0 ? INT32_MIN : INT32_MAX;
     EXPECT_EQ(host->call<46>(kStereoType, id, 2, value), 0);
+    // At least one block renders with the new value before the meters are read, however the two
+    // threads happen to be scheduled.
+    const int rendered = blocks.load();
+    while (blocks.load() == rendered) std::this_thread::yield();
     EXPECT_EQ(host->call<54>(kStereoType, id, 2, meters), 0);
     highest = std::max(highest, meters[0]);
     int32_t current = 0;
