@@ -65,26 +65,35 @@ void CPluginControl_VST_linear::ValueToText(char* buffer, int width, std::int32_
   CopyText(buffer, width, formatDisplay(displayMinimum + x * (displayMaximum - displayMinimum), GetUnit(), width));
 }
 
+LearnedTextControl::LearnedTextControl(std::int32_t stepCount, double step)
+    : texts(static_cast<std::size_t>(stepCount), "0"), stepCount(stepCount), step(step) {}
+
+void LearnedTextControl::Learn(CPluginWrapperInterface& shim, std::int32_t parameter, bool characterRule) {
+  texts = learnTexts(shim, parameter, stepCount, characterRule);
+}
+
+const std::string& LearnedTextControl::TextAt(std::int32_t value, bool rounded) const {
+  const std::int32_t k = learnedTextIndex(ValueToDouble(value), GetMin(), GetMax(), stepCount, rounded);
+  return texts[static_cast<std::size_t>(k)];
+}
+
 CPluginControl_VST_Learn::CPluginControl_VST_Learn(std::int32_t parameter, std::string name, double value,
                                                    std::uint8_t flag)
     : CPluginControl_Continuous(static_cast<std::uint32_t>(controlOfParameter(parameter)), std::move(name), 0.0, 1.0,
                                 value, flag, AdapterUnitPrefixes()),
-      stepCount(learnedStepCount(0.0, 1.0, kDetectedStep)),
-      step(kDetectedStep) {
-  texts.assign(static_cast<std::size_t>(stepCount), "0");
+      LearnedTextControl(learnedStepCount(0.0, 1.0, kDetectedStep), kDetectedStep) {
   SetDecimals(kAdapterDecimals);
   SetHostValue(DoubleToValue(value));
 }
 
 void CPluginControl_VST_Learn::LearnSteps(CPluginWrapperInterface& shim, std::int32_t parameter) {
-  texts = learnTexts(shim, parameter, stepCount, true);
+  Learn(shim, parameter, true);
   std::string label = shim.GetParameterLabel(parameter);
   if (!label.empty()) SetUnit(std::move(label));
 }
 
 void CPluginControl_VST_Learn::ValueToText(char* buffer, int width, std::int32_t value) const {
-  const std::int32_t k = learnedTextIndex(ValueToDouble(value), GetMin(), GetMax(), stepCount, false);
-  const std::string& text = texts[static_cast<std::size_t>(k)];
+  const std::string& text = TextAt(value, false);
   if (const std::optional<double> number = wholeNumber(text)) {
     CopyText(buffer, width, formatDisplay(*number, GetUnit(), width));
     return;
@@ -95,20 +104,17 @@ void CPluginControl_VST_Learn::ValueToText(char* buffer, int width, std::int32_t
 CVOQPluginControl_Learn::CVOQPluginControl_Learn(std::uint32_t id, std::string name, const ParameterTableEntry& entry)
     : CPluginControl_Continuous(id, std::move(name), entry.minimum, entry.maximum, entry.defaultValue,
                                 entry.flag ? 1 : 0, AdapterUnitPrefixes()),
-      stepCount(learnedStepCount(entry.minimum, entry.maximum, entry.step)),
-      step(entry.step) {
-  texts.assign(static_cast<std::size_t>(stepCount), "0");
+      LearnedTextControl(learnedStepCount(entry.minimum, entry.maximum, entry.step), entry.step) {
   SetDecimals(static_cast<int>(entry.decimalPlaces));
   SetHostValue(DoubleToValue(entry.defaultValue));
 }
 
 void CVOQPluginControl_Learn::LearnSteps(CPluginWrapperInterface& shim, std::int32_t parameter) {
-  texts = learnTexts(shim, parameter, stepCount, false);
+  Learn(shim, parameter, false);
 }
 
 void CVOQPluginControl_Learn::ValueToText(char* buffer, int width, std::int32_t value) const {
-  const std::int32_t k = learnedTextIndex(ValueToDouble(value), GetMin(), GetMax(), stepCount, true);
-  CopyText(buffer, width, texts[static_cast<std::size_t>(k)]);
+  CopyText(buffer, width, TextAt(value, true));
 }
 
 std::unique_ptr<hostlib::CPluginControl> BuildParameterControl(CPluginWrapperInterface& shim, std::int32_t parameter) {

@@ -44,22 +44,25 @@ class CPluginControl_VST_linear final : public virtual hostlib::CPluginControl_C
   double displayMaximum;
 };
 
-// Texts learned from the plug-in by sweeping the parameter; a number among them is shown in the
-// adapter's own format.
-class CPluginControl_VST_Learn final : public virtual hostlib::CPluginControl_Continuous {
+// What both learned controls share: a text read from the plug-in at each step of the range.
+class LearnedTextControl : public virtual hostlib::CPluginControl_Continuous {
  public:
-  CPluginControl_VST_Learn(std::int32_t parameter, std::string name, double value, std::uint8_t flag);
-
-  // Sweeps the plug-in's parameter; the label becomes the unit.
-  void LearnSteps(CPluginWrapperInterface& shim, std::int32_t parameter);
-
   std::int32_t GetNumSteps() const override { return stepCount; }
-  void ValueToText(char* buffer, int width, std::int32_t value) const override;
+  void ValueToText(char* buffer, int width, std::int32_t value) const override = 0;
   std::int32_t DoubleToValue(double x) const override { return hostlib::ValueToControl(x, GetMin(), GetMax()); }
   double ValueToDouble(std::int32_t value) const override { return hostlib::ControlToValue(value, GetMin(), GetMax()); }
 
   const std::vector<std::string>& Texts() const noexcept { return texts; }
   double Step() const noexcept { return step; }
+
+ protected:
+  // Until the plug-in is swept, every step reads "0".
+  LearnedTextControl(std::int32_t stepCount, double step);
+
+  // Sweeps the plug-in's parameter over the steps (see learnTexts for the character rule).
+  void Learn(CPluginWrapperInterface& shim, std::int32_t parameter, bool characterRule);
+  // The text learned at the step of value: the nearest step when rounded, else the one below.
+  const std::string& TextAt(std::int32_t value, bool rounded) const;
 
  private:
   std::vector<std::string> texts;
@@ -67,26 +70,25 @@ class CPluginControl_VST_Learn final : public virtual hostlib::CPluginControl_Co
   double step;
 };
 
+// Texts learned from the plug-in by sweeping the parameter; a number among them is shown in the
+// adapter's own format.
+class CPluginControl_VST_Learn final : public LearnedTextControl {
+ public:
+  CPluginControl_VST_Learn(std::int32_t parameter, std::string name, double value, std::uint8_t flag);
+
+  // Sweeps the plug-in's parameter; the label becomes the unit.
+  void LearnSteps(CPluginWrapperInterface& shim, std::int32_t parameter);
+  void ValueToText(char* buffer, int width, std::int32_t value) const override;
+};
+
 // A learned control whose range, step and default the parameter table prescribes.
-class CVOQPluginControl_Learn final : public virtual hostlib::CPluginControl_Continuous {
+class CVOQPluginControl_Learn final : public LearnedTextControl {
  public:
   CVOQPluginControl_Learn(std::uint32_t id, std::string name, const ParameterTableEntry& entry);
 
   // Sweeps the plug-in's 0..1 range; the texts are only cut.
   void LearnSteps(CPluginWrapperInterface& shim, std::int32_t parameter);
-
-  std::int32_t GetNumSteps() const override { return stepCount; }
   void ValueToText(char* buffer, int width, std::int32_t value) const override;
-  std::int32_t DoubleToValue(double x) const override { return hostlib::ValueToControl(x, GetMin(), GetMax()); }
-  double ValueToDouble(std::int32_t value) const override { return hostlib::ControlToValue(value, GetMin(), GetMax()); }
-
-  const std::vector<std::string>& Texts() const noexcept { return texts; }
-  double Step() const noexcept { return step; }
-
- private:
-  std::vector<std::string> texts;
-  std::int32_t stepCount;
-  double step;
 };
 
 // The control of parameter `parameter` (ID and index parameter + 2), from the parameter table's
