@@ -1,16 +1,12 @@
 // kova-host run as a person runs it, its key=value output read into a map.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "tests/support/cli.h"  // shellQuoted; runCli there runs vst-host
+#include "tests/support/cli.h"  // shellQuoted, readCommand; runCli there runs vst-host
 
 namespace kovahosttest {
 
@@ -31,14 +27,10 @@ struct KovaRun {
 inline KovaRun runKovaHost(std::string_view arguments) {
   const std::string command =
       testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + std::string(arguments) + " 2>/dev/null";
+  const testsupport::CliRun read = testsupport::readCommand(command);
   KovaRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.exitCode = read.exitCode;
+  run.output = read.output;
   std::istringstream lines(run.output);
   std::string line;
   while (std::getline(lines, line)) {

@@ -12,7 +12,7 @@ namespace testsupport {
 
 struct CliRun {
   int exitCode = -1;
-  std::string output;  // standard output and error together
+  std::string output;  // standard output (runShell: and error) as it came
 };
 
 inline std::string shellQuoted(std::string_view text) {
@@ -21,9 +21,9 @@ inline std::string shellQuoted(std::string_view text) {
   return quoted + "'";
 }
 
-// A shell command line; exitCode stays -1 when it could not be started or did not exit on its own.
-inline CliRun runShell(const std::string& commandLine) {
-  const std::string command = "{ " + commandLine + "; } 2>&1";
+// What a shell command writes to its standard output; exitCode stays -1 when it could not be started
+// or did not exit on its own.
+inline CliRun readCommand(const std::string& command) {
   CliRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -33,6 +33,11 @@ inline CliRun runShell(const std::string& commandLine) {
   const int status = ::pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// A shell command line with its standard output and error together.
+inline CliRun runShell(const std::string& commandLine) {
+  return readCommand("{ " + commandLine + "; } 2>&1");
 }
 
 #ifdef EMBERLINE_VST_HOST_CLI
