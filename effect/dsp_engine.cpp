@@ -262,8 +262,36 @@ void DspEngine::delayWeq(double* buffer, double* ring, double* leaving, int inde
   std::copy_n(leaving, count, buffer);
 }
 
+// Hosts that call with one sample at a time make every piece a single sample, whose way through the
+// general path costs more in loop set-ups than in work. It takes the same steps in registers: the
+// delays as preDelay and postDelay take a run of one, the work buffers left as the general path leaves
+// them.
 template <typename Sample>
-void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
+void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
+  double left = finiteOrZero(static_cast<double>(*inL));
+  double right = finiteOrZero(static_cast<double>(*inR));
+  if (cfg.hasOversampling) {
+    left = oversamplers[0].preDelayOne(left);
+    right = oversamplers[1].preDelayOne(right);
+  }
+  workBuffers[kInLeft][0] = left;
+  workBuffers[kInRight][0] = right;
+
+  runKernel(1);
+
+  left = workBuffers[kOutLeft][0];
+  right = workBuffers[kOutRight][0];
+  if (cfg.hasOversampling) {
+    left = workBuffers[kOutLeft][0] = oversamplers[0].postDelayOne(left);
+    right = workBuffers[kOutRight][0] = oversamplers[1].postDelayOne(right);
+  }
+  // Output 2 may be output 1; the right channel is then what remains.
+  *outL = static_cast<Sample>(left);
+  *outR = static_cast<Sample>(right);
+}
+
+template <typename Sample>
+void DspEngine::processRun(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
   const int weq = w.weqOn;
   const int brickwall = w.brickwallOn;
   double* bufInL = workBuffers[kInLeft].data();
@@ -305,8 +333,10 @@ void DspEngine::processPiece(const Sample* inL, const Sample* inR, Sample* outL,
   giveOutput(bufOutL, bufOutR, outL, outR, n);
 }
 
-template void DspEngine::processPiece<float>(const float*, const float*, float*, float*, int) noexcept;
-template void DspEngine::processPiece<double>(const double*, const double*, double*, double*, int) noexcept;
+template void DspEngine::processRun<float>(const float*, const float*, float*, float*, int) noexcept;
+template void DspEngine::processRun<double>(const double*, const double*, double*, double*, int) noexcept;
+template void DspEngine::processOneSample<float>(const float*, const float*, float*, float*) noexcept;
+template void DspEngine::processOneSample<double>(const double*, const double*, double*, double*) noexcept;
 
 template <typename Sample>
 void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
@@ -363,14 +393,5 @@ void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Samp
 template void DspEngine::processPieceReference<float>(const float*, const float*, float*, float*, int) noexcept;
 template void DspEngine::processPieceReference<double>(const double*, const double*, double*, double*,
                                                         int) noexcept;
-
-void DspEngine::publishOverFlags() noexcept {
-  for (int channel = 0; channel < 2; ++channel) {
-    if (overCount[channel] >= w.overThreshold) {
-      handOff.overFlag[channel].store(1.0f, std::memory_order_relaxed);
-      overCount[channel] = 0.0f;
-    }
-  }
-}
 
 }  // namespace effect

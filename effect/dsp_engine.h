@@ -124,13 +124,25 @@ class DspEngine {
   // switches choose, convert back. The switches are read once, at the start of the piece. Output 2 may
   // be output 1, in which case the right channel is what remains.
   template <typename Sample>
-  void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
+  void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
+    // Chosen inline, before any set-up: at a block size of 1 every piece takes the one-sample form.
+    if (n == 1 && (w.weqOn == 0 || !cfg.hasOversampling)) return processOneSample(inL, inR, outL, outR);
+    processRun(inL, inR, outL, outR, n);
+  }
   // The same piece through the plain forms of the kernels and the oversampler, one sample after the
   // other as they are written down; processPiece must give the same bits, and leave the same state.
   template <typename Sample>
   void processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
-  // After a block: counters that reached the threshold light the over flags.
-  void publishOverFlags() noexcept;
+  // After a block: counters that reached the threshold light the over flags. Inline, since every block
+  // asks and hardly any lights one.
+  void publishOverFlags() noexcept {
+    for (int channel = 0; channel < 2; ++channel) {
+      if (overCount[channel] >= w.overThreshold) {
+        handOff.overFlag[channel].store(1.0f, std::memory_order_relaxed);
+        overCount[channel] = 0.0f;
+      }
+    }
+  }
 
   // Set-up results, for the kernels and for tests.
   const TimeConstants& timeConstants() const noexcept { return tc; }
@@ -155,6 +167,12 @@ class DspEngine {
   void runKernel(int count) noexcept;
   void runKernelReference(int count) noexcept;
   static void delayWeq(double* buffer, double* ring, double* leaving, int index, int mask, int count) noexcept;
+  // processPiece's forms: any piece, and a piece of one sample at the host rate (WEQ off, or no
+  // oversampling) that takes the same steps without the loops.
+  template <typename Sample>
+  void processRun(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
+  template <typename Sample>
+  void processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept;
 
   const EffectConfig& cfg;
   MeterHandOff& handOff;

@@ -240,10 +240,7 @@ WorkingValues EmberlineEffect::currentWorkingValues() const noexcept {
   return deriveWorkingValues(snapshot(), cfg, clampedRate());
 }
 
-void EmberlineEffect::applyPendingWork() noexcept {
-  // Nearly every piece finds nothing to do: a plain load answers that without the locked exchange. A
-  // request it misses is seen at the next piece, as one that came a moment later would be.
-  if (pending.load(std::memory_order_relaxed) == 0) return;
+void EmberlineEffect::runPendingWork() noexcept {
   const std::uint32_t work = pending.exchange(0, std::memory_order_acquire);
   if (work == 0) return;
   engine->setWorkingValues(deriveWorkingValues(snapshot(), cfg, engine->getHostRate()));

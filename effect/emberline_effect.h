@@ -101,7 +101,12 @@ class EmberlineEffect : public CPresetSystemEffect {
   const DspEngine& engineForAudioThread() const noexcept { return *engine; }
   // Runs recomputations that parameter changes left for the audio thread. Processing does this at
   // every piece boundary; call it directly only when the effect is not processing.
-  void applyPendingWork() noexcept;
+  void applyPendingWork() noexcept {
+    // Nearly every piece finds nothing to do: a plain load, inline, answers that without the call and
+    // the locked exchange. A request it misses is seen at the next piece, as one that came a moment
+    // later would be.
+    if (pending.load(std::memory_order_relaxed) != 0) runPendingWork();
+  }
 
  private:
   KeptValues snapshot() const noexcept;
@@ -113,6 +118,7 @@ class EmberlineEffect : public CPresetSystemEffect {
   // Sets the kept value and asks for the recomputations of that meaning.
   void applyParameter(ParamId id, float value);
   void readHostSettings();
+  void runPendingWork() noexcept;
   void prepareEngine();  // working values, ring positions, filters and time constants
   EffectEditorLink* editorLink() const noexcept;
 

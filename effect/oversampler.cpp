@@ -434,10 +434,19 @@ void SampleHistory::pushAll(const double* x, int n) noexcept {
 namespace {
 
 // from, the two halves of the history and the buffer never overlap: what comes out is at least n pushes
-// older than what goes in, and at most kSize - n, so it lies elsewhere in the history.
-void exchangeRun(const double* __restrict from, double* __restrict lower, double* __restrict upper,
-                 double* __restrict buffer, int count) noexcept {
-  for (int k = 0; k < count; ++k) {
+// older than what goes in, and at most kSize - n, so it lies elsewhere in the history. Written in pairs
+// of samples because g++ makes three calls of memcpy of the plain loop, which cost more than the copying
+// itself on runs as short as a host block of 16.
+void exchangeRun(const double* from, double* lower, double* upper, double* buffer, int count) noexcept {
+  int k = 0;
+  for (; k + 2 <= count; k += 2) {
+    const __m128d entering = _mm_loadu_pd(buffer + k);
+    const __m128d leaving = _mm_loadu_pd(from + k);
+    _mm_storeu_pd(lower + k, entering);
+    _mm_storeu_pd(upper + k, entering);
+    _mm_storeu_pd(buffer + k, leaving);
+  }
+  if (k < count) {
     const double leaving = from[k];
     lower[k] = buffer[k];
     upper[k] = buffer[k];
@@ -454,7 +463,7 @@ void SampleHistory::exchangeAged(int age, double* buffer, int n) noexcept {
   const int start = (newestIndex + 1) & (kSize - 1);
   const int first = std::min(n, kSize - start);
   exchangeRun(from, samples.data() + start, samples.data() + start + kSize, buffer, first);
-  exchangeRun(from + first, samples.data(), samples.data() + kSize, buffer + first, n - first);
+  if (first < n) exchangeRun(from + first, samples.data(), samples.data() + kSize, buffer + first, n - first);
   newestIndex = (newestIndex + n) & (kSize - 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 enum class HalfBandWindow { kBlackman, kHann };
 
@@ -93,6 +94,17 @@ class Oversampler {
   void postDelay(double* buffer, int n) noexcept;
   void preDelayReference(double* buffer, int n) noexcept;
   void postDelayReference(double* buffer, int n) noexcept;
+  // One sample through each delay, as preDelay and postDelay take a run of one: hosts that call with
+  // single samples would otherwise pay more for the calls than for the delays.
+  double preDelayOne(double x) noexcept {
+    upHistory.push(x);
+    return upHistory.at(upAge);
+  }
+  double postDelayOne(double x) noexcept {
+    if (downKind == DownKind::kDecimateDelayed) return std::exchange(heldSample, x);
+    downHistory.push(x);
+    return downHistory.at(postDelayAge);
+  }
 
  private:
   enum class UpKind { kNone, kPolynomial, kFir };

@@ -145,6 +145,21 @@ std::vector<Case> allCases() {
     c.cycle = {1, 2, 17, 1, 40, 2, 3, 1, 64, 2};
     cases.push_back(c);
   }
+  // The full edition with WEQ off, fed single samples as hosts with a block size of 1 do: the delays that
+  // stand in for the filters take their one-sample form, alone and between longer pieces that run the
+  // same histories.
+  for (int k = 0; k < static_cast<int>(kKernels.size()); ++k) {
+    const int m = (k + 3) % static_cast<int>(kMeterModes.size());
+    const std::string name = std::string(kKernels[k].name) + "_" + kMeterModes[m].name;
+    const int flavour = (k + 2) % static_cast<int>(kFlavours.size());
+    Case c{name + "_single_samples", k, false, m, flavour, rates[(k + 3) % 5], k % 2 == 0, &emberline2::config(), 1};
+    cases.push_back(c);
+    c.name = name + "_single_samples_and_runs";
+    c.piece = 0;
+    c.cycle = {1, 1, 17, 1, 64, 2, 1, 3};
+    c.floatSamples = !c.floatSamples;
+    cases.push_back(c);
+  }
   return cases;
 }
 
