@@ -73,6 +73,31 @@ class PeakWindow {
     }
   }
 
+  // take for one sample. While the window slides on from where the last run left it, this is one step
+  // of slide written out, with none of take's set-up: the short kernel runs take their peaks so.
+  double takeOne(double* ring, double m, int write, int read, int mask) noexcept {
+    double taken;
+    if (!slidesOn(write, read, mask, &m, 1)) {
+      take(ring, &m, write, read, mask, &taken, 1);
+      return taken;
+    }
+    nextWrite = (write + 1) & mask;
+    nextRead = (read + 1) & mask;
+    const int p = phase;
+    block[p] = m;
+    prefix = p == 0 ? m : larger(prefix, m);
+    if (p == length - 1) {
+      taken = prefix;
+      blockSuffix();
+      phase = 0;
+    } else {
+      taken = larger(suffix[p + 1], prefix);
+      phase = p + 1;
+    }
+    ring[read] = 0.0;
+    return taken;
+  }
+
   // take for the windows of two rings that share their positions. While both slide at the same phase,
   // one loop takes both, each lane with the steps slide takes.
   static void takeTwo(PeakWindow& a, PeakWindow& b, const std::array<double*, 2>& rings,
