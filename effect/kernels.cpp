@@ -134,8 +134,12 @@ void Kernels::store(const steps::Detector& detector) noexcept {
 }
 
 void Kernels::workOutSetups() noexcept {
-  for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
-    s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
+  for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono}) {
+    const steps::RunSetup& run = s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
+    const fast::DetectorState second = state(each == steps::Wiring::Unlinked ? steps::kRightWide : steps::kWide);
+    s.wideLanes[static_cast<int>(each)] =
+        fast::lanesOf(state(steps::kWide), second, run.wide, run.wide, run.wideCurve, run.wideCurve);
+  }
   s.meterLaw = meterLaw(e.w, e.workingRate());
   s.peakMask = e.peakWindowLength() - 1;
   s.delayMask = e.delayRingLength() - 1;

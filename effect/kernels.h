@@ -89,6 +89,8 @@ struct KernelScratch {
   // While DspEngine::setupsCurrent holds: what every run reads and only a change of the working values
   // or the rate changes, worked out once rather than in each run (a run may be a single sample).
   std::array<steps::RunSetup, 3> setups;  // by steps::Wiring
+  // The single-band kernels' detectors in their lanes (by steps::Wiring), with the set-ups' laws.
+  std::array<fast::DetectorLanes, 3> wideLanes;
   MeterLaw meterLaw;
   int peakMask = 0;  // of the rates' window and delay ring lengths
   int delayMask = 0;
