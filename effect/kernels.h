@@ -28,9 +28,7 @@ struct PeakDetector<PeakSource::Window> {
   BiquadSection& slow;
   double& env;
 
-  double take(double m, int write, int read, int mask) noexcept {
-    return window.takeOne(peaks, m, write, read, mask);
-  }
+  double take(double m, int write, int read, int mask) noexcept { return window.takeOne(peaks, m, write, read, mask); }
   void track(double p, const steps::FollowLaw& law) noexcept {
     const double f = fast.process(p);
     const double s = slow.process(p);
@@ -177,6 +175,7 @@ class Kernels {
     return {loadDetector<source>(slots[0]), loadDetector<source>(slots[1]), loadDetector<source>(slots[2])};
   }
   void store(const steps::Detector& detector) noexcept;
+  // Nor do detectors.
   void store(const PeakDetector<PeakSource::Window>&) noexcept {}
   template <class D>
   void store(const std::array<D, steps::kBandCount>& bands) noexcept {

@@ -110,6 +110,7 @@ void Kernels::unlinkedSingleBandReference(int count) noexcept {
     std::array<Input, 2> in;
     std::array<double, 2> g;
     std::array<double, 2> out;
+    // Unrolled, the second channel's chain starts beside the first's: a run may be a single sample.
 #pragma GCC unroll 2
     for (int c = 0; c < 2; ++c) {
       in[c] = takeInput(ch[c].in, i, o);

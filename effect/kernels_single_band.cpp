@@ -58,8 +58,8 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
     const Pair peak = fast::absOf(front.shaped[i] * margin);
     m[i] = std::max(peak[0], peak[1]);
   }
-  const PairRun& g = wideGains(s.wideLanes[static_cast<int>(Wiring::Linked)], {m.data(), m.data()}, at, o, s,
-                               windows, count);
+  const PairRun& g =
+      wideGains(s.wideLanes[static_cast<int>(Wiring::Linked)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) {
@@ -94,8 +94,8 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
     m[0][i] = peak[0];
     m[1][i] = peak[1];
   }
-  const PairRun& g = wideGains(s.wideLanes[static_cast<int>(Wiring::Unlinked)], {m[0].data(), m[1].data()}, at, o,
-                               s, windows, count);
+  const PairRun& g =
+      wideGains(s.wideLanes[static_cast<int>(Wiring::Unlinked)], {m[0].data(), m[1].data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) {
@@ -131,8 +131,8 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   Run& m = s.m[0][0];
   const Pair margin = fast::both(kPeakMargin);
   for (int i = 0; i < count; ++i) m[i] = fast::absOf(front.shaped[i] * margin)[0];
-  const PairRun& g = wideGains(s.wideLanes[static_cast<int>(Wiring::Mono)], {m.data(), m.data()}, at, o, s, windows,
-                               count);
+  const PairRun& g =
+      wideGains(s.wideLanes[static_cast<int>(Wiring::Mono)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];

@@ -221,8 +221,8 @@ struct Detector {
 // Peak fill, envelope and gain curve: the gain for the signal leaving the look-ahead window now. D is a
 // Detector, or one that takes its peaks another way to the same bits.
 template <class D>
-[[gnu::always_inline]] inline double detectorGain(D& d, double m, const Positions& at, const FollowLaw& law, const GainCurve& curve,
-                           double o) noexcept {
+[[gnu::always_inline]] inline double detectorGain(D& d, double m, const Positions& at, const FollowLaw& law,
+                                                  const GainCurve& curve, double o) noexcept {
   const double p = d.take(m, at.write, at.read, at.peakMask) + kPeakFloor + o;
   d.track(p, law);
   return curveGain(d.env, curve);
