@@ -76,11 +76,8 @@ class PeakWindow {
   // take for one sample. While the window slides on from where the last run left it, this is one step
   // of slide written out, with none of take's set-up: the short kernel runs take their peaks so.
   double takeOne(double* ring, double m, int write, int read, int mask) noexcept {
+    if (!slidesOn(write, read, mask, &m, 1)) return takeOneGeneral(ring, m, write, read, mask);
     double taken;
-    if (!slidesOn(write, read, mask, &m, 1)) {
-      take(ring, &m, write, read, mask, &taken, 1);
-      return taken;
-    }
     nextWrite = (write + 1) & mask;
     nextRead = (read + 1) & mask;
     const int p = phase;
@@ -143,6 +140,14 @@ class PeakWindow {
   static constexpr int kRebaseStep = 1 << 29;  // a multiple of every ring length
 
   static double larger(double a, double b) noexcept { return a < b ? b : a; }
+
+  // take for one sample that does not slide on; out of line, so that the sliding step of takeOne inlines
+  // where it is called.
+  [[gnu::noinline]] double takeOneGeneral(double* ring, double m, int write, int read, int mask) noexcept {
+    double taken;
+    take(ring, &m, write, read, mask, &taken, 1);
+    return taken;
+  }
 
   // No NaN and no sign bit among the values: read as unsigned integers, every such value lies above
   // the bits of infinity, and the others at or below them.
