@@ -33,11 +33,12 @@ void Kernels::run(int count) noexcept {
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
   // On a run this short, setting up the lanes costs more than the plain forms' sample-by-sample work
-  // for the single-band kernels with one detector; with two detectors or the bands the lanes still win.
+  // for the single-band kernels; with the bands the lanes still win.
   constexpr int kLongestPlain = 2;
   if (count <= kLongestPlain && w.processOn != 0 && !multiBand) {
     if (w.monoStereo <= 0.5) return monoSingleBandReference<PeakSource::Window>(count);
     if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
+    return unlinkedSingleBandReference<PeakSource::Window>(count);
   }
   void (Kernels::*kernel)(int, int) noexcept = nullptr;
   if (w.processOn == 0)
@@ -133,8 +134,12 @@ void Kernels::store(const steps::Detector& detector) noexcept {
 }
 
 void Kernels::workOutSetups() noexcept {
-  for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
-    s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
+  for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono}) {
+    const steps::RunSetup& run = s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
+    const fast::DetectorState second = state(each == steps::Wiring::Unlinked ? steps::kRightWide : steps::kWide);
+    s.wideLanes[static_cast<int>(each)] =
+        fast::lanesOf(state(steps::kWide), second, run.wide, run.wide, run.wideCurve, run.wideCurve);
+  }
   s.meterLaw = meterLaw(e.w, e.workingRate());
   s.peakMask = e.peakWindowLength() - 1;
   s.delayMask = e.delayRingLength() - 1;

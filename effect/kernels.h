@@ -13,19 +13,26 @@
 
 namespace effect {
 
-// A detector of the plain forms that takes its peaks from source.
+// A detector of the plain forms that takes its peaks from source: with the walk, a steps::Detector
+// that the run copies in and hands back at its end.
 template <PeakSource source>
-struct PeakDetector : steps::Detector {
-  fast::PeakWindow* window;
+struct PeakDetector : steps::Detector {};
 
-  double take(double m, int write, int read, int mask) noexcept {
-    if constexpr (source == PeakSource::Window) {
-      double p;
-      window->take(peaks, &m, write, read, mask, &p, 1);
-      return p;
-    } else {
-      return steps::Detector::take(m, write, read, mask);
-    }
+// With the windows, for the shortest runs: steps::Detector's steps on the state where the engine keeps
+// it, so a run of one sample copies nothing in and out.
+template <>
+struct PeakDetector<PeakSource::Window> {
+  fast::PeakWindow& window;
+  double* peaks;
+  BiquadSection& fast;
+  BiquadSection& slow;
+  double& env;
+
+  double take(double m, int write, int read, int mask) noexcept { return window.takeOne(peaks, m, write, read, mask); }
+  void track(double p, const steps::FollowLaw& law) noexcept {
+    const double f = fast.process(p);
+    const double s = slow.process(p);
+    env = steps::follow(env, p, f, s, law);
   }
 };
 
@@ -80,6 +87,8 @@ struct KernelScratch {
   // While DspEngine::setupsCurrent holds: what every run reads and only a change of the working values
   // or the rate changes, worked out once rather than in each run (a run may be a single sample).
   std::array<steps::RunSetup, 3> setups;  // by steps::Wiring
+  // The single-band kernels' detectors in their lanes (by steps::Wiring), with the set-ups' laws.
+  std::array<fast::DetectorLanes, 3> wideLanes;
   MeterLaw meterLaw;
   int peakMask = 0;  // of the rates' window and delay ring lengths
   int delayMask = 0;
@@ -113,8 +122,8 @@ class Kernels {
   void monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,
                  const fast::Pair* processed, fast::Front& front, double* out, int from, int count) noexcept;
 
-  // The single-band forms with one detector also run the shortest runs, with the peaks from the
-  // windows: there they cost less than setting up the lanes.
+  // The single-band forms also run the shortest runs, with the peaks from the windows and the state
+  // advanced where the engine keeps it: there they cost less than setting up the lanes.
   void bypassReference(int count) noexcept;
   template <PeakSource source>
   void linkedSingleBandReference(int count) noexcept;
@@ -138,13 +147,27 @@ class Kernels {
   void store(const steps::Positions& at) noexcept;
   steps::ChannelFilters loadFilters(int channel) const noexcept;
   void store(int channel, const steps::ChannelFilters& filters) noexcept;
+  // A channel's filters for a plain form: copied with the walk, where they are with the windows.
+  template <PeakSource source>
+  auto channelFilters(int channel) noexcept {
+    if constexpr (source == PeakSource::Window)
+      return steps::ChannelFilterPlaces{e.hp15[channel], e.lowShelfHp[channel], e.highShelfLp[channel]};
+    else
+      return loadFilters(channel);
+  }
+  // Filters advanced where they are need no storing.
+  void store(int, const steps::ChannelFilterPlaces&) noexcept {}
   // The filters of two channels (or of one in both lanes) straight from the engine and back into it.
   fast::FilterLanes filterLanes(int left, int right) const noexcept;
   void store(const fast::FilterLanes& f, int left, int right) noexcept;
   steps::Detector loadDetector(const steps::DetectorSlots& slots) noexcept;
   template <PeakSource source>
   PeakDetector<source> loadDetector(const steps::DetectorSlots& slots) noexcept {
-    return {loadDetector(slots), &windows.of(slots.peakRing)};
+    if constexpr (source == PeakSource::Window)
+      return {windows.of(slots.peakRing), e.kernelRings[slots.peakRing].data(), e.sections[slots.fast],
+              e.sections[slots.slow], e.envelopes[slots.envelope]};
+    else
+      return {loadDetector(slots)};
   }
   template <PeakSource source>
   std::array<PeakDetector<source>, steps::kBandCount> loadBands(
@@ -152,6 +175,8 @@ class Kernels {
     return {loadDetector<source>(slots[0]), loadDetector<source>(slots[1]), loadDetector<source>(slots[2])};
   }
   void store(const steps::Detector& detector) noexcept;
+  // Nor do detectors.
+  void store(const PeakDetector<PeakSource::Window>&) noexcept {}
   template <class D>
   void store(const std::array<D, steps::kBandCount>& bands) noexcept {
     for (const steps::Detector& band : bands) store(band);

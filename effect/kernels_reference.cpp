@@ -60,9 +60,9 @@ template <PeakSource source>
 void Kernels::linkedSingleBandReference(int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   Positions at = loadPositions();
-  std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
+  std::array filters{channelFilters<source>(0), channelFilters<source>(1)};
   PeakDetector<source> detector = loadDetector<source>(kWide);
-  const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
+  const std::array<ChannelRings, 2>& ch = s.channels;
   MeterRun meters = meterRun();
   double o = e.antiDenormal;
 
@@ -99,9 +99,9 @@ template <PeakSource source>
 void Kernels::unlinkedSingleBandReference(int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   Positions at = loadPositions();
-  std::array<ChannelFilters, 2> filters{loadFilters(0), loadFilters(1)};
+  std::array filters{channelFilters<source>(0), channelFilters<source>(1)};
   std::array<PeakDetector<source>, 2> detectors{loadDetector<source>(kWide), loadDetector<source>(kRightWide)};
-  const std::array<ChannelRings, 2> ch{rings(0), rings(1)};
+  const std::array<ChannelRings, 2>& ch = s.channels;
   MeterRun meters = meterRun();
   double o = e.antiDenormal;
 
@@ -110,6 +110,8 @@ void Kernels::unlinkedSingleBandReference(int count) noexcept {
     std::array<Input, 2> in;
     std::array<double, 2> g;
     std::array<double, 2> out;
+    // Unrolled, the second channel's chain starts beside the first's: a run may be a single sample.
+#pragma GCC unroll 2
     for (int c = 0; c < 2; ++c) {
       in[c] = takeInput(ch[c].in, i, o);
       ch[c].dry[at.delayWrite] = in[c].x;
@@ -139,10 +141,10 @@ void Kernels::monoSingleBandReference(int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   Positions at = loadPositions();
-  ChannelFilters filters = loadFilters(route.processed);
+  auto filters = channelFilters<source>(route.processed);
   PeakDetector<source> detector = loadDetector<source>(kWide);
-  const ChannelRings main = rings(route.processed);
-  const ChannelRings other = rings(route.other);
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
   MeterRun meters = meterRun();
   double o = e.antiDenormal;
 
@@ -328,6 +330,7 @@ void Kernels::monoMultiBandReference(int count) noexcept {
 
 // The short runs' forms; runReference instantiates the others.
 template void Kernels::linkedSingleBandReference<PeakSource::Window>(int) noexcept;
+template void Kernels::unlinkedSingleBandReference<PeakSource::Window>(int) noexcept;
 template void Kernels::monoSingleBandReference<PeakSource::Window>(int) noexcept;
 
 }  // namespace effect

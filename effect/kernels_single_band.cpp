@@ -15,7 +15,7 @@ using Run = KernelScratch::Run;
 using PairRun = KernelScratch::PairRun;
 
 // The detector gains g[i] (one per lane) for the values m entering the detectors' peak rings.
-const PairRun& wideGains(fast::DetectorLanes&& detectors, const std::array<const double*, 2>& m, const Positions& at,
+const PairRun& wideGains(fast::DetectorLanes& detectors, const std::array<const double*, 2>& m, const Positions& at,
                          const fast::Offsets& o, KernelScratch& s, fast::PeakWindows& windows, int count) noexcept {
   GainRuns<1>& runs = s.gainRuns<1>();
   detectors.peaks(m, at, at.read, o, runs.p[0], count, s.peaks, windows);
@@ -43,7 +43,6 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 void Kernels::linkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
-  const fast::DetectorState detector = state(kWide);
   const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
@@ -59,8 +58,8 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
     const Pair peak = fast::absOf(front.shaped[i] * margin);
     m[i] = std::max(peak[0], peak[1]);
   }
-  const PairRun& g = wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve),
-                               {m.data(), m.data()}, at, o, s, windows, count);
+  const PairRun& g =
+      wideGains(s.wideLanes[static_cast<int>(Wiring::Linked)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) {
@@ -79,7 +78,6 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
 void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
-  const std::array<fast::DetectorState, 2> detectors{state(kWide), state(kRightWide)};
   const fast::LaneRings& r = s.stereo;
   MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
@@ -97,8 +95,7 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
     m[1][i] = peak[1];
   }
   const PairRun& g =
-      wideGains(fast::lanesOf(detectors[0], detectors[1], run.wide, run.wide, run.wideCurve, run.wideCurve),
-                {m[0].data(), m[1].data()}, at, o, s, windows, count);
+      wideGains(s.wideLanes[static_cast<int>(Wiring::Unlinked)], {m[0].data(), m[1].data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) {
@@ -120,7 +117,6 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
-  const fast::DetectorState detector = state(kWide);
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
   const fast::LaneRings& r = s.mono[route.processed];
@@ -135,8 +131,8 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   Run& m = s.m[0][0];
   const Pair margin = fast::both(kPeakMargin);
   for (int i = 0; i < count; ++i) m[i] = fast::absOf(front.shaped[i] * margin)[0];
-  const PairRun& g = wideGains(fast::lanesOf(detector, detector, run.wide, run.wide, run.wideCurve, run.wideCurve),
-                               {m.data(), m.data()}, at, o, s, windows, count);
+  const PairRun& g =
+      wideGains(s.wideLanes[static_cast<int>(Wiring::Mono)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
   for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];

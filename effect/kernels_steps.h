@@ -69,8 +69,17 @@ struct ShelfGains {
   double high = 1.0;
 };
 
-// Tone controls: what lies below the low shelf and above the high shelf is scaled by its gain.
-inline double shelve(ChannelFilters& f, double h, const ShelfGains& g, double o) noexcept {
+// The filters of one channel where the engine keeps them, for the short runs that advance them there.
+struct ChannelFilterPlaces {
+  DirectFormOne& highPass;
+  DirectFormTwo& lowShelfHighPass;
+  DirectFormTwo& highShelfLowPass;
+};
+
+// Tone controls: what lies below the low shelf and above the high shelf is scaled by its gain. F is
+// ChannelFilters or ChannelFilterPlaces.
+template <class F>
+inline double shelve(F& f, double h, const ShelfGains& g, double o) noexcept {
   const double below = h - shelfFilter(f.lowShelfHighPass, h, o);
   const double above = h - shelfFilter(f.highShelfLowPass, h, o);
   return h + below * (g.low - 1.0) + above * (g.high - 1.0);
@@ -212,8 +221,8 @@ struct Detector {
 // Peak fill, envelope and gain curve: the gain for the signal leaving the look-ahead window now. D is a
 // Detector, or one that takes its peaks another way to the same bits.
 template <class D>
-inline double detectorGain(D& d, double m, const Positions& at, const FollowLaw& law, const GainCurve& curve,
-                           double o) noexcept {
+[[gnu::always_inline]] inline double detectorGain(D& d, double m, const Positions& at, const FollowLaw& law,
+                                                  const GainCurve& curve, double o) noexcept {
   const double p = d.take(m, at.write, at.read, at.peakMask) + kPeakFloor + o;
   d.track(p, law);
   return curveGain(d.env, curve);

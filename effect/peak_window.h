@@ -73,6 +73,28 @@ class PeakWindow {
     }
   }
 
+  // take for one sample. While the window slides on from where the last run left it, this is one step
+  // of slide written out, with none of take's set-up: the short kernel runs take their peaks so.
+  double takeOne(double* ring, double m, int write, int read, int mask) noexcept {
+    if (!slidesOn(write, read, mask, &m, 1)) return takeOneGeneral(ring, m, write, read, mask);
+    double taken;
+    nextWrite = (write + 1) & mask;
+    nextRead = (read + 1) & mask;
+    const int p = phase;
+    block[p] = m;
+    prefix = p == 0 ? m : larger(prefix, m);
+    if (p == length - 1) {
+      taken = prefix;
+      blockSuffix();
+      phase = 0;
+    } else {
+      taken = larger(suffix[p + 1], prefix);
+      phase = p + 1;
+    }
+    ring[read] = 0.0;
+    return taken;
+  }
+
   // take for the windows of two rings that share their positions. While both slide at the same phase,
   // one loop takes both, each lane with the steps slide takes.
   static void takeTwo(PeakWindow& a, PeakWindow& b, const std::array<double*, 2>& rings,
@@ -118,6 +140,14 @@ class PeakWindow {
   static constexpr int kRebaseStep = 1 << 29;  // a multiple of every ring length
 
   static double larger(double a, double b) noexcept { return a < b ? b : a; }
+
+  // take for one sample that does not slide on; out of line, so that the sliding step of takeOne inlines
+  // where it is called.
+  [[gnu::noinline]] double takeOneGeneral(double* ring, double m, int write, int read, int mask) noexcept {
+    double taken;
+    take(ring, &m, write, read, mask, &taken, 1);
+    return taken;
+  }
 
   // No NaN and no sign bit among the values: read as unsigned integers, every such value lies above
   // the bits of infinity, and the others at or below them.

@@ -1,8 +1,8 @@
 // The audio path as the effect runs it against its plain form (DspEngine::processPieceReference): two
 // engines fed the same signal in the same pieces must give the same bits and keep the same state, for
-// every kernel with WEQ off and on, every meter mode, and settings changed while running, in the full
-// edition and in the first (whose short window makes runs that the peak windows must follow), at rates
-// from 22.05 to 192 kHz.
+// every kernel with WEQ off and on, every meter mode, settings changed and kernels switched while
+// running, and pieces from one sample up, in the full edition and in the first (whose short window
+// makes runs that the peak windows must follow), at rates from 22.05 to 192 kHz.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -160,6 +160,27 @@ std::vector<Case> allCases() {
     c.floatSamples = !c.floatSamples;
     cases.push_back(c);
   }
+  // The single-band kernels' shortest runs (one or two samples, twice as long with WEQ) between
+  // longer ones, in every meter mode and both editions: the plain forms advance the engine's state in
+  // place and the lanes pick it up after them.
+  for (int k = 1; k <= 3; ++k)
+    for (int m = 0; m < static_cast<int>(kMeterModes.size()); ++m)
+      for (const int variant : {0, 1, 2}) {
+        const bool first = variant == 2;
+        const bool weq = variant == 1;
+        const std::string name = std::string(first ? "first_" : "") + kKernels[k].name + (weq ? "_weq_" : "_") +
+                                 kMeterModes[m].name + "_shortest_runs";
+        Case c{name,
+               k,
+               weq,
+               m,
+               (k + m + variant) % static_cast<int>(kFlavours.size()),
+               rates[(k + m + variant) % 5],
+               (m + variant) % 2 == 0,
+               first ? &emberline::config() : &emberline2::config()};
+        c.cycle = {1, 2, 1, 1, 17, 2, 1, 64, 1, 2, 16, 3, 1, 5, 2, 9};
+        cases.push_back(c);
+      }
   return cases;
 }
 
