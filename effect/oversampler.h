@@ -43,6 +43,49 @@ class SampleHistory {
   int newestIndex = kSize - 1;
 };
 
+// The newest samples of one signal in a single run of memory, oldest first, so that filter loops read
+// any window of them in place: new samples are written once, behind the others, and the newest kKeep
+// move back to the front only when the room behind them is used up.
+class SampleLine {
+ public:
+  static constexpr int kKeep = SampleHistory::kSize;
+  static constexpr int kRoom = 512;
+  // Readable beyond the newest sample, for vector loops that run past the end of a run; the outputs
+  // made from it are never kept.
+  static constexpr int kSlack = 64;
+
+  void clear() noexcept {
+    samples.fill(0.0);
+    count = kKeep;
+  }
+  // Where the next n samples (at most kRoom) go; they are held from then on.
+  double* extend(int n) noexcept;
+  // One past the newest sample.
+  const double* end() const noexcept { return samples.data() + count; }
+  // Takes the history's samples, or gives it the newest kKeep of its own, as if pushed one by one.
+  void takeFrom(const SampleHistory& history) noexcept;
+  void giveTo(SampleHistory& history) const noexcept;
+
+ private:
+  alignas(64) std::array<double, kKeep + kRoom + kSlack> samples{};
+  int count = kKeep;
+};
+
+// A history of pairs split into its two phases, the older sample of each pair in first and the newer
+// in second, kept from run to run so that each new sample is written once into its phase.
+struct PhaseLines {
+  SampleLine first;
+  SampleLine second;
+
+  void clear() noexcept {
+    first.clear();
+    second.clear();
+  }
+  // The history's newest sample counts as the newer of a pair.
+  void takeFrom(const SampleHistory& history) noexcept;
+  void giveTo(SampleHistory& history) const noexcept;
+};
+
 class Oversampler {
  public:
   // Up-sampler flags; the first present in the order polynomial, 63, 127, 255 taps decides the
@@ -101,6 +144,13 @@ class Oversampler {
   void upsampleFirReference(const double* in, int n, double* out) noexcept;
   void upsamplePolynomial(const double* in, int n, double* out) noexcept;
   static void delayThrough(SampleHistory& history, int age, double* buffer, int n) noexcept;
+  // The fast filter forms keep their samples in upLine and downPhases, the plain forms and the delays
+  // in upHistory and downHistory. Whichever kind ran last holds the newest samples; these bring the
+  // other up to date when the kind of call changes (WEQ switched on or off, a plain form called).
+  void useUpHistory() noexcept;
+  void useUpLine() noexcept;
+  void useDownHistory() noexcept;
+  void useDownPhases() noexcept;
 
   int flags;
   int latency = 0;
@@ -116,6 +166,10 @@ class Oversampler {
 
   SampleHistory upHistory;
   SampleHistory downHistory;
+  SampleLine upLine;
+  PhaseLines downPhases;
+  bool upLineCurrent = false;
+  bool downPhasesCurrent = false;
 
   std::array<double, 63> upTable63{};
   std::array<double, 127> upTable127{};
