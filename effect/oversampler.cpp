@@ -82,6 +82,43 @@ typedef double TwoDoubles __attribute__((vector_size(2 * sizeof(double))));
 typedef double FourDoubles __attribute__((vector_size(4 * sizeof(double))));
 typedef double EightDoubles __attribute__((vector_size(8 * sizeof(double))));
 
+// What the filters make of their sums, written where the outputs belong: the up-sampler puts sum k at
+// out[2k] and the centre tap's product with its input at out[2k + 1]; the decimator adds that product to
+// sum k at out[k]. A lane of a vector takes the same operations as the scalar loop.
+struct UpsamplerOutputs {
+  double* out;
+  const double* centreInputs;
+  double centreTap;
+
+  // sums[i] is output from + i.
+  [[gnu::always_inline]] void finish(const double* sums, int from, int count) const noexcept {
+    for (int k = from; k < count; ++k) {
+      out[2 * k] = sums[k - from];
+      out[2 * k + 1] = centreTap * centreInputs[k];
+    }
+  }
+  [[gnu::target("avx512f"), gnu::always_inline]] void finishEight(int k, __m512d sums) const noexcept {
+    const __m512d centre = _mm512_mul_pd(_mm512_set1_pd(centreTap), _mm512_loadu_pd(centreInputs + k));
+    _mm512_storeu_pd(out + 2 * k, _mm512_permutex2var_pd(sums, _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0), centre));
+    _mm512_storeu_pd(out + 2 * k + 8,
+                     _mm512_permutex2var_pd(sums, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), centre));
+  }
+};
+
+struct DecimatorOutputs {
+  double* out;
+  const double* centreInputs;
+  double centreTap;
+
+  [[gnu::always_inline]] void finish(const double* sums, int from, int count) const noexcept {
+    for (int k = from; k < count; ++k) out[k] = sums[k - from] + centreTap * centreInputs[k];
+  }
+  [[gnu::target("avx512f"), gnu::always_inline]] void finishEight(int k, __m512d sums) const noexcept {
+    const __m512d centre = _mm512_mul_pd(_mm512_set1_pd(centreTap), _mm512_loadu_pd(centreInputs + k));
+    _mm512_storeu_pd(out + k, _mm512_add_pd(sums, centre));
+  }
+};
+
 // out[k] = sum over j of taps[j] * (forward[k + j] + forward[k - 1 - j]), added up from 0 in the order of j,
 // for Vectors vectors of outputs from k = 0: callers pad their buffers and leave the inputs beyond the
 // run readable, and taps with eight more.
@@ -255,9 +292,10 @@ template <int S>
                            _mm512_mul_pd(tap, _mm512_add_pd(forwardRows[(r + S) % 8], backwardRows[(r - S + 8) % 8])));
 }
 
-template <std::size_t... S>
+template <typename Outputs, std::size_t... S>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void stridedPairBlock(const double* taps, int pairs,
-                                                                            const double* forward, double* out,
+                                                                            const double* forward, int k,
+                                                                            const Outputs& outputs,
                                                                             std::index_sequence<S...>) noexcept {
   EightDoubles rows[8];
   for (int q = 0; q < 8; ++q) std::memcpy(&rows[q], forward + 8 * q, sizeof rows[q]);
@@ -278,29 +316,40 @@ template <std::size_t... S>
   EightDoubles result[8];
   for (int r = 0; r < 8; ++r) result[r] = reinterpret_cast<EightDoubles>(sum[r]);
   transpose8x8(result);
-  std::memcpy(out, result, sizeof result);
+  // Straight from the registers to the outputs: the next filter call need not wait for a copy.
+  for (int r = 0; r < 8; ++r) outputs.finishEight(k + 8 * r, reinterpret_cast<__m512d>(result[r]));
 }
 
-// Whole blocks of 64 outputs as above, the rest as pairSumsAlignedAvx512 does them. A rest of one vector
-// is one chain of additions, which takes longer than its unaligned loads, so it reads its window where
-// it lies; a longer one reads a copy of its window whose forward half starts 64-byte aligned.
-[[gnu::target("avx512f"), EMBERLINE_NO_PREDICTIVE_COMMONING]] void pairSumsStridedAvx512(const double* taps, int pairs,
-                                                                                         const double* forward,
-                                                                                         double* out,
-                                                                                         int count) noexcept {
+// The sums of one run, padded to the chunks the loops compute.
+using RunSums = std::array<double, SampleLine::kRoom + kLanesPerChunk>;
+static_assert(SampleLine::kSlack >= kLanesPerChunk, "the last chunk reads past the newest sample");
+
+// The outputs of count sums: whole blocks of 64 as above, the rest as pairSumsAlignedAvx512 does them. A
+// rest of one vector is one chain of additions, which takes longer than its unaligned loads, so it reads
+// its window where it lies; a longer one reads a copy of its window whose forward half starts 64-byte
+// aligned.
+template <typename Outputs>
+[[gnu::target("avx512f"), EMBERLINE_NO_PREDICTIVE_COMMONING]] void filterStridedAvx512(
+    const double* taps, int pairs, const double* forward, int count, const Outputs& outputs) noexcept {
   assert(pairs % 8 == 0 && pairs <= 64);
   int k = 0;
-  for (; k + 64 <= count; k += 64) stridedPairBlock(taps, pairs, forward + k, out + k, std::make_index_sequence<8>{});
+  for (; k + 64 <= count; k += 64)
+    stridedPairBlock(taps, pairs, forward + k, k, outputs, std::make_index_sequence<8>{});
   const int rest = count - k;
   if (rest == 0) return;
-  if (reinterpret_cast<std::uintptr_t>(forward + k) % 64 == 0)
-    return pairSumsAlignedAvx512(taps, pairs, forward + k, out + k, rest);
-  if (rest <= 8) return pairSumsWith<EightDoubles>(taps, pairs, forward + k, out + k, rest);
-  // The aligned loops read pairs samples before the window and pairs after it, to whole vectors.
-  alignas(64) std::array<double, 64 + 64 + 64> window;
-  const int reach = 2 * pairs + (rest + 7) / 8 * 8;
-  std::copy_n(forward + k - pairs, reach, window.data());
-  pairSumsAlignedAvx512(taps, pairs, window.data() + pairs, out + k, rest);
+  alignas(64) std::array<double, 64> sums;
+  if (reinterpret_cast<std::uintptr_t>(forward + k) % 64 == 0) {
+    pairSumsAlignedAvx512(taps, pairs, forward + k, sums.data(), rest);
+  } else if (rest <= 8) {
+    pairSumsWith<EightDoubles>(taps, pairs, forward + k, sums.data(), rest);
+  } else {
+    // The aligned loops read pairs samples before the window and pairs after it, to whole vectors.
+    alignas(64) std::array<double, 64 + 64 + 64> window;
+    const int reach = 2 * pairs + (rest + 7) / 8 * 8;
+    std::copy_n(forward + k - pairs, reach, window.data());
+    pairSumsAlignedAvx512(taps, pairs, window.data() + pairs, sums.data(), rest);
+  }
+  outputs.finish(sums.data(), k, count);
 }
 
 Oversampler::Vectorisation widestSupported() noexcept {
@@ -312,21 +361,28 @@ Oversampler::Vectorisation widestSupported() noexcept {
 // The filters' vector loops, one set per vector width. Each width's set is compiled for its own
 // instruction set, the copies and phase splits around the sums included.
 struct Sse2Sums {
-  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
-                                          int count) noexcept {
-    pairSumsWith<TwoDoubles>(taps, pairs, forward, out, count);
+  template <typename Outputs>
+  [[gnu::always_inline]] static void filter(const double* taps, int pairs, const double* forward, int count,
+                                            const Outputs& outputs) noexcept {
+    alignas(64) RunSums sums;
+    pairSumsWith<TwoDoubles>(taps, pairs, forward, sums.data(), count);
+    outputs.finish(sums.data(), 0, count);
   }
 };
 struct Avx2Sums {
-  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
-                                          int count) noexcept {
-    pairSumsWith<FourDoubles>(taps, pairs, forward, out, count);
+  template <typename Outputs>
+  [[gnu::always_inline]] static void filter(const double* taps, int pairs, const double* forward, int count,
+                                            const Outputs& outputs) noexcept {
+    alignas(64) RunSums sums;
+    pairSumsWith<FourDoubles>(taps, pairs, forward, sums.data(), count);
+    outputs.finish(sums.data(), 0, count);
   }
 };
 struct Avx512Sums {
-  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
-                                          int count) noexcept {
-    pairSumsStridedAvx512(taps, pairs, forward, out, count);
+  template <typename Outputs>
+  [[gnu::always_inline]] static void filter(const double* taps, int pairs, const double* forward, int count,
+                                            const Outputs& outputs) noexcept {
+    filterStridedAvx512(taps, pairs, forward, count, outputs);
   }
 };
 
@@ -338,9 +394,16 @@ inline double pairSum(const double* taps, int pairs, const double* forward) noex
   return sum;
 }
 
-// The sums of one run, padded to the chunks the loops compute.
-using RunSums = std::array<double, SampleLine::kRoom + kLanesPerChunk>;
-static_assert(SampleLine::kSlack >= kLanesPerChunk, "the last chunk reads past the newest sample");
+template <typename Width, typename Outputs>
+[[gnu::always_inline]] inline void filterRun(const double* taps, int pairs, const double* forward, int count,
+                                             const Outputs& outputs) noexcept {
+  if (count == 1) {
+    const double sum = pairSum(taps, pairs, forward);
+    outputs.finish(&sum, 0, 1);
+  } else {
+    Width::filter(taps, pairs, forward, count, outputs);
+  }
+}
 
 // Each input yields the value halfway between the inputs of ages pairs + 1 and pairs, then the input of
 // age pairs itself: the delay is 2 pairs + 1 samples of the doubled rate. The line holds the input
@@ -350,15 +413,7 @@ template <typename Width>
                                                    SampleLine& line, double* buffer, int n) noexcept {
   double* const newest = line.extend(n);  // newest[k] is the input k
   std::copy_n(buffer, n, newest);
-  alignas(64) RunSums sums;
-  if (n == 1)
-    sums[0] = pairSum(pairTaps, pairs, newest - pairs);
-  else
-    Width::sums(pairTaps, pairs, newest - pairs, sums.data(), n);
-  for (int k = 0; k < n; ++k) {
-    buffer[2 * k] = sums[k];
-    buffer[2 * k + 1] = centreTap * newest[k - pairs];
-  }
+  filterRun<Width>(pairTaps, pairs, newest - pairs, n, UpsamplerOutputs{buffer, newest - pairs, centreTap});
 }
 
 // Only samples at odd ages from the newest of a pair meet the side taps, and only the one under the
@@ -374,13 +429,8 @@ template <typename Width>
   }
   // Output k reads the pairs before its own: the side taps the first phase of the kDecimatorPairs
   // before and after the centre, the centre tap the second phase of the pair kDecimatorPairs + 1 back.
-  alignas(64) RunSums sums;
-  if (n == 1)
-    sums[0] = pairSum(pairTaps, kDecimatorPairs, first - kDecimatorPairs);
-  else
-    Width::sums(pairTaps, kDecimatorPairs, first - kDecimatorPairs, sums.data(), n);
-  const double* const centre = second - (kDecimatorPairs + 1);
-  for (int k = 0; k < n; ++k) out[k] = sums[k] + centreTap * centre[k];
+  filterRun<Width>(pairTaps, kDecimatorPairs, first - kDecimatorPairs, n,
+                   DecimatorOutputs{out, second - (kDecimatorPairs + 1), centreTap});
 }
 
 using UpsampleFir = void (*)(const double*, int, double, SampleLine&, double*, int) noexcept;
