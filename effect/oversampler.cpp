@@ -360,24 +360,19 @@ Oversampler::Vectorisation widestSupported() noexcept {
 
 // The filters' vector loops, one set per vector width. Each width's set is compiled for its own
 // instruction set, the copies and phase splits around the sums included.
-struct Sse2Sums {
+// The generic vector loops, whose sums are finished from a buffer.
+template <typename Vector>
+struct VectorSums {
   template <typename Outputs>
   [[gnu::always_inline]] static void filter(const double* taps, int pairs, const double* forward, int count,
                                             const Outputs& outputs) noexcept {
     alignas(64) RunSums sums;
-    pairSumsWith<TwoDoubles>(taps, pairs, forward, sums.data(), count);
+    pairSumsWith<Vector>(taps, pairs, forward, sums.data(), count);
     outputs.finish(sums.data(), 0, count);
   }
 };
-struct Avx2Sums {
-  template <typename Outputs>
-  [[gnu::always_inline]] static void filter(const double* taps, int pairs, const double* forward, int count,
-                                            const Outputs& outputs) noexcept {
-    alignas(64) RunSums sums;
-    pairSumsWith<FourDoubles>(taps, pairs, forward, sums.data(), count);
-    outputs.finish(sums.data(), 0, count);
-  }
-};
+using Sse2Sums = VectorSums<TwoDoubles>;
+using Avx2Sums = VectorSums<FourDoubles>;
 struct Avx512Sums {
   template <typename Outputs>
   [[gnu::always_inline]] static void filter(const double* taps, int pairs, const double* forward, int count,
@@ -760,28 +755,35 @@ void Oversampler::postDelay(double* buffer, int n) noexcept {
   delayThrough(downHistory, postDelayAge, buffer, n);
 }
 
+namespace {
+
+// Brings whichever of a fast form's record and its history is wanted up to date from the other.
+template <typename Record>
+void handOver(Record& record, SampleHistory& history, bool& recordCurrent, bool wantRecord) noexcept {
+  if (recordCurrent == wantRecord) return;
+  if (wantRecord)
+    record.takeFrom(history);
+  else
+    record.giveTo(history);
+  recordCurrent = wantRecord;
+}
+
+}  // namespace
+
 void Oversampler::useUpHistory() noexcept {
-  if (!upLineCurrent) return;
-  upLine.giveTo(upHistory);
-  upLineCurrent = false;
+  handOver(upLine, upHistory, upLineCurrent, false);
 }
 
 void Oversampler::useUpLine() noexcept {
-  if (upLineCurrent) return;
-  upLine.takeFrom(upHistory);
-  upLineCurrent = true;
+  handOver(upLine, upHistory, upLineCurrent, true);
 }
 
 void Oversampler::useDownHistory() noexcept {
-  if (!downPhasesCurrent) return;
-  downPhases.giveTo(downHistory);
-  downPhasesCurrent = false;
+  handOver(downPhases, downHistory, downPhasesCurrent, false);
 }
 
 void Oversampler::useDownPhases() noexcept {
-  if (downPhasesCurrent) return;
-  downPhases.takeFrom(downHistory);
-  downPhasesCurrent = true;
+  handOver(downPhases, downHistory, downPhasesCurrent, true);
 }
 
 // The same as pushing each sample and reading the one of the given age, a run of samples at a time.
