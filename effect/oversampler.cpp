@@ -742,7 +742,7 @@ void Oversampler::downsampleReference(double* buffer, int twoN) noexcept {
 
 // While oversampling is off the filter histories are idle, so they serve as the delay lines.
 void Oversampler::preDelay(double* buffer, int n) noexcept {
-  useUpHistory();
+  if (upLineCurrent) return preDelayAfterFilters(buffer, n);
   delayThrough(upHistory, upAge, buffer, n);
 }
 
@@ -751,39 +751,39 @@ void Oversampler::postDelay(double* buffer, int n) noexcept {
     for (int k = 0; k < n; ++k) std::swap(buffer[k], heldSample);
     return;
   }
-  useDownHistory();
+  if (downPhasesCurrent) return postDelayAfterFilters(buffer, n);
   delayThrough(downHistory, postDelayAge, buffer, n);
+}
+
+void Oversampler::preDelayAfterFilters(double* buffer, int n) noexcept {
+  useUpHistory();
+  preDelay(buffer, n);
+}
+
+void Oversampler::postDelayAfterFilters(double* buffer, int n) noexcept {
+  useDownHistory();
+  postDelay(buffer, n);
 }
 
 namespace {
 
-// Brings whichever of a fast form's record and its history is wanted up to date from the other.
 template <typename Record>
-void handOver(Record& record, SampleHistory& history, bool& recordCurrent, bool wantRecord) noexcept {
-  if (recordCurrent == wantRecord) return;
-  if (wantRecord)
+void handOver(Record& record, SampleHistory& history, bool& recordCurrent, bool toRecord) noexcept {
+  if (toRecord)
     record.takeFrom(history);
   else
     record.giveTo(history);
-  recordCurrent = wantRecord;
+  recordCurrent = toRecord;
 }
 
 }  // namespace
 
-void Oversampler::useUpHistory() noexcept {
-  handOver(upLine, upHistory, upLineCurrent, false);
+void Oversampler::handOverUp(bool toLine) noexcept {
+  handOver(upLine, upHistory, upLineCurrent, toLine);
 }
 
-void Oversampler::useUpLine() noexcept {
-  handOver(upLine, upHistory, upLineCurrent, true);
-}
-
-void Oversampler::useDownHistory() noexcept {
-  handOver(downPhases, downHistory, downPhasesCurrent, false);
-}
-
-void Oversampler::useDownPhases() noexcept {
-  handOver(downPhases, downHistory, downPhasesCurrent, true);
+void Oversampler::handOverDown(bool toPhases) noexcept {
+  handOver(downPhases, downHistory, downPhasesCurrent, toPhases);
 }
 
 // The same as pushing each sample and reading the one of the given age, a run of samples at a time.

@@ -146,11 +146,26 @@ class Oversampler {
   static void delayThrough(SampleHistory& history, int age, double* buffer, int n) noexcept;
   // The fast filter forms keep their samples in upLine and downPhases, the plain forms and the delays
   // in upHistory and downHistory. Whichever kind ran last holds the newest samples; these bring the
-  // other up to date when the kind of call changes (WEQ switched on or off, a plain form called).
-  void useUpHistory() noexcept;
-  void useUpLine() noexcept;
-  void useDownHistory() noexcept;
-  void useDownPhases() noexcept;
+  // other up to date when the kind of call changes (WEQ switched on or off, a plain form called). Inline,
+  // as the delays call them for every piece.
+  void useUpHistory() noexcept {
+    if (upLineCurrent) handOverUp(false);
+  }
+  void useUpLine() noexcept {
+    if (!upLineCurrent) handOverUp(true);
+  }
+  void useDownHistory() noexcept {
+    if (downPhasesCurrent) handOverDown(false);
+  }
+  void useDownPhases() noexcept {
+    if (!downPhasesCurrent) handOverDown(true);
+  }
+  void handOverUp(bool toLine) noexcept;
+  void handOverDown(bool toPhases) noexcept;
+  // The delays' first call after the fast filters ran. A call of its own, so that the delays, which run
+  // for every piece while oversampling is off, need no stack frame for it.
+  [[gnu::cold, gnu::noinline]] void preDelayAfterFilters(double* buffer, int n) noexcept;
+  [[gnu::cold, gnu::noinline]] void postDelayAfterFilters(double* buffer, int n) noexcept;
 
   int flags;
   int latency = 0;
@@ -163,13 +178,12 @@ class Oversampler {
   int upTapCount = 0;
   DownKind downKind = DownKind::kNone;
   int postDelayAge = 0;
+  // Beside the fields every delay call reads, as the delays check them for every piece.
+  bool upLineCurrent = false;
+  bool downPhasesCurrent = false;
 
   SampleHistory upHistory;
   SampleHistory downHistory;
-  SampleLine upLine;
-  PhaseLines downPhases;
-  bool upLineCurrent = false;
-  bool downPhasesCurrent = false;
 
   std::array<double, 63> upTable63{};
   std::array<double, 127> upTable127{};
@@ -182,4 +196,8 @@ class Oversampler {
   std::array<double, 2 * kMaxUpsampleInput> output{};
   std::array<double, 4> polynomialHistory{};
   double heldSample = 0.0;
+
+  // Last, away from what the delays use while oversampling is off.
+  SampleLine upLine;
+  PhaseLines downPhases;
 };
