@@ -642,8 +642,7 @@ std::span<const double> Oversampler::decimatorTaps() const noexcept {
 void Oversampler::reset() noexcept {
   upHistory.clear();
   downHistory.clear();
-  upLine.clear();
-  downPhases.clear();
+  // The lines are taken from the cleared histories when the fast filters next run.
   upLineCurrent = false;
   downPhasesCurrent = false;
   output.fill(0.0);

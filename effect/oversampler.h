@@ -54,10 +54,6 @@ class SampleLine {
   // made from it are never kept.
   static constexpr int kSlack = 64;
 
-  void clear() noexcept {
-    samples.fill(0.0);
-    count = kKeep;
-  }
   // Where the next n samples (at most kRoom) go; they are held from then on.
   double* extend(int n) noexcept;
   // One past the newest sample.
@@ -77,10 +73,6 @@ struct PhaseLines {
   SampleLine first;
   SampleLine second;
 
-  void clear() noexcept {
-    first.clear();
-    second.clear();
-  }
   // The history's newest sample counts as the newer of a pair.
   void takeFrom(const SampleHistory& history) noexcept;
   void giveTo(SampleHistory& history) const noexcept;
