@@ -168,9 +168,10 @@ TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
 }
 
 // The fast forms keep their own copies of the histories; every change between them, the plain forms and
-// the delays on one oversampler hands the newest samples over. Odd delay runs leave the decimator's next
-// pair starting at the other phase of what it held; runs past the lines' room move them back.
-enum class Form { kFast, kPlain, kDelays };
+// the delays on one oversampler hands the newest samples over, and a reset drops them. Odd delay runs
+// leave the decimator's next pair starting at the other phase of what it held; runs past the lines' room
+// move them back.
+enum class Form { kFast, kPlain, kDelays, kReset };
 struct Turn {
   Form form;
   int length;
@@ -180,6 +181,7 @@ constexpr Turn kTurns[] = {
     {Form::kDelays, 1},  {Form::kFast, 9},   {Form::kPlain, 64}, {Form::kFast, 512}, {Form::kFast, 511},
     {Form::kDelays, 70}, {Form::kFast, 2},   {Form::kPlain, 7},  {Form::kDelays, 5}, {Form::kPlain, 3},
     {Form::kFast, 130},  {Form::kFast, 300}, {Form::kDelays, 1}, {Form::kFast, 64},  {Form::kFast, 33},
+    {Form::kReset, 0},   {Form::kFast, 20},  {Form::kReset, 0},  {Form::kDelays, 9}, {Form::kFast, 40},
 };
 
 TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversamplerMatch) {
@@ -187,6 +189,11 @@ TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversampler
   int at = 0;
   for (int round = 0; round < 3; ++round) {
     for (const Turn& turn : kTurns) {
+      if (turn.form == Form::kReset) {
+        fast.reset();
+        plain.reset();
+        continue;
+      }
       const int n = turn.length;
       std::vector<double> a(in.begin() + at, in.begin() + at + n);
       at += n;
