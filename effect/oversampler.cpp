@@ -53,8 +53,10 @@ constexpr double kTapFloor = 1e-16;
 double halfBandWindow(HalfBandWindow window, int offset, int taps) noexcept {
   const double phase = 2.0 * std::numbers::pi * offset / taps;
   switch (window) {
-    case HalfBandWindow::kBlackman: return 0.42 + 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase);
-    case HalfBandWindow::kHann: return 0.5 + 0.5 * std::cos(phase);
+    case HalfBandWindow::kBlackman:
+      return 0.42 + 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase);
+    case HalfBandWindow::kHann:
+      return 0.5 + 0.5 * std::cos(phase);
   }
   return 1.0;
 }
@@ -66,7 +68,8 @@ double cubicMidpoint(double newest, double previous, double older, double oldest
   const double b = newest;
   const double c = older;
   const double d = oldest / 2.0;
-  return a + 0.25 * (b - 2.5 * a + 2.0 * c - d) + 0.125 * (d + 1.5 * a - 0.5 * b - 1.5 * c) + 0.5 * (0.5 * c - 0.5 * b);
+  return a + 0.25 * (b - 2.5 * a + 2.0 * c - d) + 0.125 * (d + 1.5 * a - 0.5 * b - 1.5 * c) +
+         0.5 * (0.5 * c - 0.5 * b);
 }
 
 // Independent sums the FIR loops keep at once: each waits for its previous addition, and four vectors
@@ -613,9 +616,9 @@ Oversampler::Oversampler(int modeFlags) noexcept : flags(modeFlags), vectorWidth
   if (down != kDownModes.end()) {
     latency += down->latency;
     postDelayAge = down->postDelayAge;
-    downKind = down->flag == kDecimate       ? DownKind::kDecimate
+    downKind = down->flag == kDecimate ? DownKind::kDecimate
                : down->flag == kFirDecimator ? DownKind::kFir
-                                             : DownKind::kDecimateDelayed;
+                                              : DownKind::kDecimateDelayed;
     if (downKind == DownKind::kFir) {
       designHalfBand(downTable255, HalfBandWindow::kHann, 1.0);
       for (int j = 0; j < kDecimatorPairs; ++j) downPairTaps[j] = downTable255[kDecimatorTaps / 2 + 2 * j + 1];
@@ -627,10 +630,14 @@ Oversampler::Oversampler(int modeFlags) noexcept : flags(modeFlags), vectorWidth
 
 std::span<const double> Oversampler::upsamplerTaps() const noexcept {
   switch (upTapCount) {
-    case 63: return upTable63;
-    case 127: return upTable127;
-    case 255: return upTable255;
-    default: return {};
+    case 63:
+      return upTable63;
+    case 127:
+      return upTable127;
+    case 255:
+      return upTable255;
+    default:
+      return {};
   }
 }
 
