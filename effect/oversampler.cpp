@@ -81,40 +81,93 @@ constexpr int vectorsPerChunk(int lanes) noexcept {
 // chunks of every narrower width too.
 constexpr int kLanesPerChunk = vectorsPerChunk(8) * 8;
 
-// Outputs the chunks compute for count requested ones; the inputs beyond count that they read must be 0.
-constexpr int paddedLength(int count) noexcept {
-  return (count + kLanesPerChunk - 1) / kLanesPerChunk * kLanesPerChunk;
-}
-
 typedef double TwoDoubles __attribute__((vector_size(2 * sizeof(double))));
 typedef double FourDoubles __attribute__((vector_size(4 * sizeof(double))));
 typedef double EightDoubles __attribute__((vector_size(8 * sizeof(double))));
 
-// out[k] = sum over j of taps[j] * (forward[k + j] + forward[k - 1 - j]), added up from 0 in the order of j,
-// for k < count rounded up to whole chunks: callers pad their buffers, and taps with eight more.
-// Outputs run across the vector lanes, so each one sees exactly the operations of the scalar loop.
-template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double), std::size_t... Lane>
-[[gnu::always_inline]] inline void pairSumsWith(const double* taps, int pairs, const double* forward, double* out,
-                                                int count, std::index_sequence<Lane...>) noexcept {
-  constexpr int kVectors = vectorsPerChunk(Lanes);
-  const double* const backward = forward - 1;
-  for (int k = 0; k < count; k += kVectors * Lanes) {
-    Vector sum[kVectors] = {};
-    for (int j = 0; j < pairs; ++j) {
-      // taps[j] in every lane, as one broadcast: the taps after it are read and ignored.
-      Vector head;
-      std::memcpy(&head, taps + j, sizeof head);
-      const Vector tap = __builtin_shufflevector(head, head, ((void)Lane, 0)...);
-      for (int v = 0; v < kVectors; ++v) {
-        Vector newer;
-        Vector older;
-        std::memcpy(&newer, forward + k + v * Lanes + j, sizeof newer);
-        std::memcpy(&older, backward + k + v * Lanes - j, sizeof older);
-        sum[v] += tap * (newer + older);
-      }
+// What the filters make of their sums, written where the outputs belong: the up-sampler puts sum k at
+// out[2k] and the centre tap's product with its input at out[2k + 1]; the decimator adds that product to
+// sum k at out[k]. A lane of a vector takes the same operations as the scalar loop.
+struct UpsamplerOutputs {
+  double* out;
+  const double* centreInputs;
+  double centreTap;
+
+  // sums[i] is output from + i.
+  [[gnu::always_inline]] void finish(const double* sums, int from, int count) const noexcept {
+    for (int k = from; k < count; ++k) {
+      out[2 * k] = sums[k - from];
+      out[2 * k + 1] = centreTap * centreInputs[k];
     }
-    std::memcpy(out + k, sum, sizeof sum);
   }
+  [[gnu::target("avx512f"), gnu::always_inline]] void finishEight(int k, __m512d sums) const noexcept {
+    const __m512d centre = _mm512_mul_pd(_mm512_set1_pd(centreTap), _mm512_loadu_pd(centreInputs + k));
+    _mm512_storeu_pd(out + 2 * k, _mm512_permutex2var_pd(sums, _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0), centre));
+    _mm512_storeu_pd(out + 2 * k + 8,
+                     _mm512_permutex2var_pd(sums, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), centre));
+  }
+};
+
+struct DecimatorOutputs {
+  double* out;
+  const double* centreInputs;
+  double centreTap;
+
+  [[gnu::always_inline]] void finish(const double* sums, int from, int count) const noexcept {
+    for (int k = from; k < count; ++k) out[k] = sums[k - from] + centreTap * centreInputs[k];
+  }
+  [[gnu::target("avx512f"), gnu::always_inline]] void finishEight(int k, __m512d sums) const noexcept {
+    const __m512d centre = _mm512_mul_pd(_mm512_set1_pd(centreTap), _mm512_loadu_pd(centreInputs + k));
+    _mm512_storeu_pd(out + k, _mm512_add_pd(sums, centre));
+  }
+};
+
+// out[k] = sum over j of taps[j] * (forward[k + j] + forward[k - 1 - j]), added up from 0 in the order of j,
+// for Vectors vectors of outputs from k = 0: callers pad their buffers and leave the inputs beyond the
+// run readable, and taps with eight more.
+// Outputs run across the vector lanes, so each one sees exactly the operations of the scalar loop.
+template <typename Vector, int Vectors, int Lanes = sizeof(Vector) / sizeof(double), std::size_t... Lane>
+[[gnu::always_inline]] inline void pairSumsChunk(const double* taps, int pairs, const double* forward, double* out,
+                                                 std::index_sequence<Lane...>) noexcept {
+  const double* const backward = forward - 1;
+  Vector sum[Vectors] = {};
+  for (int j = 0; j < pairs; ++j) {
+    // taps[j] in every lane, as one broadcast: the taps after it are read and ignored.
+    Vector head;
+    std::memcpy(&head, taps + j, sizeof head);
+    const Vector tap = __builtin_shufflevector(head, head, ((void)Lane, 0)...);
+    for (int v = 0; v < Vectors; ++v) {
+      Vector newer;
+      Vector older;
+      std::memcpy(&newer, forward + v * Lanes + j, sizeof newer);
+      std::memcpy(&older, backward + v * Lanes - j, sizeof older);
+      sum[v] += tap * (newer + older);
+    }
+  }
+  std::memcpy(out, sum, sizeof sum);
+}
+
+// The last chunk of a run, with no more vectors than its outputs need: a short run's time is its chains
+// of additions, which vectors nobody reads only lengthen.
+template <typename Vector, int Vectors, int Lanes = sizeof(Vector) / sizeof(double)>
+[[gnu::always_inline]] inline void lastPairSumsChunk(int vectors, const double* taps, int pairs, const double* forward,
+                                                     double* out) noexcept {
+  if constexpr (Vectors > 1) {
+    if (vectors < Vectors) return lastPairSumsChunk<Vector, Vectors - 1>(vectors, taps, pairs, forward, out);
+  }
+  pairSumsChunk<Vector, Vectors>(taps, pairs, forward, out, std::make_index_sequence<Lanes>{});
+}
+
+// The sums for k < count, rounded up to whole vectors.
+template <typename Vector, int Lanes = sizeof(Vector) / sizeof(double)>
+[[gnu::always_inline]] inline void pairSumsWith(const double* taps, int pairs, const double* forward, double* out,
+                                                int count) noexcept {
+  constexpr int kVectors = vectorsPerChunk(Lanes);
+  int k = 0;
+  for (; k + kVectors * Lanes <= count; k += kVectors * Lanes)
+    pairSumsChunk<Vector, kVectors>(taps, pairs, forward + k, out + k, std::make_index_sequence<Lanes>{});
+  if (k < count)
+    lastPairSumsChunk<Vector, kVectors>((count - k + Lanes - 1) / Lanes, taps, pairs, forward + k, out + k);
 }
 
 // The same sums for AVX-512, where a load not aligned to 64 bytes straddles two cache lines and takes
@@ -217,58 +270,89 @@ template <int Vectors, std::size_t... B>
 
 // Pair j = 8a + S of one block. forwardRows[(r + j) % 8] holds T[r + j] and backwardRows[(r - j) % 8]
 // holds T[r - 1 - j]; before the pair, the rows that pair j - 1 alone used become the ones j adds.
+// Everything stays in registers: sums and rows spilled to the stack made the loop's speed depend on
+// where the signal lay relative to the stack.
 template <int S>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void stridedPairStep(const double* forward, int j,
-                                                                           double tapValue, EightDoubles* forwardRows,
-                                                                           EightDoubles* backwardRows,
-                                                                           EightDoubles* sum) noexcept {
+                                                                           const double* tapAt, __m512d* forwardRows,
+                                                                           __m512d* backwardRows,
+                                                                           __m512d* sum) noexcept {
   constexpr int kNewForward = (S + 7) % 8;
   constexpr int kNewBackward = (8 - S) % 8;
   if (j > 0) {
     // T[j + 7] is T[j - 1] moved down a lane with forward[j + 63] on top; T[-1 - j] is T[7 - j] moved up
-    // a lane with forward[-1 - j] beneath.
-    const double ahead = forward[j + 63];
-    const double behind = forward[-1 - j];
+    // a lane with forward[-1 - j] beneath. Each sample comes in as a lane of a load the shuffle takes.
+    const __m512i downALane = _mm512_set_epi64(15, 7, 6, 5, 4, 3, 2, 1);
+    const __m512i upALane = _mm512_set_epi64(6, 5, 4, 3, 2, 1, 0, 8);
     forwardRows[kNewForward] =
-        shiftedBy<1>(forwardRows[kNewForward], EightDoubles{ahead, ahead, ahead, ahead, ahead, ahead, ahead, ahead});
-    backwardRows[kNewBackward] = shiftedBy<7>(
-        EightDoubles{behind, behind, behind, behind, behind, behind, behind, behind}, backwardRows[kNewBackward]);
+        _mm512_permutex2var_pd(forwardRows[kNewForward], downALane, _mm512_loadu_pd(forward + j + 56));
+    backwardRows[kNewBackward] =
+        _mm512_permutex2var_pd(backwardRows[kNewBackward], upALane, _mm512_loadu_pd(forward - 1 - j));
   }
-  const EightDoubles tap = {tapValue, tapValue, tapValue, tapValue, tapValue, tapValue, tapValue, tapValue};
-  for (int r = 0; r < 8; ++r) sum[r] += tap * (forwardRows[(r + S) % 8] + backwardRows[(r - S + 8) % 8]);
+  const __m512d tap = _mm512_set1_pd(*tapAt);
+  for (int r = 0; r < 8; ++r)
+    sum[r] = _mm512_add_pd(sum[r],
+                           _mm512_mul_pd(tap, _mm512_add_pd(forwardRows[(r + S) % 8], backwardRows[(r - S + 8) % 8])));
 }
 
-template <std::size_t... S>
+template <typename Outputs, std::size_t... S>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void stridedPairBlock(const double* taps, int pairs,
-                                                                            const double* forward, double* out,
+                                                                            const double* forward, int k,
+                                                                            const Outputs& outputs,
                                                                             std::index_sequence<S...>) noexcept {
-  EightDoubles forwardRows[8];
-  for (int q = 0; q < 8; ++q) std::memcpy(&forwardRows[q], forward + 8 * q, sizeof forwardRows[q]);
-  transpose8x8(forwardRows);  // T[0] .. T[7]
+  EightDoubles rows[8];
+  for (int q = 0; q < 8; ++q) std::memcpy(&rows[q], forward + 8 * q, sizeof rows[q]);
+  transpose8x8(rows);  // T[0] .. T[7]
+  __m512d forwardRows[8];
+  for (int r = 0; r < 8; ++r) forwardRows[r] = reinterpret_cast<__m512d>(rows[r]);
   // T[-1] .. T[6]: all but the first are rows already made.
-  EightDoubles backwardRows[8];
-  const double behind = forward[-1];
+  __m512d backwardRows[8];
   backwardRows[0] =
-      shiftedBy<7>(EightDoubles{behind, behind, behind, behind, behind, behind, behind, behind}, forwardRows[7]);
+      _mm512_permutex2var_pd(forwardRows[7], _mm512_set_epi64(6, 5, 4, 3, 2, 1, 0, 8), _mm512_loadu_pd(forward - 1));
   for (int r = 1; r < 8; ++r) backwardRows[r] = forwardRows[r - 1];
-  EightDoubles sum[8] = {};
+  __m512d sum[8];
+  for (int r = 0; r < 8; ++r) sum[r] = _mm512_setzero_pd();
   for (int a = 0; a < pairs; a += 8)
-    (stridedPairStep<static_cast<int>(S)>(forward, a + static_cast<int>(S), taps[a + S], forwardRows, backwardRows,
+    (stridedPairStep<static_cast<int>(S)>(forward, a + static_cast<int>(S), taps + a + S, forwardRows, backwardRows,
                                           sum),
      ...);
-  transpose8x8(sum);
-  std::memcpy(out, sum, sizeof sum);
+  EightDoubles result[8];
+  for (int r = 0; r < 8; ++r) result[r] = reinterpret_cast<EightDoubles>(sum[r]);
+  transpose8x8(result);
+  // Straight from the registers to the outputs: the next filter call need not wait for a copy.
+  for (int r = 0; r < 8; ++r) outputs.finishEight(k + 8 * r, reinterpret_cast<__m512d>(result[r]));
 }
 
-// Whole blocks of 64 outputs as above, the rest as pairSumsAlignedAvx512 does them.
-[[gnu::target("avx512f"), EMBERLINE_NO_PREDICTIVE_COMMONING]] void pairSumsStridedAvx512(const double* taps, int pairs,
-                                                                                         const double* forward,
-                                                                                         double* out,
-                                                                                         int count) noexcept {
-  assert(pairs % 8 == 0);
+// The sums of one run, padded to the chunks the loops compute.
+using RunSums = std::array<double, SampleLine::kRoom + kLanesPerChunk>;
+static_assert(SampleLine::kSlack >= kLanesPerChunk, "the last chunk reads past the newest sample");
+
+// The outputs of count sums: whole blocks of 64 as above, the rest as pairSumsAlignedAvx512 does them. A
+// rest of one vector is one chain of additions, which takes longer than its unaligned loads, so it reads
+// its window where it lies; a longer one reads a copy of its window whose forward half starts 64-byte
+// aligned.
+template <typename Outputs>
+[[gnu::target("avx512f"), EMBERLINE_NO_PREDICTIVE_COMMONING]] void filterStridedAvx512(
+    const double* taps, int pairs, const double* forward, int count, const Outputs& outputs) noexcept {
+  assert(pairs % 8 == 0 && pairs <= 64);
   int k = 0;
-  for (; k + 64 <= count; k += 64) stridedPairBlock(taps, pairs, forward + k, out + k, std::make_index_sequence<8>{});
-  if (k < count) pairSumsAlignedAvx512(taps, pairs, forward + k, out + k, count - k);
+  for (; k + 64 <= count; k += 64)
+    stridedPairBlock(taps, pairs, forward + k, k, outputs, std::make_index_sequence<8>{});
+  const int rest = count - k;
+  if (rest == 0) return;
+  alignas(64) std::array<double, 64> sums;
+  if (reinterpret_cast<std::uintptr_t>(forward + k) % 64 == 0) {
+    pairSumsAlignedAvx512(taps, pairs, forward + k, sums.data(), rest);
+  } else if (rest <= 8) {
+    pairSumsWith<EightDoubles>(taps, pairs, forward + k, sums.data(), rest);
+  } else {
+    // The aligned loops read pairs samples before the window and pairs after it, to whole vectors.
+    alignas(64) std::array<double, 64 + 64 + 64> window;
+    const int reach = 2 * pairs + (rest + 7) / 8 * 8;
+    std::copy_n(forward + k - pairs, reach, window.data());
+    pairSumsAlignedAvx512(taps, pairs, window.data() + pairs, sums.data(), rest);
+  }
+  outputs.finish(sums.data(), k, count);
 }
 
 Oversampler::Vectorisation widestSupported() noexcept {
@@ -277,122 +361,101 @@ Oversampler::Vectorisation widestSupported() noexcept {
   return Oversampler::Vectorisation::kSse2;
 }
 
-constexpr int kUpPairsMax = 64;
-constexpr int kDecimatorHistory = SampleHistory::kSize;
-constexpr int kHeldPairs = kDecimatorHistory / 2;
-
 // The filters' vector loops, one set per vector width. Each width's set is compiled for its own
 // instruction set, the copies and phase splits around the sums included.
-struct Sse2Sums {
-  // Outputs that the sums take without padding or alignment, when a run is made of whole ones; 0: none.
-  static constexpr int kBlock = 0;
-  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
-                                          int count) noexcept {
-    pairSumsWith<TwoDoubles>(taps, pairs, forward, out, count, std::make_index_sequence<2>{});
+// The generic vector loops, whose sums are finished from a buffer.
+template <typename Vector>
+struct VectorSums {
+  template <typename Outputs>
+  [[gnu::always_inline]] static void filter(const double* taps, int pairs, const double* forward, int count,
+                                            const Outputs& outputs) noexcept {
+    alignas(64) RunSums sums;
+    pairSumsWith<Vector>(taps, pairs, forward, sums.data(), count);
+    outputs.finish(sums.data(), 0, count);
   }
 };
-struct Avx2Sums {
-  static constexpr int kBlock = 0;
-  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
-                                          int count) noexcept {
-    pairSumsWith<FourDoubles>(taps, pairs, forward, out, count, std::make_index_sequence<4>{});
-  }
-};
+using Sse2Sums = VectorSums<TwoDoubles>;
+using Avx2Sums = VectorSums<FourDoubles>;
 struct Avx512Sums {
-  static constexpr int kBlock = 64;
-  [[gnu::always_inline]] static void sums(const double* taps, int pairs, const double* forward, double* out,
-                                          int count) noexcept {
-    pairSumsStridedAvx512(taps, pairs, forward, out, count);
+  template <typename Outputs>
+  [[gnu::always_inline]] static void filter(const double* taps, int pairs, const double* forward, int count,
+                                            const Outputs& outputs) noexcept {
+    filterStridedAvx512(taps, pairs, forward, count, outputs);
   }
 };
+
+// pairSumsWith's output 0 one tap pair after the other, for runs of one sample: a single output is one
+// chain of additions in any form, and this one needs no vector set-up.
+inline double pairSum(const double* taps, int pairs, const double* forward) noexcept {
+  double sum = 0.0;
+  for (int j = 0; j < pairs; ++j) sum += taps[j] * (forward[j] + forward[-1 - j]);
+  return sum;
+}
+
+template <typename Width, typename Outputs>
+[[gnu::always_inline]] inline void filterRun(const double* taps, int pairs, const double* forward, int count,
+                                             const Outputs& outputs) noexcept {
+  if (count == 1) {
+    const double sum = pairSum(taps, pairs, forward);
+    outputs.finish(&sum, 0, 1);
+  } else {
+    Width::filter(taps, pairs, forward, count, outputs);
+  }
+}
 
 // Each input yields the value halfway between the inputs of ages pairs + 1 and pairs, then the input of
-// age pairs itself: the delay is 2 pairs + 1 samples of the doubled rate.
+// age pairs itself: the delay is 2 pairs + 1 samples of the doubled rate. The line holds the input
+// behind the samples before it, as the plain form's history does, so the sums read the same samples.
 template <typename Width>
 [[gnu::always_inline]] inline void upsampleFirWith(const double* pairTaps, int pairs, double centreTap,
-                                                   SampleHistory& history, double* buffer, int n) noexcept {
-  const int held = 2 * pairs;  // ages 1..2 pairs feed the first output
-  if (Width::kBlock != 0 && n % Width::kBlock == 0 && held + n <= SampleHistory::kSize) {
-    // The history holds the held samples and the run in time order once the run is pushed, so the
-    // sums read it where it lies.
-    history.pushAll(buffer, n);
-    const double* const newest = history.newest() - (n - 1);  // newest[k] is the input k
-    alignas(64) std::array<double, Oversampler::kMaxUpsampleInput> sums;
-    Width::sums(pairTaps, pairs, newest - pairs, sums.data(), n);
-    for (int k = 0; k < n; ++k) {
-      buffer[2 * k] = sums[k];
-      buffer[2 * k + 1] = centreTap * newest[k - pairs];
-    }
-    return;
-  }
-  // The held history, then the inputs, then zeros the last chunk may read. With pairs a multiple of 8,
-  // the forward windows start 64-byte aligned.
-  alignas(64) std::array<double, 2 * kUpPairsMax + Oversampler::kMaxUpsampleInput + kLanesPerChunk> line;
-  history.copyNewest(held, line.data());
-  std::copy_n(buffer, n, line.data() + held);
-  std::fill_n(line.begin() + held + n, paddedLength(n) - n, 0.0);
-  history.pushAll(buffer, n);
-
-  alignas(64) std::array<double, Oversampler::kMaxUpsampleInput + kLanesPerChunk> sums;
-  const double* const newest = line.data() + held;  // newest[k] is the input k
-  Width::sums(pairTaps, pairs, newest - pairs, sums.data(), n);
-  for (int k = 0; k < n; ++k) {
-    buffer[2 * k] = sums[k];
-    buffer[2 * k + 1] = centreTap * newest[k - pairs];
-  }
+                                                   SampleLine& line, double* buffer, int n) noexcept {
+  double* const newest = line.extend(n);  // newest[k] is the input k
+  std::copy_n(buffer, n, newest);
+  filterRun<Width>(pairTaps, pairs, newest - pairs, n, UpsamplerOutputs{buffer, newest - pairs, centreTap});
 }
 
 // Only samples at odd ages from the newest of a pair meet the side taps, and only the one under the
-// centre comes from the other phase: history and input are split into their two phases, oldest first.
+// centre comes from the other phase; with the phases kept apart, the side taps' samples lie side by side.
 template <typename Width>
-[[gnu::always_inline]] inline void decimateFirWith(const double* pairTaps, double centreTap, SampleHistory& history,
-                                                   double* buffer, int n) noexcept {
-  // Of the second phase only the samples under the centre tap are read, from the pair before the first
-  // output's on.
-  constexpr int kSecondFrom = kHeldPairs - kDecimatorPairs - 1;
-  const double* const held = history.newest() - (kDecimatorHistory - 1);
-  alignas(64) std::array<double, kHeldPairs + Oversampler::kMaxUpsampleInput + kLanesPerChunk> first;
-  alignas(64) std::array<double, kDecimatorPairs + 1 + Oversampler::kMaxUpsampleInput> second;
-  for (int i = 0; i < kHeldPairs; ++i) first[i] = held[2 * i];
-  for (int i = kSecondFrom; i < kHeldPairs; ++i) second[i - kSecondFrom] = held[2 * i + 1];
+[[gnu::always_inline]] inline void decimateFirWith(const double* pairTaps, double centreTap, PhaseLines& phases,
+                                                   const double* in, double* out, int n) noexcept {
+  double* const first = phases.first.extend(n);  // first[k] and second[k]: pair k of the run
+  double* const second = phases.second.extend(n);
   for (int k = 0; k < n; ++k) {
-    first[kHeldPairs + k] = buffer[2 * k];
-    second[kHeldPairs - kSecondFrom + k] = buffer[2 * k + 1];
+    first[k] = in[2 * k];
+    second[k] = in[2 * k + 1];
   }
-  std::fill_n(first.begin() + kHeldPairs + n, paddedLength(n) - n, 0.0);
-  history.pushAll(buffer, 2 * n);
-
-  // Output k reads the pair before its own: the newest sample of age 0 is the second phase's k - 1.
-  alignas(64) std::array<double, Oversampler::kMaxUpsampleInput + kLanesPerChunk> sums;
-  const double* const firstAt = first.data() + kHeldPairs - kDecimatorPairs;  // 64-byte aligned
-  Width::sums(pairTaps, kDecimatorPairs, firstAt, sums.data(), n);
-  for (int k = 0; k < n; ++k) buffer[k] = sums[k] + centreTap * second[k];
+  // Output k reads the pairs before its own: the side taps the first phase of the kDecimatorPairs
+  // before and after the centre, the centre tap the second phase of the pair kDecimatorPairs + 1 back.
+  filterRun<Width>(pairTaps, kDecimatorPairs, first - kDecimatorPairs, n,
+                   DecimatorOutputs{out, second - (kDecimatorPairs + 1), centreTap});
 }
 
-using UpsampleFir = void (*)(const double*, int, double, SampleHistory&, double*, int) noexcept;
-using DecimateFir = void (*)(const double*, double, SampleHistory&, double*, int) noexcept;
+using UpsampleFir = void (*)(const double*, int, double, SampleLine&, double*, int) noexcept;
+// The input is read whole before the output is written, so the two may overlap.
+using DecimateFir = void (*)(const double*, double, PhaseLines&, const double*, double*, int) noexcept;
 
-void upsampleFirSse2(const double* taps, int pairs, double centre, SampleHistory& h, double* b, int n) noexcept {
-  upsampleFirWith<Sse2Sums>(taps, pairs, centre, h, b, n);
+void upsampleFirSse2(const double* taps, int pairs, double centre, SampleLine& l, double* b, int n) noexcept {
+  upsampleFirWith<Sse2Sums>(taps, pairs, centre, l, b, n);
 }
-[[gnu::target("avx2")]] void upsampleFirAvx2(const double* taps, int pairs, double centre, SampleHistory& h, double* b,
+[[gnu::target("avx2")]] void upsampleFirAvx2(const double* taps, int pairs, double centre, SampleLine& l, double* b,
                                              int n) noexcept {
-  upsampleFirWith<Avx2Sums>(taps, pairs, centre, h, b, n);
+  upsampleFirWith<Avx2Sums>(taps, pairs, centre, l, b, n);
 }
-[[gnu::target("avx512f")]] void upsampleFirAvx512(const double* taps, int pairs, double centre, SampleHistory& h,
+[[gnu::target("avx512f")]] void upsampleFirAvx512(const double* taps, int pairs, double centre, SampleLine& l,
                                                   double* b, int n) noexcept {
-  upsampleFirWith<Avx512Sums>(taps, pairs, centre, h, b, n);
+  upsampleFirWith<Avx512Sums>(taps, pairs, centre, l, b, n);
 }
-void decimateFirSse2(const double* taps, double centre, SampleHistory& h, double* b, int n) noexcept {
-  decimateFirWith<Sse2Sums>(taps, centre, h, b, n);
+void decimateFirSse2(const double* taps, double centre, PhaseLines& p, const double* in, double* out, int n) noexcept {
+  decimateFirWith<Sse2Sums>(taps, centre, p, in, out, n);
 }
-[[gnu::target("avx2")]] void decimateFirAvx2(const double* taps, double centre, SampleHistory& h, double* b,
-                                             int n) noexcept {
-  decimateFirWith<Avx2Sums>(taps, centre, h, b, n);
+[[gnu::target("avx2")]] void decimateFirAvx2(const double* taps, double centre, PhaseLines& p, const double* in,
+                                             double* out, int n) noexcept {
+  decimateFirWith<Avx2Sums>(taps, centre, p, in, out, n);
 }
-[[gnu::target("avx512f")]] void decimateFirAvx512(const double* taps, double centre, SampleHistory& h, double* b,
-                                                  int n) noexcept {
-  decimateFirWith<Avx512Sums>(taps, centre, h, b, n);
+[[gnu::target("avx512f")]] void decimateFirAvx512(const double* taps, double centre, PhaseLines& p, const double* in,
+                                                  double* out, int n) noexcept {
+  decimateFirWith<Avx512Sums>(taps, centre, p, in, out, n);
 }
 
 struct FirLoops {
@@ -429,6 +492,51 @@ void SampleHistory::pushAll(const double* x, int n) noexcept {
   copy(x + skipped, firstRun, start);
   copy(x + skipped + firstRun, kept - firstRun, 0);
   newestIndex = (newestIndex + n) & (kSize - 1);
+}
+
+double* SampleLine::extend(int n) noexcept {
+  assert(n >= 0 && n <= kRoom);
+  if (count + n > kKeep + kRoom) {
+    std::memmove(samples.data(), samples.data() + count - kKeep, kKeep * sizeof(double));
+    count = kKeep;
+  }
+  double* const at = samples.data() + count;
+  count += n;
+  return at;
+}
+
+void SampleLine::takeFrom(const SampleHistory& history) noexcept {
+  history.copyNewest(kKeep, samples.data());
+  count = kKeep;
+}
+
+void SampleLine::giveTo(SampleHistory& history) const noexcept {
+  // A whole history's worth of pushes leaves nothing of what it held before.
+  history.pushAll(end() - kKeep, kKeep);
+}
+
+void PhaseLines::takeFrom(const SampleHistory& history) noexcept {
+  std::array<double, SampleHistory::kSize> held;
+  history.copyNewest(SampleHistory::kSize, held.data());
+  constexpr int kPairs = SampleHistory::kSize / 2;
+  double* const older = first.extend(kPairs);
+  double* const newer = second.extend(kPairs);
+  for (int i = 0; i < kPairs; ++i) {
+    older[i] = held[2 * i];
+    newer[i] = held[2 * i + 1];
+  }
+}
+
+void PhaseLines::giveTo(SampleHistory& history) const noexcept {
+  constexpr int kPairs = SampleHistory::kSize / 2;
+  std::array<double, SampleHistory::kSize> held;
+  const double* const older = first.end() - kPairs;
+  const double* const newer = second.end() - kPairs;
+  for (int i = 0; i < kPairs; ++i) {
+    held[2 * i] = older[i];
+    held[2 * i + 1] = newer[i];
+  }
+  history.pushAll(held.data(), SampleHistory::kSize);
 }
 
 namespace {
@@ -550,6 +658,9 @@ std::span<const double> Oversampler::decimatorTaps() const noexcept {
 void Oversampler::reset() noexcept {
   upHistory.clear();
   downHistory.clear();
+  // The lines are taken from the cleared histories when the fast filters next run.
+  upLineCurrent = false;
+  downPhasesCurrent = false;
   output.fill(0.0);
   polynomialHistory.fill(0.0);
   heldSample = 0.0;
@@ -559,10 +670,10 @@ void Oversampler::upsample(double* buffer, int n) noexcept {
   assert(n <= kMaxUpsampleInput);
   n = std::clamp(n, 0, kMaxUpsampleInput);
   const UpKind kind = (flags & kRepeat) != 0 ? UpKind::kNone : upKind;
-  // A single sample costs the plain loop no more than the vector loop's one chain, without the copies.
-  if (kind != UpKind::kFir || n == 1) return upsampleReference(buffer, n);
+  if (kind != UpKind::kFir) return upsampleReference(buffer, n);
+  useUpLine();
   const double centre = upsamplerTaps()[upTapCount / 2];
-  firLoops(vectorWidth).upsample(upPairTaps.data(), upAge, centre, upHistory, buffer, n);
+  firLoops(vectorWidth).upsample(upPairTaps.data(), upAge, centre, upLine, buffer, n);
 }
 
 void Oversampler::upsampleReference(double* buffer, int n) noexcept {
@@ -585,6 +696,7 @@ void Oversampler::upsampleReference(double* buffer, int n) noexcept {
 // Each input yields the value halfway between the inputs of ages upAge + 1 and upAge, then the input
 // of age upAge itself: the delay is 2 upAge + 1 samples of the doubled rate.
 void Oversampler::upsampleFirReference(const double* in, int n, double* out) noexcept {
+  useUpHistory();
   const double* const centre = upsamplerTaps().data() + upTapCount / 2;
   const int pairs = upAge;
   for (int k = 0; k < n; ++k) {
@@ -609,10 +721,15 @@ void Oversampler::upsamplePolynomial(const double* in, int n, double* out) noexc
 }
 
 void Oversampler::downsample(double* buffer, int twoN) noexcept {
-  if (downKind != DownKind::kFir || twoN / 2 > kMaxUpsampleInput || twoN / 2 == 1)
-    return downsampleReference(buffer, twoN);
+  if (downKind != DownKind::kFir) return downsampleReference(buffer, twoN);
+  useDownPhases();
+  const DecimateFir decimate = firLoops(vectorWidth).decimate;
+  const double centre = downTable255[kDecimatorTaps / 2];
   const int n = std::max(twoN, 0) / 2;
-  firLoops(vectorWidth).decimate(downPairTaps.data(), downTable255[kDecimatorTaps / 2], downHistory, buffer, n);
+  // Each run's outputs land where its own or earlier inputs lay, never on a later run's.
+  for (int done = 0; done < n; done += SampleLine::kRoom)
+    decimate(downPairTaps.data(), centre, downPhases, buffer + 2 * done, buffer + done,
+             std::min(n - done, SampleLine::kRoom));
 }
 
 void Oversampler::downsampleReference(double* buffer, int twoN) noexcept {
@@ -621,6 +738,7 @@ void Oversampler::downsampleReference(double* buffer, int twoN) noexcept {
     for (int k = 0; k < n; ++k) buffer[k] = buffer[2 * k];
     return;
   }
+  useDownHistory();
   const double* const centre = downTable255.data() + kDecimatorTaps / 2;
   for (int k = 0; k < n; ++k) {
     // Read before storing the pair: the oldest sample needed is 255 samples older than the newest
@@ -639,6 +757,7 @@ void Oversampler::downsampleReference(double* buffer, int twoN) noexcept {
 
 // While oversampling is off the filter histories are idle, so they serve as the delay lines.
 void Oversampler::preDelay(double* buffer, int n) noexcept {
+  if (upLineCurrent) return preDelayAfterFilters(buffer, n);
   delayThrough(upHistory, upAge, buffer, n);
 }
 
@@ -647,7 +766,39 @@ void Oversampler::postDelay(double* buffer, int n) noexcept {
     for (int k = 0; k < n; ++k) std::swap(buffer[k], heldSample);
     return;
   }
+  if (downPhasesCurrent) return postDelayAfterFilters(buffer, n);
   delayThrough(downHistory, postDelayAge, buffer, n);
+}
+
+void Oversampler::preDelayAfterFilters(double* buffer, int n) noexcept {
+  useUpHistory();
+  preDelay(buffer, n);
+}
+
+void Oversampler::postDelayAfterFilters(double* buffer, int n) noexcept {
+  useDownHistory();
+  postDelay(buffer, n);
+}
+
+namespace {
+
+template <typename Record>
+void handOver(Record& record, SampleHistory& history, bool& recordCurrent, bool toRecord) noexcept {
+  if (toRecord)
+    record.takeFrom(history);
+  else
+    record.giveTo(history);
+  recordCurrent = toRecord;
+}
+
+}  // namespace
+
+void Oversampler::handOverUp(bool toLine) noexcept {
+  handOver(upLine, upHistory, upLineCurrent, toLine);
+}
+
+void Oversampler::handOverDown(bool toPhases) noexcept {
+  handOver(downPhases, downHistory, downPhasesCurrent, toPhases);
 }
 
 // The same as pushing each sample and reading the one of the given age, a run of samples at a time.
@@ -674,6 +825,7 @@ void Oversampler::delayThrough(SampleHistory& history, int age, double* buffer, 
 }
 
 void Oversampler::preDelayReference(double* buffer, int n) noexcept {
+  useUpHistory();
   for (int k = 0; k < n; ++k) {
     upHistory.push(buffer[k]);
     buffer[k] = upHistory.at(upAge);
@@ -685,6 +837,7 @@ void Oversampler::postDelayReference(double* buffer, int n) noexcept {
     for (int k = 0; k < n; ++k) std::swap(buffer[k], heldSample);
     return;
   }
+  useDownHistory();
   for (int k = 0; k < n; ++k) {
     downHistory.push(buffer[k]);
     buffer[k] = downHistory.at(postDelayAge);

@@ -44,6 +44,41 @@ class SampleHistory {
   int newestIndex = kSize - 1;
 };
 
+// The newest samples of one signal in a single run of memory, oldest first, so that filter loops read
+// any window of them in place: new samples are written once, behind the others, and the newest kKeep
+// move back to the front only when the room behind them is used up.
+class SampleLine {
+ public:
+  static constexpr int kKeep = SampleHistory::kSize;
+  static constexpr int kRoom = 512;
+  // Readable beyond the newest sample, for vector loops that run past the end of a run; the outputs
+  // made from it are never kept.
+  static constexpr int kSlack = 64;
+
+  // Where the next n samples (at most kRoom) go; they are held from then on.
+  double* extend(int n) noexcept;
+  // One past the newest sample.
+  const double* end() const noexcept { return samples.data() + count; }
+  // Takes the history's samples, or gives it the newest kKeep of its own, as if pushed one by one.
+  void takeFrom(const SampleHistory& history) noexcept;
+  void giveTo(SampleHistory& history) const noexcept;
+
+ private:
+  alignas(64) std::array<double, kKeep + kRoom + kSlack> samples{};
+  int count = kKeep;
+};
+
+// A history of pairs split into its two phases, the older sample of each pair in first and the newer
+// in second, kept from run to run so that each new sample is written once into its phase.
+struct PhaseLines {
+  SampleLine first;
+  SampleLine second;
+
+  // The history's newest sample counts as the newer of a pair.
+  void takeFrom(const SampleHistory& history) noexcept;
+  void giveTo(SampleHistory& history) const noexcept;
+};
+
 class Oversampler {
  public:
   // Up-sampler flags; the first present in the order polynomial, 63, 127, 255 taps decides the
@@ -113,6 +148,28 @@ class Oversampler {
   void upsampleFirReference(const double* in, int n, double* out) noexcept;
   void upsamplePolynomial(const double* in, int n, double* out) noexcept;
   static void delayThrough(SampleHistory& history, int age, double* buffer, int n) noexcept;
+  // The fast filter forms keep their samples in upLine and downPhases, the plain forms and the delays
+  // in upHistory and downHistory. Whichever kind ran last holds the newest samples; these bring the
+  // other up to date when the kind of call changes (WEQ switched on or off, a plain form called). Inline,
+  // as the delays call them for every piece.
+  void useUpHistory() noexcept {
+    if (upLineCurrent) handOverUp(false);
+  }
+  void useUpLine() noexcept {
+    if (!upLineCurrent) handOverUp(true);
+  }
+  void useDownHistory() noexcept {
+    if (downPhasesCurrent) handOverDown(false);
+  }
+  void useDownPhases() noexcept {
+    if (!downPhasesCurrent) handOverDown(true);
+  }
+  void handOverUp(bool toLine) noexcept;
+  void handOverDown(bool toPhases) noexcept;
+  // The delays' first call after the fast filters ran. A call of its own, so that the delays, which run
+  // for every piece while oversampling is off, need no stack frame for it.
+  [[gnu::cold, gnu::noinline]] void preDelayAfterFilters(double* buffer, int n) noexcept;
+  [[gnu::cold, gnu::noinline]] void postDelayAfterFilters(double* buffer, int n) noexcept;
 
   int flags;
   int latency = 0;
@@ -125,6 +182,9 @@ class Oversampler {
   int upTapCount = 0;
   DownKind downKind = DownKind::kNone;
   int postDelayAge = 0;
+  // Beside the fields every delay call reads, as the delays check them for every piece.
+  bool upLineCurrent = false;
+  bool downPhasesCurrent = false;
 
   SampleHistory upHistory;
   SampleHistory downHistory;
@@ -140,4 +200,8 @@ class Oversampler {
   std::array<double, 2 * kMaxUpsampleInput> output{};
   std::array<double, 4> polynomialHistory{};
   double heldSample = 0.0;
+
+  // Last, away from what the delays use while oversampling is off.
+  SampleLine upLine;
+  PhaseLines downPhases;
 };

@@ -167,6 +167,54 @@ TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
   }
 }
 
+// The fast forms keep their own copies of the histories; every change between them, the plain forms and
+// the delays on one oversampler hands the newest samples over, and a reset drops them. Odd delay runs
+// leave the decimator's next pair starting at the other phase of what it held; runs past the lines' room
+// move them back.
+enum class Form { kFast, kPlain, kDelays, kReset };
+struct Turn {
+  Form form;
+  int length;
+};
+constexpr Turn kTurns[] = {
+    {Form::kFast, 64},   {Form::kPlain, 1},  {Form::kFast, 1},   {Form::kDelays, 3}, {Form::kFast, 17},
+    {Form::kDelays, 1},  {Form::kFast, 9},   {Form::kPlain, 64}, {Form::kFast, 512}, {Form::kFast, 511},
+    {Form::kDelays, 70}, {Form::kFast, 2},   {Form::kPlain, 7},  {Form::kDelays, 5}, {Form::kPlain, 3},
+    {Form::kFast, 130},  {Form::kFast, 300}, {Form::kDelays, 1}, {Form::kFast, 64},  {Form::kFast, 33},
+    {Form::kReset, 0},   {Form::kFast, 20},  {Form::kReset, 0},  {Form::kDelays, 9}, {Form::kFast, 40},
+};
+
+TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversamplerMatch) {
+  const std::vector<double> in = awkwardSignal(12000, 19);
+  int at = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const Turn& turn : kTurns) {
+      if (turn.form == Form::kReset) {
+        fast.reset();
+        plain.reset();
+        continue;
+      }
+      const int n = turn.length;
+      std::vector<double> a(in.begin() + at, in.begin() + at + n);
+      at += n;
+      if (turn.form == Form::kDelays) {
+        std::vector<double> b = a;
+        ASSERT_EQ(delayBoth(a, b, n), -1) << "delaying " << n << " in round " << round;
+        continue;
+      }
+      a.resize(2 * n);
+      std::vector<double> b = a;
+      const bool fastForm = turn.form == Form::kFast;
+      fastForm ? fast.upsample(a.data(), n) : fast.upsampleReference(a.data(), n);
+      plain.upsampleReference(b.data(), n);
+      ASSERT_EQ(firstDifference(a, b), -1) << "upsampling " << n << " in round " << round;
+      fastForm ? fast.downsample(a.data(), 2 * n) : fast.downsampleReference(a.data(), 2 * n);
+      plain.downsampleReference(b.data(), 2 * n);
+      ASSERT_EQ(firstDifference(a, b), -1) << "decimating " << n << " in round " << round;
+    }
+  }
+}
+
 std::vector<Mode> allModes() {
   std::vector<Mode> modes;
   for (const int flags : {0x808, 0x804, 0x802, 0x1010, 0x101, 0x100, 0x0, 0x1})
