@@ -132,11 +132,13 @@ class Oversampler {
   // One sample through each delay, as preDelay and postDelay take a run of one: hosts that call with
   // single samples would otherwise pay more for the calls than for the delays.
   double preDelayOne(double x) noexcept {
+    useUpHistory();
     upHistory.push(x);
     return upHistory.at(upAge);
   }
   double postDelayOne(double x) noexcept {
     if (downKind == DownKind::kDecimateDelayed) return std::exchange(heldSample, x);
+    useDownHistory();
     downHistory.push(x);
     return downHistory.at(postDelayAge);
   }

@@ -141,8 +141,8 @@ TEST_P(OversamplerEquivalence, DelaysMatchAndLeaveTheSameHistories) {
 // Every short run length, and lengths just around the vector loops' chunks and blocks of 64: each length over and over,
 // so that runs start at every place in the histories, with the filters and the delays taking turns
 // on the same histories as WEQ switched on and off would.
-constexpr int kRunLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                               14, 15, 16, 17, 23, 24, 31, 32, 33, 40, 63, 64, 65, 127, 128, 129, 200};
+constexpr int kRunLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  13,  14,  15,
+                               16, 17, 23, 24, 31, 32, 33, 40, 63, 64, 65, 127, 128, 129, 200};
 
 TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
   const std::vector<double> in = awkwardSignal(1200, 17);
@@ -171,17 +171,20 @@ TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
 // the delays on one oversampler hands the newest samples over, and a reset drops them. Odd delay runs
 // leave the decimator's next pair starting at the other phase of what it held; runs past the lines' room
 // move them back.
-enum class Form { kFast, kPlain, kDelays, kReset };
+enum class Form { kFast, kPlain, kDelays, kDelaysOneByOne, kReset };
 struct Turn {
   Form form;
   int length;
 };
 constexpr Turn kTurns[] = {
-    {Form::kFast, 64},   {Form::kPlain, 1},  {Form::kFast, 1},   {Form::kDelays, 3}, {Form::kFast, 17},
-    {Form::kDelays, 1},  {Form::kFast, 9},   {Form::kPlain, 64}, {Form::kFast, 512}, {Form::kFast, 511},
-    {Form::kDelays, 70}, {Form::kFast, 2},   {Form::kPlain, 7},  {Form::kDelays, 5}, {Form::kPlain, 3},
-    {Form::kFast, 130},  {Form::kFast, 300}, {Form::kDelays, 1}, {Form::kFast, 64},  {Form::kFast, 33},
-    {Form::kReset, 0},   {Form::kFast, 20},  {Form::kReset, 0},  {Form::kDelays, 9}, {Form::kFast, 40},
+    {Form::kFast, 64},  {Form::kPlain, 1},          {Form::kFast, 1},    {Form::kDelays, 3},
+    {Form::kFast, 17},  {Form::kDelays, 1},         {Form::kFast, 9},    {Form::kPlain, 64},
+    {Form::kFast, 512}, {Form::kFast, 511},         {Form::kDelays, 70}, {Form::kFast, 2},
+    {Form::kPlain, 7},  {Form::kDelays, 5},         {Form::kPlain, 3},   {Form::kFast, 130},
+    {Form::kFast, 300}, {Form::kDelays, 1},         {Form::kFast, 64},   {Form::kFast, 33},
+    {Form::kReset, 0},  {Form::kFast, 20},          {Form::kReset, 0},   {Form::kDelays, 9},
+    {Form::kFast, 40},  {Form::kDelaysOneByOne, 5}, {Form::kFast, 7},    {Form::kDelaysOneByOne, 1},
+    {Form::kDelays, 2}, {Form::kDelaysOneByOne, 3}, {Form::kPlain, 5},
 };
 
 TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversamplerMatch) {
@@ -197,6 +200,17 @@ TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversampler
       const int n = turn.length;
       std::vector<double> a(in.begin() + at, in.begin() + at + n);
       at += n;
+      if (turn.form == Form::kDelaysOneByOne) {
+        // As a host with a block size of one calls them, after whatever ran before.
+        std::vector<double> b = a;
+        for (int i = 0; i < n; ++i) {
+          a[i] = fast.postDelayOne(fast.preDelayOne(a[i]));
+          plain.preDelayReference(&b[i], 1);
+          plain.postDelayReference(&b[i], 1);
+        }
+        ASSERT_EQ(firstDifference(a, b), -1) << "delaying " << n << " one by one in round " << round;
+        continue;
+      }
       if (turn.form == Form::kDelays) {
         std::vector<double> b = a;
         ASSERT_EQ(delayBoth(a, b, n), -1) << "delaying " << n << " in round " << round;
@@ -218,8 +232,8 @@ TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversampler
 std::vector<Mode> allModes() {
   std::vector<Mode> modes;
   for (const int flags : {0x808, 0x804, 0x802, 0x1010, 0x101, 0x100, 0x0, 0x1})
-    for (const auto width : {Oversampler::Vectorisation::kSse2, Oversampler::Vectorisation::kAvx2,
-                             Oversampler::Vectorisation::kAvx512})
+    for (const auto width :
+         {Oversampler::Vectorisation::kSse2, Oversampler::Vectorisation::kAvx2, Oversampler::Vectorisation::kAvx512})
       modes.push_back({flags, width});
   return modes;
 }
