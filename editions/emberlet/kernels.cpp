@@ -76,6 +76,15 @@ struct Detector {
   }
 };
 
+// steps::follow without Auto for two envelopes: each lane takes the same operations, and maxOf
+// chooses as std::max does.
+Pair followOf(Pair p, Pair env, const effect::fast::FollowLanes& law) noexcept {
+  const Pair diff = p - env;
+  const Pair up = env + diff * law.rise;
+  const Pair down = env + diff * law.fall;
+  return effect::fast::maxOf(p > env ? up : down, effect::fast::both(kEnvelopeFloor));
+}
+
 }  // namespace
 
 // One piece between the stages.
@@ -104,6 +113,14 @@ void Kernels::run(Kernel kernel, int count) noexcept {
   // sample, and about as much on two; from three on, the lanes win.
   constexpr int kLongestStaged = 2;
   const bool staged = count <= kLongestStaged;
+  if (count == 1) {
+    switch (kernel) {
+      case Kernel::Bypass: return bypass(count);
+      case Kernel::Mono: return monoSample();
+      case Kernel::StereoLinked: return stereoSample<true>();
+      case Kernel::StereoUnlinked: return stereoSample<false>();
+    }
+  }
   switch (kernel) {
     case Kernel::Bypass: return bypass(count);
     case Kernel::Mono: return staged ? monoStaged<PeakSource::Window>(count) : mono(count);
@@ -445,6 +462,99 @@ void Kernels::stereoUnlinkedStaged(int count) noexcept {
   e.envelopes[1] = detectors[1].env;
 
   applyStereo(st, run, false);
+}
+
+// monoStaged for one sample: each value takes the same steps in the same order, and the rings see
+// the same reads and writes.
+void Kernels::monoSample() noexcept {
+  const RunSetup& run = e.setup;
+  const double o = -e.antiDenormal;
+  e.antiDenormal = o;
+
+  const Input left = takeInput(e.workBuffers[kInLeft].data(), 0, o);
+  const double right = limitInput(e.workBuffers[kInRight][0]);
+  const Input in = stereoInput ? Input{(left.raw + right) * 0.5, (left.x + right) * 0.5} : left;
+  const double shaped = frontEnd(e.filters[0], in.x, run.shelves, o);
+
+  RingCursor at{e.write, e.read, e.mask};
+  Detector<PeakSource::Window> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
+  const double g = curveGain(detector.track(std::abs(shaped * kPeakMargin), at, run.envelope, o), run.curve);
+  e.envelopes[0] = detector.env;
+
+  double* signal = e.rings[kSignalLeft].data();
+  double* output = e.rings[kOutputLeft].data();
+  signal[at.write] = shaped;
+  output[at.read] = clipToFullScale(signal[at.read] * g);
+  e.rings[kOutputRight][at.write] = right;
+  at.advance();
+  const double y = output[at.write] * run.outputGain;
+  e.workBuffers[kOutLeft][0] = y;
+  e.workBuffers[kOutRight][0] = y;
+  e.write = at.write;
+  e.read = at.read;
+
+  if (metersShown()) {
+    const effect::MeterTap tap{in.raw, in.x, g, y};
+    meterRun().sample(tap, tap, o);
+  }
+}
+
+// stereoLinkedStaged (linked) or stereoUnlinkedStaged for one sample, the same way.
+template <bool linked>
+void Kernels::stereoSample() noexcept {
+  const RunSetup& run = e.setup;
+  const double o = -e.antiDenormal;
+  e.antiDenormal = o;
+
+  std::array<Input, 2> in;
+  std::array<double, 2> shaped;
+  std::array<double, 2> level;
+  for (int c = 0; c < 2; ++c) {
+    in[c] = takeInput(e.workBuffers[kInLeft + c].data(), 0, o);
+    shaped[c] = frontEnd(e.filters[c], in[c].x, run.shelves, o);
+    level[c] = std::abs(shaped[c] * kPeakMargin);
+  }
+
+  RingCursor at{e.write, e.read, e.mask};
+  std::array<double, 2> g;
+  if constexpr (linked) {
+    Detector<PeakSource::Window> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
+    g[0] = curveGain(detector.track(std::max(level[0], level[1]), at, run.envelope, o), run.curve);
+    g[1] = g[0];
+    e.envelopes[0] = detector.env;
+  } else {
+    // The two detectors side by side, each lane with the steps of its own.
+    std::array<double, 2> taken;
+    effect::fast::PeakWindow::takeTwo(e.windows.of(effect::kPeakLeft), e.windows.of(effect::kPeakRight),
+                                      {e.rings[kPeakLeft].data(), e.rings[kPeakRight].data()},
+                                      {&level[0], &level[1]}, at.write, at.read, at.mask, {&taken[0], &taken[1]}, 1);
+    const effect::fast::DetectorLanes& lanes = run.lanes[1];
+    const Pair env = followOf(Pair{taken[0], taken[1]} + effect::fast::both(kPeakFloor) + effect::fast::both(o),
+                              Pair{e.envelopes[0], e.envelopes[1]}, lanes.law);
+    const Pair gain = effect::fast::detail::curveGainOf(env, lanes.curve);
+    for (int c = 0; c < 2; ++c) {
+      e.envelopes[c] = env[c];
+      g[c] = gain[c];
+    }
+  }
+
+  std::array<double, 2> y;
+  for (int c = 0; c < 2; ++c) {
+    double* signal = e.rings[kSignalLeft + c].data();
+    double* output = e.rings[kOutputLeft + c].data();
+    signal[at.write] = shaped[c];
+    output[at.read] = clipToFullScale(signal[at.read] * g[c]);
+  }
+  at.advance();
+  for (int c = 0; c < 2; ++c) {
+    y[c] = e.rings[kOutputLeft + c][at.write] * run.outputGain;
+    e.workBuffers[kOutLeft + c][0] = y[c];
+  }
+  e.write = at.write;
+  e.read = at.read;
+
+  if (metersShown())
+    meterRun().sample({in[0].raw, in[0].x, g[0], y[0]}, {in[1].raw, in[1].x, g[1], y[1]}, o);
 }
 
 }  // namespace emberlet
