@@ -73,6 +73,20 @@ class PeakWindow {
     }
   }
 
+  // take for a single sample, answering the peak leaving. While the window slides on from where the
+  // last run left it, this is slide's one step without its loop; anything else goes through take.
+  double takeOne(double* ring, double m, int write, int read, int mask) noexcept {
+    if (mode == Mode::Sliding && write == nextWrite && read == nextRead && mask == ringMask && plain(&m, 1)) {
+      nextWrite = (write + 1) & mask;
+      nextRead = (read + 1) & mask;
+      ring[read & mask] = 0.0;
+      return slideOne(m);
+    }
+    double taken;
+    take(ring, &m, write, read, mask, &taken, 1);
+    return taken;
+  }
+
   // take for the windows of two rings that share their positions. While both slide at the same phase,
   // one loop takes both, each lane with the steps slide takes.
   static void takeTwo(PeakWindow& a, PeakWindow& b, const std::array<double*, 2>& rings,
@@ -249,6 +263,19 @@ class PeakWindow {
     phase = p;
     prefix = runningMax;
     clearLeaving(ring, read, mask, count);
+  }
+
+  // slide for one value: the ring entry leaving is cleared by the caller.
+  double slideOne(double v) noexcept {
+    block[phase] = v;
+    prefix = phase == 0 ? v : larger(prefix, v);
+    if (phase == length - 1) {
+      blockSuffix();
+      phase = 0;
+      return prefix;
+    }
+    ++phase;
+    return larger(suffix[phase], prefix);
   }
 
   // Suffix maxima of the full block. One chain of maxima from the end would wait for each result in

@@ -59,9 +59,7 @@ struct Detector {
 
   [[gnu::always_inline]] double take(double level, const RingCursor& at) noexcept {
     if constexpr (source == PeakSource::Window) {
-      double p;
-      window.take(peaks, &level, at.write, at.read, at.mask, &p, 1);
-      return p;
+      return window.takeOne(peaks, level, at.write, at.read, at.mask);
     } else {
       fillPeaks(peaks, at.write, at.read, at.mask, level);
       const double p = peaks[at.read];
@@ -524,12 +522,12 @@ void Kernels::stereoSample() noexcept {
     e.envelopes[0] = detector.env;
   } else {
     // The two detectors side by side, each lane with the steps of its own.
-    std::array<double, 2> taken;
-    effect::fast::PeakWindow::takeTwo(e.windows.of(effect::kPeakLeft), e.windows.of(effect::kPeakRight),
-                                      {e.rings[kPeakLeft].data(), e.rings[kPeakRight].data()},
-                                      {&level[0], &level[1]}, at.write, at.read, at.mask, {&taken[0], &taken[1]}, 1);
+    Pair taken;
+    for (int c = 0; c < 2; ++c)
+      taken[c] = e.windows.of(effect::kPeakLeft + c).takeOne(e.rings[kPeakLeft + c].data(), level[c], at.write,
+                                                             at.read, at.mask);
     const effect::fast::DetectorLanes& lanes = run.lanes[1];
-    const Pair env = followOf(Pair{taken[0], taken[1]} + effect::fast::both(kPeakFloor) + effect::fast::both(o),
+    const Pair env = followOf(taken + effect::fast::both(kPeakFloor) + effect::fast::both(o),
                               Pair{e.envelopes[0], e.envelopes[1]}, lanes.law);
     const Pair gain = effect::fast::detail::curveGainOf(env, lanes.curve);
     for (int c = 0; c < 2; ++c) {
