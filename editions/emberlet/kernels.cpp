@@ -497,62 +497,60 @@ void Kernels::monoSample() noexcept {
   }
 }
 
-// stereoLinkedStaged (linked) or stereoUnlinkedStaged for one sample, the same way.
+// stereoLinkedStaged (linked) or stereoUnlinkedStaged for one sample, the same way. The shaped samples
+// enter the signal rings before the detectors run (the detectors touch only the peak rings), so little
+// stays live across the calls into the peak windows. Unlinked, the two detectors take the lanes of a
+// pair from the peaks on, and both channels take them from the gains on, each lane with the scalar
+// steps' operations (clampOf chooses as clipToFullScale does).
 template <bool linked>
 void Kernels::stereoSample() noexcept {
+  namespace fast = effect::fast;
   const RunSetup& run = e.setup;
   const double o = -e.antiDenormal;
   e.antiDenormal = o;
+  RingCursor at{e.write, e.read, e.mask};
 
-  std::array<Input, 2> in;
-  std::array<double, 2> shaped;
   std::array<double, 2> level;
   for (int c = 0; c < 2; ++c) {
-    in[c] = takeInput(e.workBuffers[kInLeft + c].data(), 0, o);
-    shaped[c] = frontEnd(e.filters[c], in[c].x, run.shelves, o);
-    level[c] = std::abs(shaped[c] * kPeakMargin);
+    const Input in = takeInput(e.workBuffers[kInLeft + c].data(), 0, o);
+    const double shaped = frontEnd(e.filters[c], in.x, run.shelves, o);
+    e.rings[kSignalLeft + c][at.write] = shaped;
+    level[c] = std::abs(shaped * kPeakMargin);
   }
 
-  RingCursor at{e.write, e.read, e.mask};
-  std::array<double, 2> g;
+  Pair g;
   if constexpr (linked) {
     Detector<PeakSource::Window> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
-    g[0] = curveGain(detector.track(std::max(level[0], level[1]), at, run.envelope, o), run.curve);
-    g[1] = g[0];
+    g = fast::both(curveGain(detector.track(std::max(level[0], level[1]), at, run.envelope, o), run.curve));
     e.envelopes[0] = detector.env;
   } else {
-    // The two detectors side by side, each lane with the steps of its own.
-    Pair taken;
-    for (int c = 0; c < 2; ++c)
-      taken[c] = e.windows.of(effect::kPeakLeft + c).takeOne(e.rings[kPeakLeft + c].data(), level[c], at.write,
-                                                             at.read, at.mask);
-    const effect::fast::DetectorLanes& lanes = run.lanes[1];
-    const Pair env = followOf(taken + effect::fast::both(kPeakFloor) + effect::fast::both(o),
-                              Pair{e.envelopes[0], e.envelopes[1]}, lanes.law);
-    const Pair gain = effect::fast::detail::curveGainOf(env, lanes.curve);
-    for (int c = 0; c < 2; ++c) {
-      e.envelopes[c] = env[c];
-      g[c] = gain[c];
-    }
+    const Pair taken{
+        e.windows.of(effect::kPeakLeft).takeOne(e.rings[kPeakLeft].data(), level[0], at.write, at.read, at.mask),
+        e.windows.of(effect::kPeakRight).takeOne(e.rings[kPeakRight].data(), level[1], at.write, at.read, at.mask)};
+    const fast::DetectorLanes& lanes = run.lanes[1];
+    const Pair env = followOf(taken + fast::both(kPeakFloor) + fast::both(o), Pair{e.envelopes[0], e.envelopes[1]},
+                              lanes.law);
+    g = fast::detail::curveGainOf(env, lanes.curve);
+    e.envelopes[0] = env[0];
+    e.envelopes[1] = env[1];
   }
 
-  std::array<double, 2> y;
-  for (int c = 0; c < 2; ++c) {
-    double* signal = e.rings[kSignalLeft + c].data();
-    double* output = e.rings[kOutputLeft + c].data();
-    signal[at.write] = shaped[c];
-    output[at.read] = clipToFullScale(signal[at.read] * g[c]);
-  }
+  const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
+  const std::array<double*, 2> output{e.rings[kOutputLeft].data(), e.rings[kOutputRight].data()};
+  fast::put(output, at.read, fast::clampOf(fast::get(signal, at.read) * g, fast::both(-1.0), fast::both(1.0)));
   at.advance();
-  for (int c = 0; c < 2; ++c) {
-    y[c] = e.rings[kOutputLeft + c][at.write] * run.outputGain;
-    e.workBuffers[kOutLeft + c][0] = y[c];
-  }
+  const Pair y = fast::get(output, at.write) * fast::both(run.outputGain);
+  e.workBuffers[kOutLeft][0] = y[0];
+  e.workBuffers[kOutRight][0] = y[1];
   e.write = at.write;
   e.read = at.read;
 
-  if (metersShown())
-    meterRun().sample({in[0].raw, in[0].x, g[0], y[0]}, {in[1].raw, in[1].x, g[1], y[1]}, o);
+  if (metersShown()) {
+    // The inputs again, as takeInput gave them to the front end.
+    const Input left = takeInput(e.workBuffers[kInLeft].data(), 0, o);
+    const Input right = takeInput(e.workBuffers[kInRight].data(), 0, o);
+    meterRun().sample({left.raw, left.x, g[0], y[0]}, {right.raw, right.x, g[1], y[1]}, o);
+  }
 }
 
 }  // namespace emberlet
