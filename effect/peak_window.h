@@ -74,7 +74,8 @@ class PeakWindow {
   }
 
   // take for a single sample, answering the peak leaving. While the window slides on from where the
-  // last run left it, this is slide's one step without its loop; anything else goes through take.
+  // last run left it (and so at least two entries behind the write position, as start requires), this
+  // is slide's one step without its loop; anything else goes through take.
   double takeOne(double* ring, double m, int write, int read, int mask) noexcept {
     if (mode == Mode::Sliding && write == nextWrite && read == nextRead && mask == ringMask && plain(&m, 1)) {
       nextWrite = (write + 1) & mask;

@@ -12,7 +12,8 @@
 // vectors, the look-ahead windows follow their peak rings from piece to piece (running maxima where
 // they can), and the envelopes' gains take two samples or two channels at a time. The staged forms
 // with the plain walk stay as the reference they must match; with the following windows they take the
-// shortest pieces, where setting up the lanes would cost more than it saves.
+// shortest pieces, where setting up the lanes would cost more than it saves, and a piece of one sample
+// takes their steps for that sample alone, with no stage arrays and no loops.
 #include "editions/emberlet/kernels.h"
 
 #include <algorithm>
@@ -108,7 +109,8 @@ struct Kernels::Stage {
 
 void Kernels::run(Kernel kernel, int count) noexcept {
   // Setting up the lanes costs more than the staged forms' sample-by-sample work on a piece of one
-  // sample, and about as much on two; from three on, the lanes win.
+  // sample, and about as much on two; from three on, the lanes win. A piece of one sample, what a host
+  // with a block size of 1 sends every time, takes the staged steps written out for that one sample.
   constexpr int kLongestStaged = 2;
   const bool staged = count <= kLongestStaged;
   if (count == 1) {
