@@ -168,6 +168,10 @@ KernelScratch::KernelScratch() noexcept
 
 template <bool reference, typename Sample>
 void Engine::piece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n, bool stereoInput) noexcept {
+  // A piece of one sample, what a host with a block size of 1 sends, skips the loops' set-up (the
+  // vectorised loops first check whether the host's buffers overlap the work buffers).
+  if constexpr (!reference)
+    if (n == 1) return pieceOfOne(*inL, *inR, *outL, *outR, stereoInput);
   double* bufInL = workBuffers[0].data();
   double* bufInR = workBuffers[1].data();
   const double* bufOutL = workBuffers[2].data();
@@ -186,6 +190,16 @@ void Engine::piece(const Sample* inL, const Sample* inR, Sample* outL, Sample* o
     outL[i] = static_cast<Sample>(bufOutL[i]);
     outR[i] = static_cast<Sample>(bufOutR[i]);
   }
+}
+
+// piece for one sample. Output 2 may be output 1, in which case the right channel is what remains.
+template <typename Sample>
+void Engine::pieceOfOne(Sample inL, Sample inR, Sample& outL, Sample& outR, bool stereoInput) noexcept {
+  workBuffers[0][0] = finiteOrZero(static_cast<double>(inL));
+  workBuffers[1][0] = finiteOrZero(static_cast<double>(inR));
+  Kernels(*this, stereoInput).run(chooseKernel(w, stereoInput), 1);
+  outL = static_cast<Sample>(workBuffers[2][0]);
+  outR = static_cast<Sample>(workBuffers[3][0]);
 }
 
 template <typename Sample>

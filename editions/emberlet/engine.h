@@ -158,6 +158,8 @@ class Engine {
 
   void updateRunSetup() noexcept;
 
+  template <typename Sample>
+  void pieceOfOne(Sample inL, Sample inR, Sample& outL, Sample& outR, bool stereoInput) noexcept;
   template <bool reference, typename Sample>
   void piece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n, bool stereoInput) noexcept;
 };

@@ -12,7 +12,8 @@
 // vectors, the look-ahead windows follow their peak rings from piece to piece (running maxima where
 // they can), and the envelopes' gains take two samples or two channels at a time. The staged forms
 // with the plain walk stay as the reference they must match; with the following windows they take the
-// shortest pieces, where setting up the lanes would cost more than it saves.
+// shortest pieces, where setting up the lanes would cost more than it saves, and a piece of one sample
+// takes their steps for that sample alone, with no stage arrays and no loops.
 #include "editions/emberlet/kernels.h"
 
 #include <algorithm>
@@ -59,9 +60,7 @@ struct Detector {
 
   [[gnu::always_inline]] double take(double level, const RingCursor& at) noexcept {
     if constexpr (source == PeakSource::Window) {
-      double p;
-      window.take(peaks, &level, at.write, at.read, at.mask, &p, 1);
-      return p;
+      return window.takeOne(peaks, level, at.write, at.read, at.mask);
     } else {
       fillPeaks(peaks, at.write, at.read, at.mask, level);
       const double p = peaks[at.read];
@@ -75,6 +74,15 @@ struct Detector {
     return env;
   }
 };
+
+// steps::follow without Auto for two envelopes: each lane takes the same operations, and maxOf
+// chooses as std::max does.
+Pair followOf(Pair p, Pair env, const effect::fast::FollowLanes& law) noexcept {
+  const Pair diff = p - env;
+  const Pair up = env + diff * law.rise;
+  const Pair down = env + diff * law.fall;
+  return effect::fast::maxOf(p > env ? up : down, effect::fast::both(kEnvelopeFloor));
+}
 
 }  // namespace
 
@@ -101,9 +109,18 @@ struct Kernels::Stage {
 
 void Kernels::run(Kernel kernel, int count) noexcept {
   // Setting up the lanes costs more than the staged forms' sample-by-sample work on a piece of one
-  // sample, and about as much on two; from three on, the lanes win.
+  // sample, and about as much on two; from three on, the lanes win. A piece of one sample, what a host
+  // with a block size of 1 sends every time, takes the staged steps written out for that one sample.
   constexpr int kLongestStaged = 2;
   const bool staged = count <= kLongestStaged;
+  if (count == 1) {
+    switch (kernel) {
+      case Kernel::Bypass: return bypass(count);
+      case Kernel::Mono: return monoSample();
+      case Kernel::StereoLinked: return stereoSample<true>();
+      case Kernel::StereoUnlinked: return stereoSample<false>();
+    }
+  }
   switch (kernel) {
     case Kernel::Bypass: return bypass(count);
     case Kernel::Mono: return staged ? monoStaged<PeakSource::Window>(count) : mono(count);
@@ -445,6 +462,97 @@ void Kernels::stereoUnlinkedStaged(int count) noexcept {
   e.envelopes[1] = detectors[1].env;
 
   applyStereo(st, run, false);
+}
+
+// monoStaged for one sample: each value takes the same steps in the same order, and the rings see
+// the same reads and writes.
+void Kernels::monoSample() noexcept {
+  const RunSetup& run = e.setup;
+  const double o = -e.antiDenormal;
+  e.antiDenormal = o;
+
+  const Input left = takeInput(e.workBuffers[kInLeft].data(), 0, o);
+  const double right = limitInput(e.workBuffers[kInRight][0]);
+  const Input in = stereoInput ? Input{(left.raw + right) * 0.5, (left.x + right) * 0.5} : left;
+  const double shaped = frontEnd(e.filters[0], in.x, run.shelves, o);
+
+  RingCursor at{e.write, e.read, e.mask};
+  Detector<PeakSource::Window> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
+  const double g = curveGain(detector.track(std::abs(shaped * kPeakMargin), at, run.envelope, o), run.curve);
+  e.envelopes[0] = detector.env;
+
+  double* signal = e.rings[kSignalLeft].data();
+  double* output = e.rings[kOutputLeft].data();
+  signal[at.write] = shaped;
+  output[at.read] = clipToFullScale(signal[at.read] * g);
+  e.rings[kOutputRight][at.write] = right;
+  at.advance();
+  const double y = output[at.write] * run.outputGain;
+  e.workBuffers[kOutLeft][0] = y;
+  e.workBuffers[kOutRight][0] = y;
+  e.write = at.write;
+  e.read = at.read;
+
+  if (metersShown()) {
+    const effect::MeterTap tap{in.raw, in.x, g, y};
+    meterRun().sample(tap, tap, o);
+  }
+}
+
+// stereoLinkedStaged (linked) or stereoUnlinkedStaged for one sample, the same way. The shaped samples
+// enter the signal rings before the detectors run (the detectors touch only the peak rings), so little
+// stays live across the calls into the peak windows. Unlinked, the two detectors take the lanes of a
+// pair from the peaks on, and both channels take them from the gains on, each lane with the scalar
+// steps' operations (clampOf chooses as clipToFullScale does).
+template <bool linked>
+void Kernels::stereoSample() noexcept {
+  namespace fast = effect::fast;
+  const RunSetup& run = e.setup;
+  const double o = -e.antiDenormal;
+  e.antiDenormal = o;
+  RingCursor at{e.write, e.read, e.mask};
+
+  std::array<double, 2> level;
+  for (int c = 0; c < 2; ++c) {
+    const Input in = takeInput(e.workBuffers[kInLeft + c].data(), 0, o);
+    const double shaped = frontEnd(e.filters[c], in.x, run.shelves, o);
+    e.rings[kSignalLeft + c][at.write] = shaped;
+    level[c] = std::abs(shaped * kPeakMargin);
+  }
+
+  Pair g;
+  if constexpr (linked) {
+    Detector<PeakSource::Window> detector{e.rings[kPeakLeft].data(), e.envelopes[0], e.windows.of(effect::kPeakLeft)};
+    g = fast::both(curveGain(detector.track(std::max(level[0], level[1]), at, run.envelope, o), run.curve));
+    e.envelopes[0] = detector.env;
+  } else {
+    const Pair taken{
+        e.windows.of(effect::kPeakLeft).takeOne(e.rings[kPeakLeft].data(), level[0], at.write, at.read, at.mask),
+        e.windows.of(effect::kPeakRight).takeOne(e.rings[kPeakRight].data(), level[1], at.write, at.read, at.mask)};
+    const fast::DetectorLanes& lanes = run.lanes[1];
+    const Pair env = followOf(taken + fast::both(kPeakFloor) + fast::both(o), Pair{e.envelopes[0], e.envelopes[1]},
+                              lanes.law);
+    g = fast::detail::curveGainOf(env, lanes.curve);
+    e.envelopes[0] = env[0];
+    e.envelopes[1] = env[1];
+  }
+
+  const std::array<double*, 2> signal{e.rings[kSignalLeft].data(), e.rings[kSignalRight].data()};
+  const std::array<double*, 2> output{e.rings[kOutputLeft].data(), e.rings[kOutputRight].data()};
+  fast::put(output, at.read, fast::clampOf(fast::get(signal, at.read) * g, fast::both(-1.0), fast::both(1.0)));
+  at.advance();
+  const Pair y = fast::get(output, at.write) * fast::both(run.outputGain);
+  e.workBuffers[kOutLeft][0] = y[0];
+  e.workBuffers[kOutRight][0] = y[1];
+  e.write = at.write;
+  e.read = at.read;
+
+  if (metersShown()) {
+    // The inputs again, as takeInput gave them to the front end.
+    const Input left = takeInput(e.workBuffers[kInLeft].data(), 0, o);
+    const Input right = takeInput(e.workBuffers[kInRight].data(), 0, o);
+    meterRun().sample({left.raw, left.x, g[0], y[0]}, {right.raw, right.x, g[1], y[1]}, o);
+  }
 }
 
 }  // namespace emberlet

@@ -39,6 +39,12 @@ class Kernels {
   template <PeakSource source>
   void stereoUnlinkedStaged(int count) noexcept;
 
+  // A piece of one sample, what a host with a block size of 1 sends: the staged forms' steps for that
+  // sample with the peaks from the windows, without the stages' arrays and loops.
+  void monoSample() noexcept;
+  template <bool linked>
+  void stereoSample() noexcept;
+
   // The front end of both channels, and the gains and rings of both, for a whole piece.
   void shapeStereo(Stage& st, const RunSetup& run) noexcept;
   void applyStereo(Stage& st, const RunSetup& run, bool linked) noexcept;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -78,9 +79,10 @@ double sample(Random& random, int i, int style) {
 
 class Pair {
  public:
-  explicit Pair(double rate) {
+  // metersShown: an editor shows the meters, so the kernels run them.
+  explicit Pair(double rate, bool metersShown = true) {
     for (Side& side : sides) {
-      side.handOff.editorOpen.store(1);
+      side.handOff.editorOpen.store(metersShown ? 1 : 0);
       side.engine.setRate(rate);
       side.engine.setWorkingValues(deriveWorkingValues(neutralKeptValues()));
       side.engine.resetVuSmoothers();
@@ -160,21 +162,36 @@ class Pair {
   std::array<Side, 2> sides;
 };
 
-// How a stretch is cut into pieces: lengths drawn from shortest..longest.
+// How a stretch is cut into pieces: lengths drawn from shortest..longest, or (alternating) shortest
+// and longest by turns.
 struct PieceLengths {
   const char* name;
   int shortest;
   int longest;
+  bool alternating = false;
+
+  int next(Random& random, int piece) const {
+    if (alternating) return piece % 2 == 0 ? shortest : longest;
+    return shortest + random.below(longest - shortest + 1);
+  }
 };
+
+void PrintTo(const PieceLengths& lengths, std::ostream* out) {
+  *out << lengths.name;
+}
 
 constexpr PieceLengths kAnyPieces{"pieces of 1 to 64", 1, kMaxPiece};
 // Short pieces leave a following window mid-block; whole pieces cross the ring's wrap (64 entries at
-// 48 kHz) in every piece; single samples are what a host with a block size of 1 sends.
-const std::array<PieceLengths, 4> kPieceLengths{{
+// 48 kHz) in every piece; single samples are what a host with a block size of 1 sends, and take forms
+// of their own, which must hand over to the longer pieces' forms and back at any sample.
+const std::array<PieceLengths, 7> kPieceLengths{{
     {"pieces of 1 to 17", 1, 17},
     {"whole pieces", kMaxPiece, kMaxPiece},
     {"pieces of 63", kMaxPiece - 1, kMaxPiece - 1},
     {"single samples", 1, 1},
+    {"single samples and whole pieces by turns", 1, kMaxPiece, true},
+    {"single samples and pieces of 2 by turns", 1, 2, true},
+    {"single samples and pieces of 3 by turns", 1, 3, true},
 }};
 
 // One kernel at one rate: stretches of random settings, each fed in pieces drawn from lengths. Now
@@ -182,9 +199,9 @@ const std::array<PieceLengths, 4> kPieceLengths{{
 // Answers whether any over flag lit, so the caller knows the signals reached them.
 template <typename Sample>
 bool runKernel(const KernelCase& k, double rate, std::uint64_t seed, const PieceLengths& lengths = kAnyPieces,
-               int stretches = 8, int stretchLength = 3000) {
+               int stretches = 8, int stretchLength = 3000, bool metersShown = true) {
   Random random(seed);
-  Pair engines(rate);
+  Pair engines(rate, metersShown);
   std::array<std::vector<Sample>, 2> in{std::vector<Sample>(stretchLength), std::vector<Sample>(stretchLength)};
   std::array<std::vector<Sample>, 2> fastOut{std::vector<Sample>(kMaxPiece), std::vector<Sample>(kMaxPiece)};
   std::array<std::vector<Sample>, 2> plainOut = fastOut;
@@ -196,10 +213,9 @@ bool runKernel(const KernelCase& k, double rate, std::uint64_t seed, const Piece
       for (int c = 0; c < 2; ++c) in[c][i] = static_cast<Sample>(sample(random, i, style));
     const std::string where = std::string(k.name) + " at " + std::to_string(static_cast<int>(rate)) + " Hz, " +
                               (std::is_same_v<Sample, float> ? "float" : "double") + ", " + lengths.name +
-                              ", stretch " + std::to_string(stretch);
-    for (int done = 0; done < stretchLength;) {
-      const int n =
-          std::min(lengths.shortest + random.below(lengths.longest - lengths.shortest + 1), stretchLength - done);
+                              (metersShown ? "" : ", meters hidden") + ", stretch " + std::to_string(stretch);
+    for (int done = 0, piece = 0; done < stretchLength; ++piece) {
+      const int n = std::min(lengths.next(random, piece), stretchLength - done);
       engines.piece(in[0].data() + done, in[1].data() + done, fastOut, plainOut, n, k.stereoInput);
       for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; ++i)
@@ -245,20 +261,26 @@ TEST(EmberletKernelEquivalence, EveryKernelRateAndSampleTypeMatchesThePlainKerne
   }
 }
 
-// The same with pieces of particular lengths, over fewer and shorter stretches.
+// The same with pieces of particular lengths, over fewer and shorter stretches, with the meters shown
+// and hidden (the kernels then skip them).
 TEST(EmberletKernelEquivalence, PiecesOfEveryLengthMatchThePlainKernels) {
   std::uint64_t seed = 1000;
-  for (const PieceLengths& lengths : kPieceLengths)
-    for (const KernelCase& k : kKernels)
-      for (const double rate : kRates) {
-        runKernel<float>(k, rate, seed++, lengths, 2, 1000);
-        runKernel<double>(k, rate, seed++, lengths, 2, 1000);
-        if (::testing::Test::HasFailure()) return;
-      }
+  for (const bool metersShown : {true, false})
+    for (const PieceLengths& lengths : kPieceLengths)
+      for (const KernelCase& k : kKernels)
+        for (const double rate : kRates) {
+          runKernel<float>(k, rate, seed++, lengths, 2, 1000, metersShown);
+          runKernel<double>(k, rate, seed++, lengths, 2, 1000, metersShown);
+          if (::testing::Test::HasFailure()) return;
+        }
 }
 
-// A switch of kernel in mid-stream finds the rings and envelopes the other kernel left behind.
-TEST(EmberletKernelEquivalence, SwitchingKernelsMidStreamMatchesThePlainKernels) {
+// A switch of kernel in mid-stream finds the rings and envelopes the other kernel left behind, in
+// pieces of any length and in single samples.
+class EmberletKernelSwitch : public ::testing::TestWithParam<PieceLengths> {};
+
+TEST_P(EmberletKernelSwitch, SwitchingKernelsMidStreamMatchesThePlainKernels) {
+  const PieceLengths& lengths = GetParam();
   Random random(77);
   Pair engines(48000.0);
   std::array<std::vector<double>, 2> in{std::vector<double>(kMaxPiece), std::vector<double>(kMaxPiece)};
@@ -275,18 +297,27 @@ TEST(EmberletKernelEquivalence, SwitchingKernelsMidStreamMatchesThePlainKernels)
         engines.apply(stretchSettings(*k, random));
       }
       if (piece > 0 && random.below(3) == 0) engines.clear();
-      const int n = 1 + random.below(kMaxPiece);
+      const int n = lengths.next(random, piece);
       for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c) in[c][i] = sample(random, i + piece * kMaxPiece, stretch % 4);
       engines.piece(in[0].data(), in[1].data(), fastOut, plainOut, n, k->stereoInput);
       for (int c = 0; c < 2; ++c)
         ASSERT_EQ(0, std::memcmp(fastOut[c].data(), plainOut[c].data(), sizeof(double) * n))
-            << k->name << " after switching, stretch " << stretch << ", channel " << c;
+            << k->name << " after switching, " << lengths.name << ", stretch " << stretch << ", channel " << c;
     }
     engines.latch();
-    engines.expectSameState(std::string(k->name) + " after switching, stretch " + std::to_string(stretch));
+    engines.expectSameState(std::string(k->name) + " after switching, " + lengths.name + ", stretch " +
+                            std::to_string(stretch));
     if (::testing::Test::HasFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pieces, EmberletKernelSwitch,
+                         ::testing::Values(kAnyPieces, PieceLengths{"single samples", 1, 1},
+                                           PieceLengths{"single samples and whole pieces by turns", 1, kMaxPiece,
+                                                        true}),
+                         [](const ::testing::TestParamInfo<PieceLengths>& info) {
+                           return std::to_string(info.index);
+                         });
 
 }  // namespace
