@@ -67,6 +67,7 @@ void Engine::setRate(double rate) noexcept {
   mask = latencyForRate(rate);
   write &= mask;
   read &= mask;
+  updateRunSetup();
 }
 
 void Engine::setWorkingValues(const WorkingValues& values) noexcept {
@@ -83,6 +84,7 @@ void Engine::updateRunSetup() noexcept {
   setup.curve.u = kneeBend(w.knee.amount);
   setup.curve.sense = w.driveGain;
   setup.outputGain = w.outputGain;
+  setup.meters = effect::meterLaw(w.meters, sampleRate);
   std::array<effect::steps::Detector, 2>& detectors = scratch.detectors;
   for (int c = 0; c < 2; ++c) detectors[c].peaks = rings[kPeakLeft + c].data();
   setup.lanes[0] =

@@ -11,6 +11,7 @@
 #include "effect/dsp_engine.h"
 #include "effect/kernels_fast.h"
 #include "effect/kernels_steps.h"
+#include "effect/metering.h"
 
 namespace emberlet {
 
@@ -47,6 +48,8 @@ struct RunSetup {
   effect::steps::FollowLaw envelope;
   effect::steps::GainCurve curve;
   double outputGain = 1.0;
+  // The meters' ballistics (four powers): worked out here, since a piece may be a single sample.
+  effect::MeterLaw meters;
   // The same law and curve in two lanes: lanes[0] one detector in both, lanes[1] one per channel.
   std::array<effect::fast::DetectorLanes, 2> lanes;
 };

@@ -130,6 +130,9 @@ void Kernels::run(Kernel kernel, int count) noexcept {
 }
 
 void Kernels::runReference(Kernel kernel, int count) noexcept {
+  // Afresh in every run, so that a law the engine failed to work out again after a change shows.
+  const effect::MeterLaw law = effect::meterLaw(e.w.meters, e.sampleRate);
+  meterLawInUse = &law;
   switch (kernel) {
     case Kernel::Bypass: return bypassReference(count);
     case Kernel::Mono: return monoStaged<PeakSource::Walk>(count);
@@ -139,7 +142,7 @@ void Kernels::runReference(Kernel kernel, int count) noexcept {
 }
 
 effect::MeterRun Kernels::meterRun() noexcept {
-  return effect::MeterRun(e.handOff, e.overCounts, e.unusedPpmState, e.vuSmoothers, e.w.meters, e.sampleRate);
+  return effect::MeterRun(e.handOff, e.overCounts, e.unusedPpmState, e.vuSmoothers, *meterLawInUse);
 }
 
 // The input delayed by L samples without any gain. Only the dry rings move; the compressor's rings and

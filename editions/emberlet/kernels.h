@@ -13,7 +13,8 @@ using effect::PeakSource;
 
 class Kernels {
  public:
-  Kernels(Engine& engine, bool stereoInput) noexcept : e(engine), stereoInput(stereoInput) {}
+  Kernels(Engine& engine, bool stereoInput) noexcept
+      : e(engine), stereoInput(stereoInput), meterLawInUse(&engine.setup.meters) {}
 
   void run(Kernel kernel, int count) noexcept;
   // The plain forms the kernels above must match bit for bit: the same state, rings and meters.
@@ -55,6 +56,8 @@ class Kernels {
 
   Engine& e;
   const bool stereoInput;
+  // The engine's, worked out when the settings or the rate changed; the plain forms work their own.
+  const effect::MeterLaw* meterLawInUse;
 };
 
 }  // namespace emberlet
