@@ -109,6 +109,13 @@ class Kernels {
   void linkedMultiBand(int from, int count) noexcept;
   void unlinkedMultiBand(int from, int count) noexcept;
   void monoMultiBand(int from, int count) noexcept;
+  // The multi-band kernels for short runs: a sample at a time, each sample's filters, detectors, limiter
+  // and mix in registers before the next, with no set-up per stage; the three band detectors of a set
+  // share the lanes of an AVX2 vector, so only CPUs that have it run them. False, with nothing done,
+  // where a smoother passes its input through; the lanes forms take those runs.
+  __attribute__((target("avx2"))) bool linkedMultiBandSamples(int count) noexcept;
+  __attribute__((target("avx2"))) bool unlinkedMultiBandSamples(int count) noexcept;
+  __attribute__((target("avx2"))) bool monoMultiBandSamples(int count) noexcept;
   // The mono kernels' other channel: its input delayed, or the processed output when both carry it.
   void monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,
                  const fast::Pair* processed, fast::Front& front, double* out, int from, int count) noexcept;

@@ -1,6 +1,7 @@
 // Multi-band kernels: low, mid and high band each with a look-ahead detector, release and saturation
 // gain of its own; the bands are summed and, with Brickwall on, pass a wide-band look-ahead limiter and
 // a hard clip.
+#include <algorithm>
 #include <cmath>
 
 #include "effect/kernels.h"
@@ -107,7 +108,380 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
                                front.dryOut[i], chain.y[i], mix);
 }
 
+// Short runs, a sample at a time. Each step below takes the operations of the plain forms' steps in
+// their order, lane by lane, on values that stay in registers from the input to the output of a sample;
+// the rings see the plain forms' reads and writes in the same order.
+
+#pragma GCC diagnostic push
+// Everything here is inlined into the kernels, so no call passes a wide vector in a way the ABI changes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using fast::detail::Quad;
+
+// What enters the chain of one sample: the input as it arrived (bounded) and with the offset, and the
+// band signals entering their rings and leaving them at the read position. Both lanes hold channels of
+// r, the same one for the mono kernel.
+struct FrontSample {
+  Pair raw;
+  Pair x;
+  std::array<Pair, kBandCount> split;
+  std::array<Pair, kBandCount> leaving;
+};
+
+// takeInput, the dry ring, highPass15, splitBands and writeBands of sample i; the bands leave their
+// rings after this sample's write, as bandSum reads them later in the plain sample.
+inline FrontSample frontSample(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r,
+                               const Positions& at, int i, Pair o) noexcept {
+  FrontSample s;
+  s.raw = fast::clampOf(Pair{r.in[0][i], r.in[1][i]}, fast::both(-kInputLimit), fast::both(kInputLimit));
+  s.x = s.raw + o;
+  fast::put(r.dry, at.delayWrite, s.x);
+  const Pair h = f.highPass.step(s.x, o);
+  const Pair aboveLow = f.lowShelfHighPass.step(h, o);
+  const Pair above = h - f.highShelfLowPass.step(h, o);
+  s.split = {(h - aboveLow) * fast::both(shelves.low), aboveLow - above, above * fast::both(shelves.high)};
+  for (int b = 0; b < kBandCount; ++b) {
+    r.bands[0][b][at.write] = s.split[b][0];
+    r.bands[1][b][at.write] = s.split[b][1];
+  }
+  for (int b = 0; b < kBandCount; ++b) s.leaving[b] = Pair{r.bands[0][b][at.read], r.bands[1][b][at.read]};
+  return s;
+}
+
+// delayAndMix of both lanes: the wet entry is written before the wet and dry entries leaving are read.
+inline Pair mixSample(const fast::LaneRings& r, const Positions& at, Pair y, const fast::MixLanes& mix) noexcept {
+  return fast::delayAndMix(r, at.delayWrite, at.delayRead, fast::get(r.dry, at.dryRead()), y, mix);
+}
+
+// Detectors in the lanes of V (a Pair or a Quad) where the engine keeps them, a sample at a time:
+// Detector::track and the gain of the new envelope, each lane with the plain steps' operations in
+// their order. Lanes past the detectors repeat the first one, and their results go nowhere.
+template <typename V>
+struct SampleDetectors {
+  static constexpr int kLanes = fast::detail::kWidth<V>;
+  using States = std::array<const fast::DetectorState*, kLanes>;
+
+  fast::SmootherState<V> fastSmoothers;
+  fast::SmootherState<V> slowSmoothers;
+  V env, rise, fall, ratio, slope, base, scale, extra, knee, u, sense, saturation;
+  bool autoOn;
+  bool extraScaled = false;
+  int kneeMode;
+
+  SampleDetectors(const States& d, const std::array<const FollowLaw*, kLanes>& law,
+                  const std::array<const GainCurve*, kLanes>& curve) noexcept
+      : autoOn(law[0]->autoOn), kneeMode(curve[0]->kneeMode) {
+    for (int j = 0; j < kLanes; ++j) {
+      setLane(fastSmoothers, BiquadSection::Run(*d[j]->fast), j);
+      setLane(slowSmoothers, BiquadSection::Run(*d[j]->slow), j);
+      env[j] = *d[j]->env;
+      rise[j] = law[j]->rise, fall[j] = law[j]->fall, ratio[j] = law[j]->ratio, slope[j] = law[j]->slope;
+      base[j] = law[j]->base, scale[j] = law[j]->scale, extra[j] = law[j]->extraScale;
+      extraScaled = extraScaled || law[j]->extraScale != 1.0;
+      knee[j] = curve[j]->knee, u[j] = curve[j]->u, sense[j] = curve[j]->sense;
+      saturation[j] = curve[j]->saturation;
+    }
+  }
+
+  // The first count lanes' state back where the engine keeps it.
+  void store(const States& d, int count) const noexcept {
+    for (int j = 0; j < count; ++j) {
+      storeLane(fastSmoothers, *d[j]->fast, j);
+      storeLane(slowSmoothers, *d[j]->slow, j);
+      *d[j]->env = env[j];
+    }
+  }
+
+  // steps::Detector::track: both smoothers, then steps::follow.
+  void track(V p) noexcept {
+    fastSmoothers.advance(p);
+    slowSmoothers.advance(p);
+    const V zero{};
+    const V one = zero + 1.0;
+    const V f = fastSmoothers.y0;
+    const V s = slowSmoothers.y0;
+    const V e = env;
+    const V diff = p - e;
+    const V up = e + diff * rise;
+    V down;
+    if (autoOn) {
+      // std::max's choice, written out: it answers its first operand unless that compares smaller.
+      const V r = ratio * (zero > f ? zero : f) / ((zero > s ? zero : s) + (zero + 1e-6));
+      const V factor = slope * r / (r + one) + base;
+      const V scaled = diff * fall * factor * scale;
+      // x * 1 is x, bit for bit.
+      down = e + (extraScaled ? scaled * extra : scaled);
+    } else {
+      down = e + diff * fall;
+    }
+    const V chosen = p > e ? up : down;
+    const V floor = zero + kEnvelopeFloor;
+    env = floor > chosen ? floor : chosen;
+  }
+
+  // steps::curveGain of the envelopes.
+  V curveGains() const noexcept {
+    V gain;
+    if (kneeMode == 0)
+      fast::detail::gainOf<V, fast::GainShape::Curve, 0>(env, knee, u, sense, saturation, gain);
+    else
+      fast::detail::gainOf<V, fast::GainShape::Curve, 1>(env, knee, u, sense, saturation, gain);
+    return gain;
+  }
+  // steps::limiterGain's gain of the envelopes.
+  V limiterGains() const noexcept {
+    V gain;
+    fast::detail::gainOf<V, fast::GainShape::Limiter, 0>(env, knee, u, sense, saturation, gain);
+    return gain;
+  }
+
+ private:
+  static void setLane(fast::SmootherState<V>& v, const BiquadSection::Run& r, int j) noexcept {
+    v.b0[j] = r.b0, v.b1[j] = r.b1, v.b2[j] = r.b2, v.a1[j] = r.a1, v.a2[j] = r.a2, v.offset[j] = r.offset;
+    v.x0[j] = r.x0, v.x1[j] = r.x1, v.x2[j] = r.x2, v.y0[j] = r.y0, v.y1[j] = r.y1, v.y2[j] = r.y2;
+  }
+  static void storeLane(const fast::SmootherState<V>& v, BiquadSection& s, int j) noexcept {
+    BiquadSection::Run run(s);
+    run.offset = v.offset[j];
+    run.x0 = v.x0[j], run.x1 = v.x1[j], run.x2 = v.x2[j];
+    run.y0 = v.y0[j], run.y1 = v.y1[j], run.y2 = v.y2[j];
+    run.storeInto(s);
+  }
+};
+
+// The three band detectors of one set (low, mid, high) in the lanes of a Quad.
+struct BandDetectors : SampleDetectors<Quad> {
+  BandDetectors(const std::array<fast::DetectorState, kBandCount>& d, const RunSetup& run) noexcept
+      : SampleDetectors<Quad>({&d[0], &d[1], &d[2], &d[0]},
+                              {&run.bands[0], &run.bands[1], &run.bands[2], &run.bands[0]},
+                              {&run.bandCurves[0], &run.bandCurves[1], &run.bandCurves[2], &run.bandCurves[0]}) {}
+};
+
+// The limiter of each channel in the lanes of a Pair, or the shared one in both.
+struct LimiterDetectors : SampleDetectors<Pair> {
+  LimiterDetectors(const fast::DetectorState& left, const fast::DetectorState& right, const RunSetup& run) noexcept
+      : SampleDetectors<Pair>({&left, &right}, {&run.limiter, &run.limiter}, {&run.wideCurve, &run.wideCurve}) {}
+};
+
+inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
+  return d.fast->filters() && d.slow->filters();
+}
+inline bool smoothersFilter(const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
+  return smoothersFilter(bands[0]) && smoothersFilter(bands[1]) && smoothersFilter(bands[2]);
+}
+
+// std::min(std::min(low, mid), high) of a Quad's band lanes.
+inline double smallestBand(const Quad& g) noexcept {
+  return smallest({g[0], g[1], g[2]});
+}
+
+// The peak of each band leaving the look-ahead window, with the floor and the offset, as
+// steps::detectorGain adds them; m[b] enters band b's ring.
+inline Quad bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
+                      const std::array<fast::PeakWindow*, kBandCount>& windows, const std::array<double, kBandCount>& m,
+                      const Positions& at, double o) noexcept {
+  Quad p;
+  for (int b = 0; b < kBandCount; ++b)
+    p[b] = windows[b]->takeOne(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
+  p[3] = p[0];
+  return p;
+}
+
+inline std::array<fast::PeakWindow*, kBandCount> bandWindows(fast::PeakWindows& windows,
+                                                              const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
+  return {&windows.of(bands[0].peakRing), &windows.of(bands[1].peakRing), &windows.of(bands[2].peakRing)};
+}
+
+#pragma GCC diagnostic pop
+
 }  // namespace
+
+__attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) noexcept {
+  const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
+  const fast::DetectorState limiter = state(kWide);
+  if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
+  const RunSetup& run = setup(Wiring::Linked);
+  Positions at = loadPositions();
+  const fast::LaneRings& r = s.stereo;
+  MeterRun meters = meterRun();
+  double o = e.antiDenormal;
+  fast::FilterLanes f = filterLanes(0, 1);
+  BandDetectors detectors(bands, run);
+  LimiterDetectors limiters(limiter, limiter, run);
+  const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
+  fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
+  const fast::MixLanes mix(run.mix);
+
+  for (int i = 0; i < count; ++i) {
+    o = -o;
+    const FrontSample in = frontSample(f, run.shelves, r, at, i, fast::both(o));
+    // The channels share each band's detector: it sees the larger of the two band signals.
+    std::array<double, kBandCount> m;
+    for (int b = 0; b < kBandCount; ++b) {
+      const Pair v = fast::absOf(in.split[b]);
+      m[b] = std::max(v[0], v[1]);
+    }
+    detectors.track(bandPeaks(bands, peakWindows, m, at, o));
+    const Quad g = detectors.curveGains();
+    const Pair sum =
+        in.leaving[0] * fast::both(g[0]) + in.leaving[1] * fast::both(g[1]) + in.leaving[2] * fast::both(g[2]);
+    fast::put(r.signal, at.write, sum);
+    const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
+    const double q = limiterWindow.takeOne(limiter.peaks, std::max(v[0], v[1]), at.write, at.bandRead, at.peakMask);
+    Pair y = fast::get(r.signal, at.bandRead);
+    double meterGain = smallestBand(g);
+    if (run.brickwall) {
+      limiters.track(fast::both(q + kPeakFloor + o));
+      const double gain = limiters.limiterGains()[0];
+      y = fast::clampOf(y * fast::both(gain), fast::both(-1.0), fast::both(1.0));
+      meterGain *= gain;
+    }
+    const Pair out = mixSample(r, at, y, mix);
+    r.out[0][i] = out[0];
+    r.out[1][i] = out[1];
+    if (meters.active())
+      meters.sample({in.raw[0], in.x[0], meterGain, out[0]}, {in.raw[1], in.x[1], meterGain, out[1]}, o);
+    at.advance();
+  }
+
+  e.antiDenormal = o;
+  store(at);
+  store(f, 0, 1);
+  detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
+  limiters.store({&limiter, &limiter}, 1);
+  return true;
+}
+
+__attribute__((target("avx2"))) bool Kernels::unlinkedMultiBandSamples(int count) noexcept {
+  const std::array<std::array<fast::DetectorState, kBandCount>, 2> bands{states(kBands), states(kRightBands)};
+  const std::array<fast::DetectorState, 2> limiter{state(kWide), state(kRightLimiter)};
+  if (!smoothersFilter(bands[0]) || !smoothersFilter(bands[1]) || !smoothersFilter(limiter[0]) ||
+      !smoothersFilter(limiter[1]))
+    return false;
+  const RunSetup& run = setup(Wiring::Unlinked);
+  Positions at = loadPositions();
+  const fast::LaneRings& r = s.stereo;
+  MeterRun meters = meterRun();
+  double o = e.antiDenormal;
+  fast::FilterLanes f = filterLanes(0, 1);
+  std::array<BandDetectors, 2> detectors{BandDetectors(bands[0], run), BandDetectors(bands[1], run)};
+  LimiterDetectors limiters(limiter[0], limiter[1], run);
+  const std::array<std::array<fast::PeakWindow*, kBandCount>, 2> peakWindows{bandWindows(windows, bands[0]),
+                                                                             bandWindows(windows, bands[1])};
+  const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
+                                                        &windows.of(limiter[1].peakRing)};
+  const fast::MixLanes mix(run.mix);
+
+  for (int i = 0; i < count; ++i) {
+    o = -o;
+    const FrontSample in = frontSample(f, run.shelves, r, at, i, fast::both(o));
+    // Each channel's bands have detectors of their own.
+    std::array<Quad, 2> g;
+    for (int c = 0; c < 2; ++c) {
+      std::array<double, kBandCount> m;
+      for (int b = 0; b < kBandCount; ++b) m[b] = std::abs(in.split[b][c]);
+      detectors[c].track(bandPeaks(bands[c], peakWindows[c], m, at, o));
+      g[c] = detectors[c].curveGains();
+    }
+    const Pair sum = in.leaving[0] * Pair{g[0][0], g[1][0]} + in.leaving[1] * Pair{g[0][1], g[1][1]} +
+                     in.leaving[2] * Pair{g[0][2], g[1][2]};
+    fast::put(r.signal, at.write, sum);
+    const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
+    Pair q;
+    for (int c = 0; c < 2; ++c)
+      q[c] = limiterWindows[c]->takeOne(limiter[c].peaks, v[c], at.write, at.bandRead, at.peakMask);
+    Pair y = fast::get(r.signal, at.bandRead);
+    Pair meterGain{smallestBand(g[0]), smallestBand(g[1])};
+    if (run.brickwall) {
+      limiters.track(q + fast::both(kPeakFloor) + fast::both(o));
+      const Pair gain = limiters.limiterGains();
+      y = fast::clampOf(y * gain, fast::both(-1.0), fast::both(1.0));
+      meterGain = meterGain * gain;
+    }
+    const Pair out = mixSample(r, at, y, mix);
+    r.out[0][i] = out[0];
+    r.out[1][i] = out[1];
+    if (meters.active())
+      meters.sample({in.raw[0], in.x[0], meterGain[0], out[0]}, {in.raw[1], in.x[1], meterGain[1], out[1]}, o);
+    at.advance();
+  }
+
+  e.antiDenormal = o;
+  store(at);
+  store(f, 0, 1);
+  for (int c = 0; c < 2; ++c)
+    detectors[c].store({&bands[c][0], &bands[c][1], &bands[c][2], &bands[c][0]}, kBandCount);
+  limiters.store({&limiter[0], &limiter[1]}, 2);
+  return true;
+}
+
+// The processed channel runs in both lanes, and keeps its raw input as the dry signal.
+__attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) noexcept {
+  const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
+  const fast::DetectorState limiter = state(kWide);
+  if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
+  const RunSetup& run = setup(Wiring::Mono);
+  const MonoRouting route = monoRouting(e.w.lr);
+  const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
+  const double passThroughGain = e.w.monoPassThroughGain;
+  Positions at = loadPositions();
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
+  const fast::LaneRings& r = s.mono[route.processed];
+  MeterRun meters = meterRun();
+  double o = e.antiDenormal;
+  fast::FilterLanes f = filterLanes(route.processed, route.processed);
+  BandDetectors detectors(bands, run);
+  LimiterDetectors limiters(limiter, limiter, run);
+  const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
+  fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
+  const fast::MixLanes mix(run.mix);
+
+  for (int i = 0; i < count; ++i) {
+    o = -o;
+    const FrontSample in = frontSample(f, run.shelves, r, at, i, fast::both(o));
+    std::array<double, kBandCount> m;
+    for (int b = 0; b < kBandCount; ++b) m[b] = std::abs(in.split[b][0]);
+    detectors.track(bandPeaks(bands, peakWindows, m, at, o));
+    const Quad g = detectors.curveGains();
+    const Pair sum =
+        in.leaving[0] * fast::both(g[0]) + in.leaving[1] * fast::both(g[1]) + in.leaving[2] * fast::both(g[2]);
+    fast::put(r.signal, at.write, sum);
+    const double q =
+        limiterWindow.takeOne(limiter.peaks, std::abs(sum[0] * kPeakMargin), at.write, at.bandRead, at.peakMask);
+    Pair y = fast::get(r.signal, at.bandRead);
+    double meterGain = smallestBand(g);
+    if (run.brickwall) {
+      limiters.track(fast::both(q + kPeakFloor + o));
+      const double gain = limiters.limiterGains()[0];
+      y = fast::clampOf(y * fast::both(gain), fast::both(-1.0), fast::both(1.0));
+      meterGain *= gain;
+    }
+    const double out = mixSample(r, at, y, mix)[0];
+    main.out[i] = out;
+
+    const Input passed = takeInput(other.in, i, o);
+    const double otherOut = route.both ? out : passThrough(other.dry, at, passed.x, passThroughGain);
+    other.out[i] = otherOut;
+
+    if (meters.active()) {
+      const MeterTap mainTap{in.raw[0], in.x[0], meterGain, out};
+      const MeterTap otherTap{passed.raw, passed.x, route.both ? meterGain : passedGain, otherOut};
+      if (route.processed == 0)
+        meters.sample(mainTap, otherTap, o);
+      else
+        meters.sample(otherTap, mainTap, o);
+    }
+    at.advance();
+  }
+
+  e.antiDenormal = o;
+  store(at);
+  store(f, route.processed, route.processed);
+  detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
+  limiters.store({&limiter, &limiter}, 1);
+  return true;
+}
 
 void Kernels::linkedMultiBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);

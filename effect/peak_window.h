@@ -73,6 +73,32 @@ class PeakWindow {
     }
   }
 
+  // take for one sample, for kernels that advance a sample at a time: while the window slides on from
+  // where the last run left it, slide's steps for one sample, inline (a call would cost such a kernel
+  // every value it keeps in registers); anything else goes through take.
+  [[gnu::always_inline]] double takeOne(double* ring, double m, int write, int read, int mask) noexcept {
+    if (mode != Mode::Sliding || write != nextWrite || read != nextRead || mask != ringMask || !plain(&m, 1))
+        [[unlikely]]
+      return takeOneAside(ring, m, write, read, mask);
+    nextWrite = (write + 1) & mask;
+    nextRead = (read + 1) & mask;
+    const int p = phase;
+    block[p] = m;
+    const double runningMax = p == 0 ? m : larger(prefix, m);
+    double taken;
+    if (p == length - 1) [[unlikely]] {
+      taken = runningMax;
+      blockSuffix();
+      phase = 0;
+    } else {
+      taken = larger(suffix[p + 1], runningMax);
+      phase = p + 1;
+    }
+    prefix = runningMax;
+    ring[read] = 0.0;
+    return taken;
+  }
+
   // take for the windows of two rings that share their positions. While both slide at the same phase,
   // one loop takes both, each lane with the steps slide takes.
   static void takeTwo(PeakWindow& a, PeakWindow& b, const std::array<double*, 2>& rings,
@@ -126,6 +152,12 @@ class PeakWindow {
     std::uint64_t largest = 0;
     for (int i = 0; i < count; ++i) largest = std::max(largest, std::bit_cast<std::uint64_t>(v[i]));
     return largest <= kInfinity;
+  }
+
+  [[gnu::noinline]] double takeOneAside(double* ring, double m, int write, int read, int mask) noexcept {
+    double taken;
+    take(ring, &m, write, read, mask, &taken, 1);
+    return taken;
   }
 
   // Sliding maxima when the window as the run finds it never rises and holds plain values; else the
@@ -253,7 +285,7 @@ class PeakWindow {
 
   // Suffix maxima of the full block. One chain of maxima from the end would wait for each result in
   // turn; four quarters run side by side, and each then takes in the largest of the quarters after it.
-  void blockSuffix() noexcept {
+  [[gnu::noinline]] void blockSuffix() noexcept {
     constexpr int kParts = 4;
     const int part = (length + kParts - 1) / kParts;
     std::array<double, kParts> tail;

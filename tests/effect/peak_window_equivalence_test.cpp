@@ -155,8 +155,9 @@ TEST_P(PeakWindowEquivalence, TakesThePlainPeaksAndLeavesThePlainRing) {
 }
 
 // Many runs in a row through one following window, which writes its ring only when settled: the
-// runs are of any length (longer than the window too), the read position jumps now and then as a
-// change of speed moves it, and the ring is checked whenever the window settles.
+// runs are of any length (longer than the window too), some taken a sample at a time, the read
+// position jumps now and then as a change of speed moves it, and the ring is checked whenever the
+// window settles.
 TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
   const Shape shape = GetParam();
   std::mt19937 random(
@@ -195,7 +196,12 @@ TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
     const WindowRun expected = plain(plainRing, m, write, read);
     plainRing = expected.ring;
     std::vector<double> taken(count);
-    window.take(ring.data(), m.data(), write, read, mask, taken.data(), count);
+    // Every third run a sample at a time, as the short-run kernels take them.
+    if (run % 3 == 1)
+      for (int i = 0; i < count; ++i)
+        taken[i] = window.takeOne(ring.data(), m[i], (write + i) & mask, (read + i) & mask, mask);
+    else
+      window.take(ring.data(), m.data(), write, read, mask, taken.data(), count);
     const std::string where = "run " + std::to_string(run) + ", gap " + std::to_string(gap);
     ASSERT_TRUE(sameBits(taken, expected.taken)) << where;
     write = (write + count) & mask;
