@@ -40,7 +40,6 @@ void Kernels::run(int count) noexcept {
     if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
   }
   // Multi-band runs this short cost less a sample at a time than through the lanes' stages.
-  constexpr int kLongestSampleRun = 16;
   if (count <= kLongestSampleRun && w.processOn != 0 && multiBand && s.vectorisation != fast::Vectorisation::kSse2) {
     bool (Kernels::*samples)(int) noexcept = w.monoStereo <= 0.5 ? &Kernels::monoMultiBandSamples
                                              : w.linked != 0     ? &Kernels::linkedMultiBandSamples

@@ -100,6 +100,9 @@ class Kernels {
   // The plain forms the kernels above must match bit for bit.
   void runReference(int count) noexcept;
 
+  // Runs up to this long take the multi-band kernels' short-run forms.
+  static constexpr int kLongestSampleRun = 16;
+
  private:
   // Runs of at most fast::kRunLength samples, starting at from in the work buffers.
   void bypass(int from, int count) noexcept;

@@ -3,6 +3,7 @@
 // a hard clip.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "effect/kernels.h"
 
@@ -130,7 +131,7 @@ struct FrontSample {
 
 // takeInput, the dry ring, highPass15, splitBands and writeBands of sample i; the bands leave their
 // rings after this sample's write, as bandSum reads them later in the plain sample.
-inline FrontSample frontSample(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r,
+[[gnu::always_inline]] inline FrontSample frontSample(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r,
                                const Positions& at, int i, Pair o) noexcept {
   FrontSample s;
   s.raw = fast::clampOf(Pair{r.in[0][i], r.in[1][i]}, fast::both(-kInputLimit), fast::both(kInputLimit));
@@ -148,10 +149,6 @@ inline FrontSample frontSample(fast::FilterLanes& f, const ShelfGains& shelves, 
   return s;
 }
 
-// delayAndMix of both lanes: the wet entry is written before the wet and dry entries leaving are read.
-inline Pair mixSample(const fast::LaneRings& r, const Positions& at, Pair y, const fast::MixLanes& mix) noexcept {
-  return fast::delayAndMix(r, at.delayWrite, at.delayRead, fast::get(r.dry, at.dryRead()), y, mix);
-}
 
 // Detectors in the lanes of V (a Pair or a Quad) where the engine keeps them, a sample at a time:
 // Detector::track and the gain of the new envelope, each lane with the plain steps' operations in
@@ -168,19 +165,27 @@ struct SampleDetectors {
   bool extraScaled = false;
   int kneeMode;
 
-  SampleDetectors(const States& d, const std::array<const FollowLaw*, kLanes>& law,
-                  const std::array<const GainCurve*, kLanes>& curve) noexcept
+  [[gnu::always_inline]] SampleDetectors(const States& d, const std::array<const FollowLaw*, kLanes>& law,
+                                         const std::array<const GainCurve*, kLanes>& curve) noexcept
       : autoOn(law[0]->autoOn), kneeMode(curve[0]->kneeMode) {
-    for (int j = 0; j < kLanes; ++j) {
-      setLane(fastSmoothers, BiquadSection::Run(*d[j]->fast), j);
-      setLane(slowSmoothers, BiquadSection::Run(*d[j]->slow), j);
-      env[j] = *d[j]->env;
-      rise[j] = law[j]->rise, fall[j] = law[j]->fall, ratio[j] = law[j]->ratio, slope[j] = law[j]->slope;
-      base[j] = law[j]->base, scale[j] = law[j]->scale, extra[j] = law[j]->extraScale;
-      extraScaled = extraScaled || law[j]->extraScale != 1.0;
-      knee[j] = curve[j]->knee, u[j] = curve[j]->u, sense[j] = curve[j]->sense;
-      saturation[j] = curve[j]->saturation;
-    }
+    const auto runs = [&](BiquadSection* fast::DetectorState::*section) {
+      return runsOf(d, section, std::make_index_sequence<kLanes>());
+    };
+    setLanes(fastSmoothers, runs(&fast::DetectorState::fast));
+    setLanes(slowSmoothers, runs(&fast::DetectorState::slow));
+    env = lanes([&](int j) { return *d[j]->env; });
+    rise = lanes([&](int j) { return law[j]->rise; });
+    fall = lanes([&](int j) { return law[j]->fall; });
+    ratio = lanes([&](int j) { return law[j]->ratio; });
+    slope = lanes([&](int j) { return law[j]->slope; });
+    base = lanes([&](int j) { return law[j]->base; });
+    scale = lanes([&](int j) { return law[j]->scale; });
+    extra = lanes([&](int j) { return law[j]->extraScale; });
+    for (int j = 0; j < kLanes; ++j) extraScaled = extraScaled || law[j]->extraScale != 1.0;
+    knee = lanes([&](int j) { return curve[j]->knee; });
+    u = lanes([&](int j) { return curve[j]->u; });
+    sense = lanes([&](int j) { return curve[j]->sense; });
+    saturation = lanes([&](int j) { return curve[j]->saturation; });
   }
 
   // The first count lanes' state back where the engine keeps it.
@@ -193,7 +198,7 @@ struct SampleDetectors {
   }
 
   // steps::Detector::track: both smoothers, then steps::follow.
-  void track(V p) noexcept {
+  [[gnu::always_inline]] void track(V p) noexcept {
     fastSmoothers.advance(p);
     slowSmoothers.advance(p);
     const V zero{};
@@ -220,7 +225,7 @@ struct SampleDetectors {
   }
 
   // steps::curveGain of the envelopes.
-  V curveGains() const noexcept {
+  [[gnu::always_inline]] V curveGains() const noexcept {
     V gain;
     if (kneeMode == 0)
       fast::detail::gainOf<V, fast::GainShape::Curve, 0>(env, knee, u, sense, saturation, gain);
@@ -228,17 +233,36 @@ struct SampleDetectors {
       fast::detail::gainOf<V, fast::GainShape::Curve, 1>(env, knee, u, sense, saturation, gain);
     return gain;
   }
-  // steps::limiterGain's gain of the envelopes.
-  V limiterGains() const noexcept {
-    V gain;
-    fast::detail::gainOf<V, fast::GainShape::Limiter, 0>(env, knee, u, sense, saturation, gain);
-    return gain;
-  }
 
  private:
-  static void setLane(fast::SmootherState<V>& v, const BiquadSection::Run& r, int j) noexcept {
-    v.b0[j] = r.b0, v.b1[j] = r.b1, v.b2[j] = r.b2, v.a1[j] = r.a1, v.a2[j] = r.a2, v.offset[j] = r.offset;
-    v.x0[j] = r.x0, v.x1[j] = r.x1, v.x2[j] = r.x2, v.y0[j] = r.y0, v.y1[j] = r.y1, v.y2[j] = r.y2;
+  // A vector built from its lanes' values in registers: one written lane by lane in memory and then
+  // read whole would wait for the stores to drain.
+  template <typename Lane>
+  [[gnu::always_inline]] static V lanes(Lane lane) noexcept {
+    if constexpr (kLanes == 2)
+      return V{lane(0), lane(1)};
+    else
+      return V{lane(0), lane(1), lane(2), lane(3)};
+  }
+  template <std::size_t... j>
+  [[gnu::always_inline]] static std::array<BiquadSection::Run, kLanes> runsOf(
+      const States& d, BiquadSection* fast::DetectorState::*section, std::index_sequence<j...>) noexcept {
+    return {BiquadSection::Run(*(d[j]->*section))...};
+  }
+  [[gnu::always_inline]] static void setLanes(fast::SmootherState<V>& v,
+                                              const std::array<BiquadSection::Run, kLanes>& r) noexcept {
+    v.b0 = lanes([&](int j) { return r[j].b0; });
+    v.b1 = lanes([&](int j) { return r[j].b1; });
+    v.b2 = lanes([&](int j) { return r[j].b2; });
+    v.a1 = lanes([&](int j) { return r[j].a1; });
+    v.a2 = lanes([&](int j) { return r[j].a2; });
+    v.offset = lanes([&](int j) { return r[j].offset; });
+    v.x0 = lanes([&](int j) { return r[j].x0; });
+    v.x1 = lanes([&](int j) { return r[j].x1; });
+    v.x2 = lanes([&](int j) { return r[j].x2; });
+    v.y0 = lanes([&](int j) { return r[j].y0; });
+    v.y1 = lanes([&](int j) { return r[j].y1; });
+    v.y2 = lanes([&](int j) { return r[j].y2; });
   }
   static void storeLane(const fast::SmootherState<V>& v, BiquadSection& s, int j) noexcept {
     BiquadSection::Run run(s);
@@ -251,16 +275,10 @@ struct SampleDetectors {
 
 // The three band detectors of one set (low, mid, high) in the lanes of a Quad.
 struct BandDetectors : SampleDetectors<Quad> {
-  BandDetectors(const std::array<fast::DetectorState, kBandCount>& d, const RunSetup& run) noexcept
+  [[gnu::always_inline]] BandDetectors(const std::array<fast::DetectorState, kBandCount>& d, const RunSetup& run) noexcept
       : SampleDetectors<Quad>({&d[0], &d[1], &d[2], &d[0]},
                               {&run.bands[0], &run.bands[1], &run.bands[2], &run.bands[0]},
                               {&run.bandCurves[0], &run.bandCurves[1], &run.bandCurves[2], &run.bandCurves[0]}) {}
-};
-
-// The limiter of each channel in the lanes of a Pair, or the shared one in both.
-struct LimiterDetectors : SampleDetectors<Pair> {
-  LimiterDetectors(const fast::DetectorState& left, const fast::DetectorState& right, const RunSetup& run) noexcept
-      : SampleDetectors<Pair>({&left, &right}, {&run.limiter, &run.limiter}, {&run.wideCurve, &run.wideCurve}) {}
 };
 
 inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
@@ -277,7 +295,7 @@ inline double smallestBand(const Quad& g) noexcept {
 
 // The peak of each band leaving the look-ahead window, with the floor and the offset, as
 // steps::detectorGain adds them; m[b] enters band b's ring.
-inline Quad bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
+[[gnu::always_inline]] inline Quad bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
                       const std::array<fast::PeakWindow*, kBandCount>& windows, const std::array<double, kBandCount>& m,
                       const Positions& at, double o) noexcept {
   Quad p;
@@ -292,6 +310,76 @@ inline std::array<fast::PeakWindow*, kBandCount> bandWindows(fast::PeakWindows& 
   return {&windows.of(bands[0].peakRing), &windows.of(bands[1].peakRing), &windows.of(bands[2].peakRing)};
 }
 
+// What each pass of a short run leaves for the next, sample by sample. The passes stay short enough
+// for the processor to overlap the samples of each; the work of one sample in a single loop is a chain
+// too long for that.
+struct ShortRun {
+  static constexpr int kLength = Kernels::kLongestSampleRun;
+  std::array<Pair, kLength> raw;     // the input as it arrived (bounded)
+  std::array<Pair, kLength> x;       // with the offset
+  std::array<Pair, kLength> dryOut;  // the dry entry leaving the delay ring
+  std::array<std::array<Pair, kBandCount>, kLength> leaving;  // the band signals leaving the look-ahead window
+  std::array<std::array<Quad, 2>, kLength> peaks;  // of the band detector sets (the second for the right bands)
+  std::array<Pair, kLength> q;                     // the limiters' peaks
+  std::array<Pair, kLength> y;                     // the band sums leaving the hold window
+  std::array<Pair, kLength> meterGain;             // the smallest band gain
+};
+
+// The front of each sample and the peaks its band signals give (bandPeaks(in, positions, offset, peaks)). The
+// dry entry leaving is read right after this sample's write, before the next sample overwrites it, as
+// the plain sample reads it later.
+template <typename BandPeaks>
+[[gnu::always_inline]] inline void frontPass(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r, Positions at,
+                      const fast::Offsets& o, ShortRun& run, int count, BandPeaks bandPeaks) noexcept {
+  for (int i = 0; i < count; ++i) {
+    const FrontSample in = frontSample(f, shelves, r, at, i, fast::both(o.at[i]));
+    run.raw[i] = in.raw;
+    run.x[i] = in.x;
+    run.dryOut[i] = fast::get(r.dry, at.dryRead());
+    run.leaving[i] = in.leaving;
+    bandPeaks(in, at, o.at[i], run.peaks[i]);
+    at.advance();
+  }
+}
+
+// The band sum of sample i leaving the hold window, through the limiter and the clip with Brickwall on;
+// meterGain takes the limiter's gain. The limiters are the plain steps' own: the output waits for a
+// limiter's envelope only when it is at or above 1.
+template <std::size_t N>
+[[gnu::always_inline]] inline Pair limited(std::array<Detector, N>& limiters, const RunSetup& run, ShortRun& passes,
+                                           double o, int i) noexcept {
+  if (!run.brickwall) return passes.y[i];
+  const Pair q = passes.q[i];
+  Pair gain;
+  if constexpr (N == 1)
+    gain = fast::both(limiterGain(limiters[0], q[0], run.limiter, o));
+  else
+    gain = Pair{limiterGain(limiters[0], q[0], run.limiter, o), limiterGain(limiters[1], q[1], run.limiter, o)};
+  passes.meterGain[i] = passes.meterGain[i] * gain;
+  return fast::clampOf(passes.y[i] * gain, fast::both(-1.0), fast::both(1.0));
+}
+
+// The limiter, mix, outputs and meters of the stereo kernels: the linked kernel's one limiter gives
+// both lanes its gain.
+template <std::size_t N>
+[[gnu::always_inline]] inline void limiterPass(std::array<Detector, N>& limiters, const fast::LaneRings& r,
+                                               Positions at, const fast::Offsets& o, const RunSetup& run,
+                                               ShortRun& passes, MeterRun& meters, int count) noexcept {
+  const fast::MixLanes mix(run.mix);
+  for (int i = 0; i < count; ++i) {
+    const Pair y = limited(limiters, run, passes, o.at[i], i);
+    const Pair out = fast::delayAndMix(r, at.delayWrite, at.delayRead, passes.dryOut[i], y, mix);
+    r.out[0][i] = out[0];
+    r.out[1][i] = out[1];
+    if (meters.active()) {
+      const Pair gain = passes.meterGain[i];
+      meters.sample({passes.raw[i][0], passes.x[i][0], gain[0], out[0]},
+                    {passes.raw[i][1], passes.x[i][1], gain[1], out[1]}, o.at[i]);
+    }
+    at.advance();
+  }
+}
+
 #pragma GCC diagnostic pop
 
 }  // namespace
@@ -301,54 +389,49 @@ __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) 
   const fast::DetectorState limiter = state(kWide);
   if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
   const RunSetup& run = setup(Wiring::Linked);
-  Positions at = loadPositions();
+  const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
-  MeterRun meters = meterRun();
-  double o = e.antiDenormal;
-  fast::FilterLanes f = filterLanes(0, 1);
-  BandDetectors detectors(bands, run);
-  LimiterDetectors limiters(limiter, limiter, run);
-  const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
-  fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
-  const fast::MixLanes mix(run.mix);
+  const fast::Offsets o(e.antiDenormal, count);
+  ShortRun passes;
 
-  for (int i = 0; i < count; ++i) {
-    o = -o;
-    const FrontSample in = frontSample(f, run.shelves, r, at, i, fast::both(o));
-    // The channels share each band's detector: it sees the larger of the two band signals.
+  fast::FilterLanes f = filterLanes(0, 1);
+  const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
+  // The channels share each band's detector: it sees the larger of the two band signals.
+  frontPass(f, run.shelves, r, at, o, passes, count, [&](const FrontSample& in, const Positions& now, double oi, std::array<Quad, 2>& p) __attribute__((always_inline)) {
     std::array<double, kBandCount> m;
     for (int b = 0; b < kBandCount; ++b) {
       const Pair v = fast::absOf(in.split[b]);
       m[b] = std::max(v[0], v[1]);
     }
-    detectors.track(bandPeaks(bands, peakWindows, m, at, o));
-    const Quad g = detectors.curveGains();
-    const Pair sum =
-        in.leaving[0] * fast::both(g[0]) + in.leaving[1] * fast::both(g[1]) + in.leaving[2] * fast::both(g[2]);
-    fast::put(r.signal, at.write, sum);
-    const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
-    const double q = limiterWindow.takeOne(limiter.peaks, std::max(v[0], v[1]), at.write, at.bandRead, at.peakMask);
-    Pair y = fast::get(r.signal, at.bandRead);
-    double meterGain = smallestBand(g);
-    if (run.brickwall) {
-      limiters.track(fast::both(q + kPeakFloor + o));
-      const double gain = limiters.limiterGains()[0];
-      y = fast::clampOf(y * fast::both(gain), fast::both(-1.0), fast::both(1.0));
-      meterGain *= gain;
-    }
-    const Pair out = mixSample(r, at, y, mix);
-    r.out[0][i] = out[0];
-    r.out[1][i] = out[1];
-    if (meters.active())
-      meters.sample({in.raw[0], in.x[0], meterGain, out[0]}, {in.raw[1], in.x[1], meterGain, out[1]}, o);
-    at.advance();
-  }
-
-  e.antiDenormal = o;
-  store(at);
+    p[0] = bandPeaks(bands, peakWindows, m, now, oi);
+  });
   store(f, 0, 1);
+
+  BandDetectors detectors(bands, run);
+  fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
+  Positions now = at;
+  for (int i = 0; i < count; ++i) {
+    detectors.track(passes.peaks[i][0]);
+    const Quad g = detectors.curveGains();
+    const Pair sum = passes.leaving[i][0] * fast::both(g[0]) + passes.leaving[i][1] * fast::both(g[1]) +
+                     passes.leaving[i][2] * fast::both(g[2]);
+    fast::put(r.signal, now.write, sum);
+    const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
+    passes.q[i] =
+        fast::both(limiterWindow.takeOne(limiter.peaks, std::max(v[0], v[1]), now.write, now.bandRead, now.peakMask));
+    passes.y[i] = fast::get(r.signal, now.bandRead);
+    passes.meterGain[i] = fast::both(smallestBand(g));
+    now.advance();
+  }
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
-  limiters.store({&limiter, &limiter}, 1);
+
+  std::array<Detector, 1> limiters{loadDetector(kWide)};
+  MeterRun meters = meterRun();
+  limiterPass(limiters, r, at, o, run, passes, meters, count);
+  store(limiters[0]);
+
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   return true;
 }
 
@@ -359,59 +442,55 @@ __attribute__((target("avx2"))) bool Kernels::unlinkedMultiBandSamples(int count
       !smoothersFilter(limiter[1]))
     return false;
   const RunSetup& run = setup(Wiring::Unlinked);
-  Positions at = loadPositions();
+  const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
-  MeterRun meters = meterRun();
-  double o = e.antiDenormal;
+  const fast::Offsets o(e.antiDenormal, count);
+  ShortRun passes;
+
   fast::FilterLanes f = filterLanes(0, 1);
-  std::array<BandDetectors, 2> detectors{BandDetectors(bands[0], run), BandDetectors(bands[1], run)};
-  LimiterDetectors limiters(limiter[0], limiter[1], run);
   const std::array<std::array<fast::PeakWindow*, kBandCount>, 2> peakWindows{bandWindows(windows, bands[0]),
                                                                              bandWindows(windows, bands[1])};
-  const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
-                                                        &windows.of(limiter[1].peakRing)};
-  const fast::MixLanes mix(run.mix);
-
-  for (int i = 0; i < count; ++i) {
-    o = -o;
-    const FrontSample in = frontSample(f, run.shelves, r, at, i, fast::both(o));
-    // Each channel's bands have detectors of their own.
-    std::array<Quad, 2> g;
+  // Each channel's bands have detectors of their own.
+  frontPass(f, run.shelves, r, at, o, passes, count, [&](const FrontSample& in, const Positions& now, double oi, std::array<Quad, 2>& p) __attribute__((always_inline)) {
     for (int c = 0; c < 2; ++c) {
       std::array<double, kBandCount> m;
       for (int b = 0; b < kBandCount; ++b) m[b] = std::abs(in.split[b][c]);
-      detectors[c].track(bandPeaks(bands[c], peakWindows[c], m, at, o));
+      p[c] = bandPeaks(bands[c], peakWindows[c], m, now, oi);
+    }
+  });
+  store(f, 0, 1);
+
+  std::array<BandDetectors, 2> detectors{BandDetectors(bands[0], run), BandDetectors(bands[1], run)};
+  const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
+                                                        &windows.of(limiter[1].peakRing)};
+  Positions now = at;
+  for (int i = 0; i < count; ++i) {
+    std::array<Quad, 2> g;
+    for (int c = 0; c < 2; ++c) {
+      detectors[c].track(passes.peaks[i][c]);
       g[c] = detectors[c].curveGains();
     }
-    const Pair sum = in.leaving[0] * Pair{g[0][0], g[1][0]} + in.leaving[1] * Pair{g[0][1], g[1][1]} +
-                     in.leaving[2] * Pair{g[0][2], g[1][2]};
-    fast::put(r.signal, at.write, sum);
+    const Pair sum = passes.leaving[i][0] * Pair{g[0][0], g[1][0]} + passes.leaving[i][1] * Pair{g[0][1], g[1][1]} +
+                     passes.leaving[i][2] * Pair{g[0][2], g[1][2]};
+    fast::put(r.signal, now.write, sum);
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
-    Pair q;
     for (int c = 0; c < 2; ++c)
-      q[c] = limiterWindows[c]->takeOne(limiter[c].peaks, v[c], at.write, at.bandRead, at.peakMask);
-    Pair y = fast::get(r.signal, at.bandRead);
-    Pair meterGain{smallestBand(g[0]), smallestBand(g[1])};
-    if (run.brickwall) {
-      limiters.track(q + fast::both(kPeakFloor) + fast::both(o));
-      const Pair gain = limiters.limiterGains();
-      y = fast::clampOf(y * gain, fast::both(-1.0), fast::both(1.0));
-      meterGain = meterGain * gain;
-    }
-    const Pair out = mixSample(r, at, y, mix);
-    r.out[0][i] = out[0];
-    r.out[1][i] = out[1];
-    if (meters.active())
-      meters.sample({in.raw[0], in.x[0], meterGain[0], out[0]}, {in.raw[1], in.x[1], meterGain[1], out[1]}, o);
-    at.advance();
+      passes.q[i][c] = limiterWindows[c]->takeOne(limiter[c].peaks, v[c], now.write, now.bandRead, now.peakMask);
+    passes.y[i] = fast::get(r.signal, now.bandRead);
+    passes.meterGain[i] = Pair{smallestBand(g[0]), smallestBand(g[1])};
+    now.advance();
   }
-
-  e.antiDenormal = o;
-  store(at);
-  store(f, 0, 1);
   for (int c = 0; c < 2; ++c)
     detectors[c].store({&bands[c][0], &bands[c][1], &bands[c][2], &bands[c][0]}, kBandCount);
-  limiters.store({&limiter[0], &limiter[1]}, 2);
+
+  std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
+  MeterRun meters = meterRun();
+  limiterPass(limiters, r, at, o, run, passes, meters, count);
+  store(limiters[0]);
+  store(limiters[1]);
+
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   return true;
 }
 
@@ -422,64 +501,67 @@ __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) no
   if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
   const RunSetup& run = setup(Wiring::Mono);
   const MonoRouting route = monoRouting(e.w.lr);
-  const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
-  const double passThroughGain = e.w.monoPassThroughGain;
-  Positions at = loadPositions();
-  const ChannelRings& main = s.channels[route.processed];
-  const ChannelRings& other = s.channels[route.other];
+  const Positions at = loadPositions();
   const fast::LaneRings& r = s.mono[route.processed];
-  MeterRun meters = meterRun();
-  double o = e.antiDenormal;
-  fast::FilterLanes f = filterLanes(route.processed, route.processed);
-  BandDetectors detectors(bands, run);
-  LimiterDetectors limiters(limiter, limiter, run);
-  const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
-  fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
-  const fast::MixLanes mix(run.mix);
+  const fast::Offsets o(e.antiDenormal, count);
+  ShortRun passes;
 
-  for (int i = 0; i < count; ++i) {
-    o = -o;
-    const FrontSample in = frontSample(f, run.shelves, r, at, i, fast::both(o));
+  fast::FilterLanes f = filterLanes(route.processed, route.processed);
+  const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
+  frontPass(f, run.shelves, r, at, o, passes, count, [&](const FrontSample& in, const Positions& now, double oi, std::array<Quad, 2>& p) __attribute__((always_inline)) {
     std::array<double, kBandCount> m;
     for (int b = 0; b < kBandCount; ++b) m[b] = std::abs(in.split[b][0]);
-    detectors.track(bandPeaks(bands, peakWindows, m, at, o));
+    p[0] = bandPeaks(bands, peakWindows, m, now, oi);
+  });
+  store(f, route.processed, route.processed);
+
+  BandDetectors detectors(bands, run);
+  fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
+  Positions now = at;
+  for (int i = 0; i < count; ++i) {
+    detectors.track(passes.peaks[i][0]);
     const Quad g = detectors.curveGains();
-    const Pair sum =
-        in.leaving[0] * fast::both(g[0]) + in.leaving[1] * fast::both(g[1]) + in.leaving[2] * fast::both(g[2]);
-    fast::put(r.signal, at.write, sum);
-    const double q =
-        limiterWindow.takeOne(limiter.peaks, std::abs(sum[0] * kPeakMargin), at.write, at.bandRead, at.peakMask);
-    Pair y = fast::get(r.signal, at.bandRead);
-    double meterGain = smallestBand(g);
-    if (run.brickwall) {
-      limiters.track(fast::both(q + kPeakFloor + o));
-      const double gain = limiters.limiterGains()[0];
-      y = fast::clampOf(y * fast::both(gain), fast::both(-1.0), fast::both(1.0));
-      meterGain *= gain;
-    }
-    const double out = mixSample(r, at, y, mix)[0];
+    const Pair sum = passes.leaving[i][0] * fast::both(g[0]) + passes.leaving[i][1] * fast::both(g[1]) +
+                     passes.leaving[i][2] * fast::both(g[2]);
+    fast::put(r.signal, now.write, sum);
+    passes.q[i] = fast::both(
+        limiterWindow.takeOne(limiter.peaks, std::abs(sum[0] * kPeakMargin), now.write, now.bandRead, now.peakMask));
+    passes.y[i] = fast::get(r.signal, now.bandRead);
+    passes.meterGain[i] = fast::both(smallestBand(g));
+    now.advance();
+  }
+  detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
+
+  std::array<Detector, 1> limiters{loadDetector(kWide)};
+  MeterRun meters = meterRun();
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
+  const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
+  const double passThroughGain = e.w.monoPassThroughGain;
+  const fast::MixLanes mix(run.mix);
+  now = at;
+  for (int i = 0; i < count; ++i) {
+    const Pair y = limited(limiters, run, passes, o.at[i], i);
+    const double out = fast::delayAndMix(r, now.delayWrite, now.delayRead, passes.dryOut[i], y, mix)[0];
     main.out[i] = out;
-
-    const Input passed = takeInput(other.in, i, o);
-    const double otherOut = route.both ? out : passThrough(other.dry, at, passed.x, passThroughGain);
+    const Input passed = takeInput(other.in, i, o.at[i]);
+    const double otherOut = route.both ? out : passThrough(other.dry, now, passed.x, passThroughGain);
     other.out[i] = otherOut;
-
     if (meters.active()) {
-      const MeterTap mainTap{in.raw[0], in.x[0], meterGain, out};
+      const double meterGain = passes.meterGain[i][0];
+      const MeterTap mainTap{passes.raw[i][0], passes.x[i][0], meterGain, out};
       const MeterTap otherTap{passed.raw, passed.x, route.both ? meterGain : passedGain, otherOut};
       if (route.processed == 0)
-        meters.sample(mainTap, otherTap, o);
+        meters.sample(mainTap, otherTap, o.at[i]);
       else
-        meters.sample(otherTap, mainTap, o);
+        meters.sample(otherTap, mainTap, o.at[i]);
     }
-    at.advance();
+    now.advance();
   }
+  store(limiters[0]);
 
-  e.antiDenormal = o;
-  store(at);
-  store(f, route.processed, route.processed);
-  detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
-  limiters.store({&limiter, &limiter}, 1);
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
   return true;
 }
 
