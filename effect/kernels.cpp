@@ -39,12 +39,20 @@ void Kernels::run(int count) noexcept {
     if (w.monoStereo <= 0.5) return monoSingleBandReference<PeakSource::Window>(count);
     if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
   }
-  // Multi-band runs this short cost less a sample at a time than through the lanes' stages.
-  if (count <= kLongestSampleRun && w.processOn != 0 && multiBand && s.vectorisation != fast::Vectorisation::kSse2) {
-    bool (Kernels::*samples)(int) noexcept = w.monoStereo <= 0.5 ? &Kernels::monoMultiBandSamples
-                                             : w.linked != 0     ? &Kernels::linkedMultiBandSamples
-                                                                 : &Kernels::unlinkedMultiBandSamples;
-    if ((this->*samples)(count)) return;
+  // Multi-band runs this short cost less a sample at a time than through the lanes' stages, where the
+  // vector units the short forms need are there.
+  if (count <= kLongestSampleRun && w.processOn != 0 && multiBand) {
+    using fast::Vectorisation;
+    bool (Kernels::*samples)(int) noexcept = nullptr;
+    if (w.monoStereo <= 0.5)
+      samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::monoMultiBandSamples : nullptr;
+    else if (w.linked != 0)
+      samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::linkedMultiBandSamples : nullptr;
+    else
+      samples = s.vectorisation == Vectorisation::kAvx512 && count <= kLongestUnlinkedSampleRun
+                    ? &Kernels::unlinkedMultiBandSamples
+                    : nullptr;
+    if (samples != nullptr && (this->*samples)(count)) return;
   }
   void (Kernels::*kernel)(int, int) noexcept = nullptr;
   if (w.processOn == 0)

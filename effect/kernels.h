@@ -100,8 +100,10 @@ class Kernels {
   // The plain forms the kernels above must match bit for bit.
   void runReference(int count) noexcept;
 
-  // Runs up to this long take the multi-band kernels' short-run forms.
+  // Runs up to this long take the multi-band kernels' short-run forms. The unlinked kernel's twice as
+  // many detectors keep the divider busy, and from a few samples on its lanes form costs less.
   static constexpr int kLongestSampleRun = 16;
+  static constexpr int kLongestUnlinkedSampleRun = 4;
 
  private:
   // Runs of at most fast::kRunLength samples, starting at from in the work buffers.
@@ -113,11 +115,12 @@ class Kernels {
   void unlinkedMultiBand(int from, int count) noexcept;
   void monoMultiBand(int from, int count) noexcept;
   // The multi-band kernels for short runs: a sample at a time, each sample's filters, detectors, limiter
-  // and mix in registers before the next, with no set-up per stage; the three band detectors of a set
-  // share the lanes of an AVX2 vector, so only CPUs that have it run them. False, with nothing done,
-  // where a smoother passes its input through; the lanes forms take those runs.
+  // and mix in registers before the next, with no set-up per stage; the band detectors share the lanes
+  // of an AVX2 vector (all six of the unlinked kernel those of an AVX-512 one), so only CPUs that have
+  // it run them. False, with nothing done, where a smoother passes its input through; the lanes forms
+  // take those runs.
   __attribute__((target("avx2"))) bool linkedMultiBandSamples(int count) noexcept;
-  __attribute__((target("avx2"))) bool unlinkedMultiBandSamples(int count) noexcept;
+  __attribute__((target("avx512f"))) bool unlinkedMultiBandSamples(int count) noexcept;
   __attribute__((target("avx2"))) bool monoMultiBandSamples(int count) noexcept;
   // The mono kernels' other channel: its input delayed, or the processed output when both carry it.
   void monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,

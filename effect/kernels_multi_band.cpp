@@ -113,26 +113,28 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
 // their order, lane by lane, on values that stay in registers from the input to the output of a sample;
 // the rings see the plain forms' reads and writes in the same order.
 
-#pragma GCC diagnostic push
-// Everything here is inlined into the kernels, so no call passes a wide vector in a way the ABI changes.
+// Everything here is inlined into the short-run kernels below, which are built for the units the vectors
+// need, so no call passes a wide vector in a way the ABI changes. The compiler checks some of these
+// functions only at the end of the file, so the warning stays off to the end.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+using fast::detail::Octet;
 using fast::detail::Quad;
 
 // What enters the chain of one sample: the input as it arrived (bounded) and with the offset, and the
-// band signals entering their rings and leaving them at the read position. Both lanes hold channels of
-// r, the same one for the mono kernel.
+// band signals entering their rings. Both lanes hold channels of r, the same one for the mono kernel.
 struct FrontSample {
   Pair raw;
   Pair x;
   std::array<Pair, kBandCount> split;
-  std::array<Pair, kBandCount> leaving;
 };
 
 // takeInput, the dry ring, highPass15, splitBands and writeBands of sample i; the bands leave their
 // rings after this sample's write, as bandSum reads them later in the plain sample.
-[[gnu::always_inline]] inline FrontSample frontSample(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r,
-                               const Positions& at, int i, Pair o) noexcept {
+// leaving: the band signals leaving their rings at the read position.
+[[gnu::always_inline]] inline FrontSample frontSample(fast::FilterLanes& f, const ShelfGains& shelves,
+                                                      const fast::LaneRings& r, const Positions& at, int i, Pair o,
+                                                      std::array<Pair, kBandCount>& leaving) noexcept {
   FrontSample s;
   s.raw = fast::clampOf(Pair{r.in[0][i], r.in[1][i]}, fast::both(-kInputLimit), fast::both(kInputLimit));
   s.x = s.raw + o;
@@ -145,10 +147,9 @@ struct FrontSample {
     r.bands[0][b][at.write] = s.split[b][0];
     r.bands[1][b][at.write] = s.split[b][1];
   }
-  for (int b = 0; b < kBandCount; ++b) s.leaving[b] = Pair{r.bands[0][b][at.read], r.bands[1][b][at.read]};
+  for (int b = 0; b < kBandCount; ++b) leaving[b] = Pair{r.bands[0][b][at.read], r.bands[1][b][at.read]};
   return s;
 }
-
 
 // Detectors in the lanes of V (a Pair or a Quad) where the engine keeps them, a sample at a time:
 // Detector::track and the gain of the new envelope, each lane with the plain steps' operations in
@@ -241,8 +242,10 @@ struct SampleDetectors {
   [[gnu::always_inline]] static V lanes(Lane lane) noexcept {
     if constexpr (kLanes == 2)
       return V{lane(0), lane(1)};
-    else
+    else if constexpr (kLanes == 4)
       return V{lane(0), lane(1), lane(2), lane(3)};
+    else
+      return V{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)};
   }
   template <std::size_t... j>
   [[gnu::always_inline]] static std::array<BiquadSection::Run, kLanes> runsOf(
@@ -275,7 +278,8 @@ struct SampleDetectors {
 
 // The three band detectors of one set (low, mid, high) in the lanes of a Quad.
 struct BandDetectors : SampleDetectors<Quad> {
-  [[gnu::always_inline]] BandDetectors(const std::array<fast::DetectorState, kBandCount>& d, const RunSetup& run) noexcept
+  [[gnu::always_inline]] BandDetectors(const std::array<fast::DetectorState, kBandCount>& d,
+                                       const RunSetup& run) noexcept
       : SampleDetectors<Quad>({&d[0], &d[1], &d[2], &d[0]},
                               {&run.bands[0], &run.bands[1], &run.bands[2], &run.bands[0]},
                               {&run.bandCurves[0], &run.bandCurves[1], &run.bandCurves[2], &run.bandCurves[0]}) {}
@@ -295,18 +299,28 @@ inline double smallestBand(const Quad& g) noexcept {
 
 // The peak of each band leaving the look-ahead window, with the floor and the offset, as
 // steps::detectorGain adds them; m[b] enters band b's ring.
-[[gnu::always_inline]] inline Quad bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
-                      const std::array<fast::PeakWindow*, kBandCount>& windows, const std::array<double, kBandCount>& m,
-                      const Positions& at, double o) noexcept {
-  Quad p;
+[[gnu::always_inline]] inline BandValues bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
+                                                   const std::array<fast::PeakWindow*, kBandCount>& windows,
+                                                   const BandValues& m, const Positions& at, double o) noexcept {
+  BandValues p;
   for (int b = 0; b < kBandCount; ++b)
     p[b] = windows[b]->takeOne(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
-  p[3] = p[0];
   return p;
 }
 
-inline std::array<fast::PeakWindow*, kBandCount> bandWindows(fast::PeakWindows& windows,
-                                                              const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
+// One set of band peaks in the lanes of the band detectors.
+[[gnu::always_inline]] inline Quad bandLanes(const BandValues& p) noexcept {
+  return Quad{p[0], p[1], p[2], p[0]};
+}
+// The left bands' peaks in the first three lanes, the right ones' in the next three.
+[[gnu::always_inline]] inline Octet bothBandLanes(const std::array<BandValues, 2>& p) noexcept {
+  const BandValues& left = p[0];
+  const BandValues& right = p[1];
+  return Octet{left[0], left[1], left[2], right[0], right[1], right[2], left[0], left[0]};
+}
+
+inline std::array<fast::PeakWindow*, kBandCount> bandWindows(
+    fast::PeakWindows& windows, const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
   return {&windows.of(bands[0].peakRing), &windows.of(bands[1].peakRing), &windows.of(bands[2].peakRing)};
 }
 
@@ -315,28 +329,28 @@ inline std::array<fast::PeakWindow*, kBandCount> bandWindows(fast::PeakWindows& 
 // too long for that.
 struct ShortRun {
   static constexpr int kLength = Kernels::kLongestSampleRun;
-  std::array<Pair, kLength> raw;     // the input as it arrived (bounded)
-  std::array<Pair, kLength> x;       // with the offset
-  std::array<Pair, kLength> dryOut;  // the dry entry leaving the delay ring
+  std::array<Pair, kLength> raw;                              // the input as it arrived (bounded)
+  std::array<Pair, kLength> x;                                // with the offset
+  std::array<Pair, kLength> dryOut;                           // the dry entry leaving the delay ring
   std::array<std::array<Pair, kBandCount>, kLength> leaving;  // the band signals leaving the look-ahead window
-  std::array<std::array<Quad, 2>, kLength> peaks;  // of the band detector sets (the second for the right bands)
-  std::array<Pair, kLength> q;                     // the limiters' peaks
-  std::array<Pair, kLength> y;                     // the band sums leaving the hold window
-  std::array<Pair, kLength> meterGain;             // the smallest band gain
+  std::array<std::array<BandValues, 2>, kLength> peaks;       // of the band detectors (the right ones second)
+  std::array<Pair, kLength> q;                                // the limiters' peaks
+  std::array<Pair, kLength> y;                                // the band sums leaving the hold window
+  std::array<Pair, kLength> meterGain;                        // the smallest band gain
 };
 
 // The front of each sample and the peaks its band signals give (bandPeaks(in, positions, offset, peaks)). The
 // dry entry leaving is read right after this sample's write, before the next sample overwrites it, as
 // the plain sample reads it later.
-template <typename BandPeaks>
-[[gnu::always_inline]] inline void frontPass(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r, Positions at,
-                      const fast::Offsets& o, ShortRun& run, int count, BandPeaks bandPeaks) noexcept {
+template <typename Run, typename BandPeaks>
+[[gnu::always_inline]] inline void frontPass(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r,
+                                             Positions at, const fast::Offsets& o, Run& run, int count,
+                                             BandPeaks bandPeaks) noexcept {
   for (int i = 0; i < count; ++i) {
-    const FrontSample in = frontSample(f, shelves, r, at, i, fast::both(o.at[i]));
+    const FrontSample in = frontSample(f, shelves, r, at, i, fast::both(o.at[i]), run.leaving[i]);
     run.raw[i] = in.raw;
     run.x[i] = in.x;
     run.dryOut[i] = fast::get(r.dry, at.dryRead());
-    run.leaving[i] = in.leaving;
     bandPeaks(in, at, o.at[i], run.peaks[i]);
     at.advance();
   }
@@ -345,8 +359,8 @@ template <typename BandPeaks>
 // The band sum of sample i leaving the hold window, through the limiter and the clip with Brickwall on;
 // meterGain takes the limiter's gain. The limiters are the plain steps' own: the output waits for a
 // limiter's envelope only when it is at or above 1.
-template <std::size_t N>
-[[gnu::always_inline]] inline Pair limited(std::array<Detector, N>& limiters, const RunSetup& run, ShortRun& passes,
+template <std::size_t N, typename Run>
+[[gnu::always_inline]] inline Pair limited(std::array<Detector, N>& limiters, const RunSetup& run, Run& passes,
                                            double o, int i) noexcept {
   if (!run.brickwall) return passes.y[i];
   const Pair q = passes.q[i];
@@ -361,10 +375,10 @@ template <std::size_t N>
 
 // The limiter, mix, outputs and meters of the stereo kernels: the linked kernel's one limiter gives
 // both lanes its gain.
-template <std::size_t N>
+template <std::size_t N, typename Run>
 [[gnu::always_inline]] inline void limiterPass(std::array<Detector, N>& limiters, const fast::LaneRings& r,
-                                               Positions at, const fast::Offsets& o, const RunSetup& run,
-                                               ShortRun& passes, MeterRun& meters, int count) noexcept {
+                                               Positions at, const fast::Offsets& o, const RunSetup& run, Run& passes,
+                                               MeterRun& meters, int count) noexcept {
   const fast::MixLanes mix(run.mix);
   for (int i = 0; i < count; ++i) {
     const Pair y = limited(limiters, run, passes, o.at[i], i);
@@ -379,8 +393,6 @@ template <std::size_t N>
     at.advance();
   }
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -397,21 +409,24 @@ __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) 
   fast::FilterLanes f = filterLanes(0, 1);
   const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
   // The channels share each band's detector: it sees the larger of the two band signals.
-  frontPass(f, run.shelves, r, at, o, passes, count, [&](const FrontSample& in, const Positions& now, double oi, std::array<Quad, 2>& p) __attribute__((always_inline)) {
-    std::array<double, kBandCount> m;
-    for (int b = 0; b < kBandCount; ++b) {
-      const Pair v = fast::absOf(in.split[b]);
-      m[b] = std::max(v[0], v[1]);
-    }
-    p[0] = bandPeaks(bands, peakWindows, m, now, oi);
-  });
+  frontPass(
+      f, run.shelves, r, at, o, passes, count,
+      [&](const FrontSample& in, const Positions& now, double oi, std::array<BandValues, 2>& p)
+          __attribute__((always_inline)) {
+            BandValues m;
+            for (int b = 0; b < kBandCount; ++b) {
+              const Pair v = fast::absOf(in.split[b]);
+              m[b] = std::max(v[0], v[1]);
+            }
+            p[0] = bandPeaks(bands, peakWindows, m, now, oi);
+          });
   store(f, 0, 1);
 
   BandDetectors detectors(bands, run);
   fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
   Positions now = at;
   for (int i = 0; i < count; ++i) {
-    detectors.track(passes.peaks[i][0]);
+    detectors.track(bandLanes(passes.peaks[i][0]));
     const Quad g = detectors.curveGains();
     const Pair sum = passes.leaving[i][0] * fast::both(g[0]) + passes.leaving[i][1] * fast::both(g[1]) +
                      passes.leaving[i][2] * fast::both(g[2]);
@@ -435,7 +450,7 @@ __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) 
   return true;
 }
 
-__attribute__((target("avx2"))) bool Kernels::unlinkedMultiBandSamples(int count) noexcept {
+__attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int count) noexcept {
   const std::array<std::array<fast::DetectorState, kBandCount>, 2> bands{states(kBands), states(kRightBands)};
   const std::array<fast::DetectorState, 2> limiter{state(kWide), state(kRightLimiter)};
   if (!smoothersFilter(bands[0]) || !smoothersFilter(bands[1]) || !smoothersFilter(limiter[0]) ||
@@ -450,38 +465,44 @@ __attribute__((target("avx2"))) bool Kernels::unlinkedMultiBandSamples(int count
   fast::FilterLanes f = filterLanes(0, 1);
   const std::array<std::array<fast::PeakWindow*, kBandCount>, 2> peakWindows{bandWindows(windows, bands[0]),
                                                                              bandWindows(windows, bands[1])};
-  // Each channel's bands have detectors of their own.
-  frontPass(f, run.shelves, r, at, o, passes, count, [&](const FrontSample& in, const Positions& now, double oi, std::array<Quad, 2>& p) __attribute__((always_inline)) {
-    for (int c = 0; c < 2; ++c) {
-      std::array<double, kBandCount> m;
-      for (int b = 0; b < kBandCount; ++b) m[b] = std::abs(in.split[b][c]);
-      p[c] = bandPeaks(bands[c], peakWindows[c], m, now, oi);
-    }
-  });
+  // Each channel's bands have detectors of their own: the left ones in the first three lanes, the right
+  // ones in the next three.
+  frontPass(
+      f, run.shelves, r, at, o, passes, count,
+      [&](const FrontSample& in, const Positions& now, double oi, std::array<BandValues, 2>& p)
+          __attribute__((always_inline)) {
+            std::array<BandValues, 2> m;
+            for (int c = 0; c < 2; ++c)
+              for (int b = 0; b < kBandCount; ++b) m[c][b] = std::abs(in.split[b][c]);
+            for (int c = 0; c < 2; ++c) p[c] = bandPeaks(bands[c], peakWindows[c], m[c], now, oi);
+          });
   store(f, 0, 1);
 
-  std::array<BandDetectors, 2> detectors{BandDetectors(bands[0], run), BandDetectors(bands[1], run)};
+  const auto& l = bands[0];
+  const auto& rb = bands[1];
+  const SampleDetectors<Octet>::States lanes{&l[0], &l[1], &l[2], &rb[0], &rb[1], &rb[2], &l[0], &l[0]};
+  const auto& law = run.bands;
+  const auto& curve = run.bandCurves;
+  SampleDetectors<Octet> detectors(
+      lanes, {&law[0], &law[1], &law[2], &law[0], &law[1], &law[2], &law[0], &law[0]},
+      {&curve[0], &curve[1], &curve[2], &curve[0], &curve[1], &curve[2], &curve[0], &curve[0]});
   const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
                                                         &windows.of(limiter[1].peakRing)};
   Positions now = at;
   for (int i = 0; i < count; ++i) {
-    std::array<Quad, 2> g;
-    for (int c = 0; c < 2; ++c) {
-      detectors[c].track(passes.peaks[i][c]);
-      g[c] = detectors[c].curveGains();
-    }
-    const Pair sum = passes.leaving[i][0] * Pair{g[0][0], g[1][0]} + passes.leaving[i][1] * Pair{g[0][1], g[1][1]} +
-                     passes.leaving[i][2] * Pair{g[0][2], g[1][2]};
+    detectors.track(bothBandLanes(passes.peaks[i]));
+    const Octet g = detectors.curveGains();
+    const Pair sum = passes.leaving[i][0] * Pair{g[0], g[3]} + passes.leaving[i][1] * Pair{g[1], g[4]} +
+                     passes.leaving[i][2] * Pair{g[2], g[5]};
     fast::put(r.signal, now.write, sum);
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
     for (int c = 0; c < 2; ++c)
       passes.q[i][c] = limiterWindows[c]->takeOne(limiter[c].peaks, v[c], now.write, now.bandRead, now.peakMask);
     passes.y[i] = fast::get(r.signal, now.bandRead);
-    passes.meterGain[i] = Pair{smallestBand(g[0]), smallestBand(g[1])};
+    passes.meterGain[i] = Pair{smallest({g[0], g[1], g[2]}), smallest({g[3], g[4], g[5]})};
     now.advance();
   }
-  for (int c = 0; c < 2; ++c)
-    detectors[c].store({&bands[c][0], &bands[c][1], &bands[c][2], &bands[c][0]}, kBandCount);
+  detectors.store(lanes, 2 * kBandCount);
 
   std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
   MeterRun meters = meterRun();
@@ -508,18 +529,21 @@ __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) no
 
   fast::FilterLanes f = filterLanes(route.processed, route.processed);
   const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
-  frontPass(f, run.shelves, r, at, o, passes, count, [&](const FrontSample& in, const Positions& now, double oi, std::array<Quad, 2>& p) __attribute__((always_inline)) {
-    std::array<double, kBandCount> m;
-    for (int b = 0; b < kBandCount; ++b) m[b] = std::abs(in.split[b][0]);
-    p[0] = bandPeaks(bands, peakWindows, m, now, oi);
-  });
+  frontPass(
+      f, run.shelves, r, at, o, passes, count,
+      [&](const FrontSample& in, const Positions& now, double oi, std::array<BandValues, 2>& p)
+          __attribute__((always_inline)) {
+            BandValues m;
+            for (int b = 0; b < kBandCount; ++b) m[b] = std::abs(in.split[b][0]);
+            p[0] = bandPeaks(bands, peakWindows, m, now, oi);
+          });
   store(f, route.processed, route.processed);
 
   BandDetectors detectors(bands, run);
   fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
   Positions now = at;
   for (int i = 0; i < count; ++i) {
-    detectors.track(passes.peaks[i][0]);
+    detectors.track(bandLanes(passes.peaks[i][0]));
     const Quad g = detectors.curveGains();
     const Pair sum = passes.leaving[i][0] * fast::both(g[0]) + passes.leaving[i][1] * fast::both(g[1]) +
                      passes.leaving[i][2] * fast::both(g[2]);
@@ -710,3 +734,4 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
 }
 
 }  // namespace effect
+
