@@ -133,6 +133,30 @@ std::vector<Case> allCases() {
       cases.push_back({name, k, weq, m, (k + piece) % static_cast<int>(kFlavours.size()), rates[(k + piece) % 5],
                        piece % 2 == 0, first ? &emberline::config() : &emberline2::config(), piece});
     }
+  // Every run length the multi-band kernels take a sample at a time, and the first ones past that
+  // they leave to the lanes, in both editions, every meter mode and both sample types.
+  for (int k = 4; k < static_cast<int>(kKernels.size()); ++k)
+    for (int piece = 4; piece <= 15; ++piece) {
+      const bool first = (k + piece) % 2 == 0;
+      const int m = (k + piece) % static_cast<int>(kMeterModes.size());
+      const std::string name = std::string(first ? "first_" : "") + kKernels[k].name + "_" + kMeterModes[m].name +
+                               "_run" + std::to_string(piece);
+      cases.push_back({name, k, false, m, (k + 2 * piece) % static_cast<int>(kFlavours.size()),
+                       rates[(k + piece + 1) % 5], piece % 2 == 1, first ? &emberline::config() : &emberline2::config(),
+                       piece});
+    }
+  // The multi-band kernels switching from short runs to long ones and back at every turn, with WEQ
+  // doubling the runs or not.
+  for (int k = 4; k < static_cast<int>(kKernels.size()); ++k)
+    for (const bool weq : {false, true}) {
+      const int m = (k + (weq ? 2 : 0)) % static_cast<int>(kMeterModes.size());
+      const std::string name =
+          std::string(kKernels[k].name) + (weq ? "_weq_" : "_") + kMeterModes[m].name + "_alternating_runs";
+      const int flavour = (k + (weq ? 1 : 0)) % static_cast<int>(kFlavours.size());
+      Case c{name, k, weq, m, flavour, rates[(k + 3) % 5], weq, &emberline2::config()};
+      c.cycle = {1, 5, 16, 3, 17, 4, 2, 64, 1, 9, 8, 33};
+      cases.push_back(c);
+    }
   // Short pieces between long ones: the peak windows pass from the plain forms of short runs to the
   // lanes and back.
   for (int k = 0; k < static_cast<int>(kKernels.size()); ++k) {
