@@ -114,11 +114,11 @@ class Kernels {
   void linkedMultiBand(int from, int count) noexcept;
   void unlinkedMultiBand(int from, int count) noexcept;
   void monoMultiBand(int from, int count) noexcept;
-  // The multi-band kernels for short runs: a sample at a time, each sample's filters, detectors, limiter
-  // and mix in registers before the next, with no set-up per stage; the band detectors share the lanes
-  // of an AVX2 vector (all six of the unlinked kernel those of an AVX-512 one), so only CPUs that have
-  // it run them. False, with nothing done, where a smoother passes its input through; the lanes forms
-  // take those runs.
+  // The multi-band kernels for short runs: three short passes (front and band peaks; band detectors
+  // and sums; limiter and mix) that advance filters and detectors where the engine keeps them, with
+  // next to no set-up. All band detectors of a sample share the lanes of one AVX2 vector (the unlinked
+  // kernel's six one AVX-512 vector), so only CPUs that have it run them. False, with nothing done,
+  // where a smoother passes its input through; the lanes forms take those runs.
   __attribute__((target("avx2"))) bool linkedMultiBandSamples(int count) noexcept;
   __attribute__((target("avx512f"))) bool unlinkedMultiBandSamples(int count) noexcept;
   __attribute__((target("avx2"))) bool monoMultiBandSamples(int count) noexcept;
