@@ -161,32 +161,33 @@ struct SampleDetectors {
 
   fast::SmootherState<V> fastSmoothers;
   fast::SmootherState<V> slowSmoothers;
-  V env, rise, fall, ratio, slope, base, scale, extra, knee, u, sense, saturation;
+  V env, knee, u, sense, saturation;
+  fast::detail::FollowVectors<V> law;
   bool autoOn;
-  bool extraScaled = false;
   int kneeMode;
 
-  [[gnu::always_inline]] SampleDetectors(const States& d, const std::array<const FollowLaw*, kLanes>& law,
-                                         const std::array<const GainCurve*, kLanes>& curve) noexcept
-      : autoOn(law[0]->autoOn), kneeMode(curve[0]->kneeMode) {
+  [[gnu::always_inline]] SampleDetectors(const States& d, const std::array<const FollowLaw*, kLanes>& laws,
+                                         const std::array<const GainCurve*, kLanes>& curves) noexcept
+      : autoOn(laws[0]->autoOn), kneeMode(curves[0]->kneeMode) {
     const auto runs = [&](BiquadSection* fast::DetectorState::*section) {
       return runsOf(d, section, std::make_index_sequence<kLanes>());
     };
     setLanes(fastSmoothers, runs(&fast::DetectorState::fast));
     setLanes(slowSmoothers, runs(&fast::DetectorState::slow));
     env = lanes([&](int j) { return *d[j]->env; });
-    rise = lanes([&](int j) { return law[j]->rise; });
-    fall = lanes([&](int j) { return law[j]->fall; });
-    ratio = lanes([&](int j) { return law[j]->ratio; });
-    slope = lanes([&](int j) { return law[j]->slope; });
-    base = lanes([&](int j) { return law[j]->base; });
-    scale = lanes([&](int j) { return law[j]->scale; });
-    extra = lanes([&](int j) { return law[j]->extraScale; });
-    for (int j = 0; j < kLanes; ++j) extraScaled = extraScaled || law[j]->extraScale != 1.0;
-    knee = lanes([&](int j) { return curve[j]->knee; });
-    u = lanes([&](int j) { return curve[j]->u; });
-    sense = lanes([&](int j) { return curve[j]->sense; });
-    saturation = lanes([&](int j) { return curve[j]->saturation; });
+    law.rise = lanes([&](int j) { return laws[j]->rise; });
+    law.fall = lanes([&](int j) { return laws[j]->fall; });
+    law.ratio = lanes([&](int j) { return laws[j]->ratio; });
+    law.slope = lanes([&](int j) { return laws[j]->slope; });
+    law.base = lanes([&](int j) { return laws[j]->base; });
+    law.scale = lanes([&](int j) { return laws[j]->scale; });
+    law.extra = lanes([&](int j) { return laws[j]->extraScale; });
+    law.extraScaled = false;
+    for (int j = 0; j < kLanes; ++j) law.extraScaled = law.extraScaled || laws[j]->extraScale != 1.0;
+    knee = lanes([&](int j) { return curves[j]->knee; });
+    u = lanes([&](int j) { return curves[j]->u; });
+    sense = lanes([&](int j) { return curves[j]->sense; });
+    saturation = lanes([&](int j) { return curves[j]->saturation; });
   }
 
   // The first count lanes' state back where the engine keeps it.
@@ -202,27 +203,10 @@ struct SampleDetectors {
   [[gnu::always_inline]] void track(V p) noexcept {
     fastSmoothers.advance(p);
     slowSmoothers.advance(p);
-    const V zero{};
-    const V one = zero + 1.0;
     const V f = fastSmoothers.y0;
     const V s = slowSmoothers.y0;
     const V e = env;
-    const V diff = p - e;
-    const V up = e + diff * rise;
-    V down;
-    if (autoOn) {
-      // std::max's choice, written out: it answers its first operand unless that compares smaller.
-      const V r = ratio * (zero > f ? zero : f) / ((zero > s ? zero : s) + (zero + 1e-6));
-      const V factor = slope * r / (r + one) + base;
-      const V scaled = diff * fall * factor * scale;
-      // x * 1 is x, bit for bit.
-      down = e + (extraScaled ? scaled * extra : scaled);
-    } else {
-      down = e + diff * fall;
-    }
-    const V chosen = p > e ? up : down;
-    const V floor = zero + kEnvelopeFloor;
-    env = floor > chosen ? floor : chosen;
+    fast::detail::followOf<V>(p, f, s, e, law, autoOn, env);
   }
 
   // steps::curveGain of the envelopes.
@@ -356,6 +340,25 @@ template <typename Run, typename BandPeaks>
   }
 }
 
+// The band detectors the channels share (linked, mono), the band sums and the limiter's peaks:
+// limiterInput(sum) enters the limiter's ring.
+template <typename LimiterInput>
+[[gnu::always_inline]] inline void sharedBandPass(BandDetectors& detectors, const fast::LaneRings& r, Positions at,
+                                                  const fast::DetectorState& limiter, fast::PeakWindow& window,
+                                                  ShortRun& passes, int count, LimiterInput limiterInput) noexcept {
+  for (int i = 0; i < count; ++i) {
+    detectors.track(bandLanes(passes.peaks[i][0]));
+    const Quad g = detectors.curveGains();
+    const Pair sum = passes.leaving[i][0] * fast::both(g[0]) + passes.leaving[i][1] * fast::both(g[1]) +
+                     passes.leaving[i][2] * fast::both(g[2]);
+    fast::put(r.signal, at.write, sum);
+    passes.q[i] = fast::both(window.takeOne(limiter.peaks, limiterInput(sum), at.write, at.bandRead, at.peakMask));
+    passes.y[i] = fast::get(r.signal, at.bandRead);
+    passes.meterGain[i] = fast::both(smallestBand(g));
+    at.advance();
+  }
+}
+
 // The band sum of sample i leaving the hold window, through the limiter and the clip with Brickwall on;
 // meterGain takes the limiter's gain. The limiters are the plain steps' own: the output waits for a
 // limiter's envelope only when it is at or above 1.
@@ -423,21 +426,10 @@ __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) 
   store(f, 0, 1);
 
   BandDetectors detectors(bands, run);
-  fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
-  Positions now = at;
-  for (int i = 0; i < count; ++i) {
-    detectors.track(bandLanes(passes.peaks[i][0]));
-    const Quad g = detectors.curveGains();
-    const Pair sum = passes.leaving[i][0] * fast::both(g[0]) + passes.leaving[i][1] * fast::both(g[1]) +
-                     passes.leaving[i][2] * fast::both(g[2]);
-    fast::put(r.signal, now.write, sum);
+  sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count, [](Pair sum) {
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
-    passes.q[i] =
-        fast::both(limiterWindow.takeOne(limiter.peaks, std::max(v[0], v[1]), now.write, now.bandRead, now.peakMask));
-    passes.y[i] = fast::get(r.signal, now.bandRead);
-    passes.meterGain[i] = fast::both(smallestBand(g));
-    now.advance();
-  }
+    return std::max(v[0], v[1]);
+  });
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
 
   std::array<Detector, 1> limiters{loadDetector(kWide)};
@@ -540,20 +532,8 @@ __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) no
   store(f, route.processed, route.processed);
 
   BandDetectors detectors(bands, run);
-  fast::PeakWindow& limiterWindow = windows.of(limiter.peakRing);
-  Positions now = at;
-  for (int i = 0; i < count; ++i) {
-    detectors.track(bandLanes(passes.peaks[i][0]));
-    const Quad g = detectors.curveGains();
-    const Pair sum = passes.leaving[i][0] * fast::both(g[0]) + passes.leaving[i][1] * fast::both(g[1]) +
-                     passes.leaving[i][2] * fast::both(g[2]);
-    fast::put(r.signal, now.write, sum);
-    passes.q[i] = fast::both(
-        limiterWindow.takeOne(limiter.peaks, std::abs(sum[0] * kPeakMargin), now.write, now.bandRead, now.peakMask));
-    passes.y[i] = fast::get(r.signal, now.bandRead);
-    passes.meterGain[i] = fast::both(smallestBand(g));
-    now.advance();
-  }
+  sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count,
+                 [](Pair sum) { return std::abs(sum[0] * kPeakMargin); });
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
 
   std::array<Detector, 1> limiters{loadDetector(kWide)};
@@ -563,7 +543,7 @@ __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) no
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const double passThroughGain = e.w.monoPassThroughGain;
   const fast::MixLanes mix(run.mix);
-  now = at;
+  Positions now = at;
   for (int i = 0; i < count; ++i) {
     const Pair y = limited(limiters, run, passes, o.at[i], i);
     const double out = fast::delayAndMix(r, now.delayWrite, now.delayRead, passes.dryOut[i], y, mix)[0];
@@ -734,4 +714,3 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
 }
 
 }  // namespace effect
-
