@@ -109,9 +109,11 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
                                front.dryOut[i], chain.y[i], mix);
 }
 
-// Short runs, a sample at a time. Each step below takes the operations of the plain forms' steps in
-// their order, lane by lane, on values that stay in registers from the input to the output of a sample;
-// the rings see the plain forms' reads and writes in the same order.
+// Short runs in three passes over their samples: the front and the band peaks; the band detectors, band
+// sums and limiter peaks; the limiters and the mix. Each step takes the operations of the plain forms'
+// steps in their order, lane by lane; each ring sees the plain forms' reads and writes in the same order
+// (what a later pass needs of a ring an earlier pass writes is read in that earlier pass, right where the
+// plain sample reads it), so staging the work changes no result.
 
 // Everything here is inlined into the short-run kernels below, which are built for the units the vectors
 // need, so no call passes a wide vector in a way the ABI changes. The compiler checks some of these
@@ -129,9 +131,9 @@ struct FrontSample {
   std::array<Pair, kBandCount> split;
 };
 
-// takeInput, the dry ring, highPass15, splitBands and writeBands of sample i; the bands leave their
-// rings after this sample's write, as bandSum reads them later in the plain sample.
-// leaving: the band signals leaving their rings at the read position.
+// takeInput, the dry ring, highPass15, splitBands and writeBands of sample i. leaving: the band signals
+// leaving their rings at the read position, after this sample's write, as bandSum reads them later in
+// the plain sample.
 [[gnu::always_inline]] inline FrontSample frontSample(fast::FilterLanes& f, const ShelfGains& shelves,
                                                       const fast::LaneRings& r, const Positions& at, int i, Pair o,
                                                       std::array<Pair, kBandCount>& leaving) noexcept {
@@ -151,7 +153,8 @@ struct FrontSample {
   return s;
 }
 
-// Detectors in the lanes of V (a Pair or a Quad) where the engine keeps them, a sample at a time:
+// Band detectors in the lanes of V (a Quad or an Octet), loaded from where the engine keeps them and
+// stored back after the run, a sample at a time:
 // Detector::track and the gain of the new envelope, each lane with the plain steps' operations in
 // their order. Lanes past the detectors repeat the first one, and their results go nowhere.
 template <typename V>
