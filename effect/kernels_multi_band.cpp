@@ -154,9 +154,9 @@ struct FrontSample {
 }
 
 // Band detectors in the lanes of V (a Quad or an Octet), loaded from where the engine keeps them and
-// stored back after the run, a sample at a time:
-// Detector::track and the gain of the new envelope, each lane with the plain steps' operations in
-// their order. Lanes past the detectors repeat the first one, and their results go nowhere.
+// stored back after the run, advanced a sample at a time: Detector::track and the gain of the new
+// envelope, each lane with the plain steps' operations in their order. Lanes past the detectors repeat
+// the first one, and their results go nowhere.
 template <typename V>
 struct SampleDetectors {
   static constexpr int kLanes = fast::detail::kWidth<V>;
@@ -227,9 +227,7 @@ struct SampleDetectors {
   // read whole would wait for the stores to drain.
   template <typename Lane>
   [[gnu::always_inline]] static V lanes(Lane lane) noexcept {
-    if constexpr (kLanes == 2)
-      return V{lane(0), lane(1)};
-    else if constexpr (kLanes == 4)
+    if constexpr (kLanes == 4)
       return V{lane(0), lane(1), lane(2), lane(3)};
     else
       return V{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)};
