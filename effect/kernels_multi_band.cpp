@@ -324,12 +324,12 @@ struct ShortRun {
   std::array<Pair, kLength> meterGain;                        // the smallest band gain
 };
 
-// The front of each sample and the peaks its band signals give (bandPeaks(in, positions, offset, peaks)). The
-// dry entry leaving is read right after this sample's write, before the next sample overwrites it, as
-// the plain sample reads it later.
-template <typename Run, typename BandPeaks>
+// The front of each sample and the peaks its band signals give (bandPeaks(in, positions, offset,
+// peaks)). The dry entry leaving is read right after this sample's write, before the next sample
+// overwrites it, as the plain sample reads it later.
+template <typename BandPeaks>
 [[gnu::always_inline]] inline void frontPass(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r,
-                                             Positions at, const fast::Offsets& o, Run& run, int count,
+                                             Positions at, const fast::Offsets& o, ShortRun& run, int count,
                                              BandPeaks bandPeaks) noexcept {
   for (int i = 0; i < count; ++i) {
     const FrontSample in = frontSample(f, shelves, r, at, i, fast::both(o.at[i]), run.leaving[i]);
@@ -363,8 +363,8 @@ template <typename LimiterInput>
 // The band sum of sample i leaving the hold window, through the limiter and the clip with Brickwall on;
 // meterGain takes the limiter's gain. The limiters are the plain steps' own: the output waits for a
 // limiter's envelope only when it is at or above 1.
-template <std::size_t N, typename Run>
-[[gnu::always_inline]] inline Pair limited(std::array<Detector, N>& limiters, const RunSetup& run, Run& passes,
+template <std::size_t N>
+[[gnu::always_inline]] inline Pair limited(std::array<Detector, N>& limiters, const RunSetup& run, ShortRun& passes,
                                            double o, int i) noexcept {
   if (!run.brickwall) return passes.y[i];
   const Pair q = passes.q[i];
@@ -379,10 +379,10 @@ template <std::size_t N, typename Run>
 
 // The limiter, mix, outputs and meters of the stereo kernels: the linked kernel's one limiter gives
 // both lanes its gain.
-template <std::size_t N, typename Run>
+template <std::size_t N>
 [[gnu::always_inline]] inline void limiterPass(std::array<Detector, N>& limiters, const fast::LaneRings& r,
-                                               Positions at, const fast::Offsets& o, const RunSetup& run, Run& passes,
-                                               MeterRun& meters, int count) noexcept {
+                                               Positions at, const fast::Offsets& o, const RunSetup& run,
+                                               ShortRun& passes, MeterRun& meters, int count) noexcept {
   const fast::MixLanes mix(run.mix);
   for (int i = 0; i < count; ++i) {
     const Pair y = limited(limiters, run, passes, o.at[i], i);
