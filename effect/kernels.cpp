@@ -151,6 +151,7 @@ void Kernels::workOutSetups() noexcept {
   for (const steps::Wiring each : {steps::Wiring::Linked, steps::Wiring::Unlinked, steps::Wiring::Mono})
     s.setups[static_cast<int>(each)] = steps::runSetup(e.w, e.tc, e.kneeU, each);
   s.meterLaw = meterLaw(e.w, e.workingRate());
+  s.bandLaws.wiring = -1;
   s.peakMask = e.peakWindowLength() - 1;
   s.delayMask = e.delayRingLength() - 1;
   for (int c = 0; c < 2; ++c) s.channels[c] = rings(c);

@@ -47,6 +47,28 @@ struct ChannelRings {
   std::array<double*, steps::kBandCount> bands;
 };
 
+// The multi-band short-run forms' band laws and curves as their detectors' lanes hold them (lane j
+// holds band j % 3 for j < 6, band 0 beyond), worked out on the first short run after a change.
+struct BandLawLanes {
+  enum Field : int {
+    kRise,
+    kFall,
+    kRatio,
+    kSlope,
+    kBase,
+    kScale,
+    kExtraScale,
+    kKnee,
+    kU,
+    kSense,
+    kSaturation,
+    kFields
+  };
+  std::array<std::array<double, 8>, kFields> lanes{};
+  bool extraScaled = false;
+  int wiring = -1;  // the steps::Wiring they hold; -1 after the settings changed
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -81,6 +103,7 @@ struct KernelScratch {
   // or the rate changes, worked out once rather than in each run (a run may be a single sample).
   std::array<steps::RunSetup, 3> setups;  // by steps::Wiring
   MeterLaw meterLaw;
+  BandLawLanes bandLaws;
   int peakMask = 0;  // of the rates' window and delay ring lengths
   int delayMask = 0;
   // The engine's rings never move; their places are worked out with the set-ups all the same.

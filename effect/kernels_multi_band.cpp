@@ -3,6 +3,7 @@
 // a hard clip.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "effect/kernels.h"
@@ -169,28 +170,27 @@ struct SampleDetectors {
   bool autoOn;
   int kneeMode;
 
-  [[gnu::always_inline]] SampleDetectors(const States& d, const std::array<const FollowLaw*, kLanes>& laws,
-                                         const std::array<const GainCurve*, kLanes>& curves) noexcept
-      : autoOn(laws[0]->autoOn), kneeMode(curves[0]->kneeMode) {
+  [[gnu::always_inline]] SampleDetectors(const States& d, const BandLawLanes& laws, const RunSetup& run) noexcept
+      : autoOn(run.bands[0].autoOn), kneeMode(run.bandCurves[0].kneeMode) {
     const auto runs = [&](BiquadSection* fast::DetectorState::*section) {
       return runsOf(d, section, std::make_index_sequence<kLanes>());
     };
     setLanes(fastSmoothers, runs(&fast::DetectorState::fast));
     setLanes(slowSmoothers, runs(&fast::DetectorState::slow));
     env = lanes([&](int j) { return *d[j]->env; });
-    law.rise = lanes([&](int j) { return laws[j]->rise; });
-    law.fall = lanes([&](int j) { return laws[j]->fall; });
-    law.ratio = lanes([&](int j) { return laws[j]->ratio; });
-    law.slope = lanes([&](int j) { return laws[j]->slope; });
-    law.base = lanes([&](int j) { return laws[j]->base; });
-    law.scale = lanes([&](int j) { return laws[j]->scale; });
-    law.extra = lanes([&](int j) { return laws[j]->extraScale; });
-    law.extraScaled = false;
-    for (int j = 0; j < kLanes; ++j) law.extraScaled = law.extraScaled || laws[j]->extraScale != 1.0;
-    knee = lanes([&](int j) { return curves[j]->knee; });
-    u = lanes([&](int j) { return curves[j]->u; });
-    sense = lanes([&](int j) { return curves[j]->sense; });
-    saturation = lanes([&](int j) { return curves[j]->saturation; });
+    const auto field = [&](BandLawLanes::Field f) {
+      V v;
+      std::memcpy(&v, laws.lanes[f].data(), sizeof v);
+      return v;
+    };
+    law = {field(BandLawLanes::kRise),       field(BandLawLanes::kFall),
+           field(BandLawLanes::kRatio),      field(BandLawLanes::kSlope),
+           field(BandLawLanes::kBase),       field(BandLawLanes::kScale),
+           field(BandLawLanes::kExtraScale), laws.extraScaled};
+    knee = field(BandLawLanes::kKnee);
+    u = field(BandLawLanes::kU);
+    sense = field(BandLawLanes::kSense);
+    saturation = field(BandLawLanes::kSaturation);
   }
 
   // The first count lanes' state back where the engine keeps it.
@@ -263,12 +263,29 @@ struct SampleDetectors {
 
 // The three band detectors of one set (low, mid, high) in the lanes of a Quad.
 struct BandDetectors : SampleDetectors<Quad> {
-  [[gnu::always_inline]] BandDetectors(const std::array<fast::DetectorState, kBandCount>& d,
+  [[gnu::always_inline]] BandDetectors(const std::array<fast::DetectorState, kBandCount>& d, const BandLawLanes& laws,
                                        const RunSetup& run) noexcept
-      : SampleDetectors<Quad>({&d[0], &d[1], &d[2], &d[0]},
-                              {&run.bands[0], &run.bands[1], &run.bands[2], &run.bands[0]},
-                              {&run.bandCurves[0], &run.bandCurves[1], &run.bandCurves[2], &run.bandCurves[0]}) {}
+      : SampleDetectors<Quad>({&d[0], &d[1], &d[2], &d[0]}, laws, run) {}
 };
+
+// The band laws and curves of the wiring in their lanes: worked out again only after the settings
+// changed or another wiring ran, rather than gathered lane by lane in every run.
+inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const RunSetup& run) noexcept {
+  if (laws.wiring == static_cast<int>(wiring)) return laws;
+  constexpr std::array<int, 8> kBandOfLane{0, 1, 2, 0, 1, 2, 0, 0};
+  laws.extraScaled = false;
+  for (int j = 0; j < 8; ++j) {
+    const FollowLaw& law = run.bands[kBandOfLane[j]];
+    const GainCurve& curve = run.bandCurves[kBandOfLane[j]];
+    const std::array<double, BandLawLanes::kFields> values{law.rise, law.fall,    law.ratio,       law.slope,
+                                                           law.base, law.scale,   law.extraScale,  curve.knee,
+                                                           curve.u,  curve.sense, curve.saturation};
+    for (int f = 0; f < BandLawLanes::kFields; ++f) laws.lanes[f][j] = values[f];
+    laws.extraScaled = laws.extraScaled || law.extraScale != 1.0;
+  }
+  laws.wiring = static_cast<int>(wiring);
+  return laws;
+}
 
 inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
   return d.fast->filters() && d.slow->filters();
@@ -426,7 +443,7 @@ __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) 
           });
   store(f, 0, 1);
 
-  BandDetectors detectors(bands, run);
+  BandDetectors detectors(bands, bandLaws(s.bandLaws, Wiring::Linked, run), run);
   sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count, [](Pair sum) {
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
     return std::max(v[0], v[1]);
@@ -474,11 +491,7 @@ __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int co
   const auto& l = bands[0];
   const auto& rb = bands[1];
   const SampleDetectors<Octet>::States lanes{&l[0], &l[1], &l[2], &rb[0], &rb[1], &rb[2], &l[0], &l[0]};
-  const auto& law = run.bands;
-  const auto& curve = run.bandCurves;
-  SampleDetectors<Octet> detectors(
-      lanes, {&law[0], &law[1], &law[2], &law[0], &law[1], &law[2], &law[0], &law[0]},
-      {&curve[0], &curve[1], &curve[2], &curve[0], &curve[1], &curve[2], &curve[0], &curve[0]});
+  SampleDetectors<Octet> detectors(lanes, bandLaws(s.bandLaws, Wiring::Unlinked, run), run);
   const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
                                                         &windows.of(limiter[1].peakRing)};
   Positions now = at;
@@ -532,7 +545,7 @@ __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) no
           });
   store(f, route.processed, route.processed);
 
-  BandDetectors detectors(bands, run);
+  BandDetectors detectors(bands, bandLaws(s.bandLaws, Wiring::Mono, run), run);
   sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count,
                  [](Pair sum) { return std::abs(sum[0] * kPeakMargin); });
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
