@@ -104,6 +104,7 @@ struct Case {
   const effect::EffectConfig* config;
   int piece = 0;                // every piece this long; 0 for lengths drawn from 1 to kMaxPiece
   std::vector<int> cycle = {};  // when not empty, the pieces take these lengths in turn
+  int nextKernel = -1;          // the kernel after the change halfway; -1 for the next one in the table
 };
 
 std::vector<Case> allCases() {
@@ -146,7 +147,8 @@ std::vector<Case> allCases() {
                        piece});
     }
   // The multi-band kernels switching from short runs to long ones and back at every turn, with WEQ
-  // doubling the runs or not.
+  // doubling the runs or not; halfway only the settings change, so what a kernel keeps from its
+  // settings must follow them.
   for (int k = 4; k < static_cast<int>(kKernels.size()); ++k)
     for (const bool weq : {false, true}) {
       const int m = (k + (weq ? 2 : 0)) % static_cast<int>(kMeterModes.size());
@@ -155,6 +157,7 @@ std::vector<Case> allCases() {
       const int flavour = (k + (weq ? 1 : 0)) % static_cast<int>(kFlavours.size());
       Case c{name, k, weq, m, flavour, rates[(k + 3) % 5], weq, &emberline2::config()};
       c.cycle = {1, 5, 16, 3, 17, 4, 2, 64, 1, 9, 8, 33};
+      c.nextKernel = k;
       cases.push_back(c);
     }
   // Short pieces between long ones: the peak windows pass from the plain forms of short runs to the
@@ -292,10 +295,10 @@ void AudioPathEquivalence::run() {
   const auto values = [&](const Settings& wiring) {
     return effect::deriveWorkingValues(keptFor(join({&flavour, &meters.settings, &weq, &wiring})), config, c.rate);
   };
-  // Halfway through, the next kernel takes over the rings and filters this one left, with another
-  // speed: the look-ahead read positions move against the peaks already in the rings.
+  // Halfway through, the next kernel (or the same one) takes over the rings and filters this one left,
+  // with another speed: the look-ahead read positions move against the peaks already in the rings.
   const effect::WorkingValues first = values(kKernels[c.kernel].settings);
-  Settings next = kKernels[(c.kernel + 1) % kKernels.size()].settings;
+  Settings next = kKernels[c.nextKernel >= 0 ? c.nextKernel : (c.kernel + 1) % kKernels.size()].settings;
   next.push_back({ParamId::Speed, c.flavour % 2 == 0 ? 0.35f : 0.9f});
   const effect::WorkingValues second = values(next);
   fast.prepare(first);
