@@ -178,19 +178,14 @@ struct SampleDetectors {
     setLanes(fastSmoothers, runs(&fast::DetectorState::fast));
     setLanes(slowSmoothers, runs(&fast::DetectorState::slow));
     env = lanes([&](int j) { return *d[j]->env; });
-    const auto field = [&](BandLawLanes::Field f) {
-      V v;
-      std::memcpy(&v, laws.lanes[f].data(), sizeof v);
-      return v;
-    };
-    law = {field(BandLawLanes::kRise),       field(BandLawLanes::kFall),
-           field(BandLawLanes::kRatio),      field(BandLawLanes::kSlope),
-           field(BandLawLanes::kBase),       field(BandLawLanes::kScale),
-           field(BandLawLanes::kExtraScale), laws.extraScaled};
-    knee = field(BandLawLanes::kKnee);
-    u = field(BandLawLanes::kU);
-    sense = field(BandLawLanes::kSense);
-    saturation = field(BandLawLanes::kSaturation);
+    law = {field(laws, BandLawLanes::kRise),       field(laws, BandLawLanes::kFall),
+           field(laws, BandLawLanes::kRatio),      field(laws, BandLawLanes::kSlope),
+           field(laws, BandLawLanes::kBase),       field(laws, BandLawLanes::kScale),
+           field(laws, BandLawLanes::kExtraScale), laws.extraScaled};
+    knee = field(laws, BandLawLanes::kKnee);
+    u = field(laws, BandLawLanes::kU);
+    sense = field(laws, BandLawLanes::kSense);
+    saturation = field(laws, BandLawLanes::kSaturation);
   }
 
   // The first count lanes' state back where the engine keeps it.
@@ -223,6 +218,14 @@ struct SampleDetectors {
   }
 
  private:
+  // One of the laws' fields in the lanes. (Not a lambda: a lambda is built for no vector unit, and
+  // where it is not inlined, as in a debug build, it would hand a wide vector back another way than
+  // the kernel takes it.)
+  [[gnu::always_inline]] static V field(const BandLawLanes& laws, BandLawLanes::Field f) noexcept {
+    V v;
+    std::memcpy(&v, laws.lanes[f].data(), sizeof v);
+    return v;
+  }
   // A vector built from its lanes' values in registers: one written lane by lane in memory and then
   // read whole would wait for the stores to drain.
   template <typename Lane>
