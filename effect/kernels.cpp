@@ -40,6 +40,21 @@ void Kernels::run(int count) noexcept {
     if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
     return unlinkedSingleBandReference<PeakSource::Window>(count);
   }
+  // Multi-band runs this short cost less a sample at a time than through the lanes' stages, where the
+  // vector units the short forms need are there.
+  if (count <= kLongestSampleRun && w.processOn != 0 && multiBand) {
+    using fast::Vectorisation;
+    bool (Kernels::*samples)(int) noexcept = nullptr;
+    if (w.monoStereo <= 0.5)
+      samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::monoMultiBandSamples : nullptr;
+    else if (w.linked != 0)
+      samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::linkedMultiBandSamples : nullptr;
+    else
+      samples = s.vectorisation == Vectorisation::kAvx512 && count <= kLongestUnlinkedSampleRun
+                    ? &Kernels::unlinkedMultiBandSamples
+                    : nullptr;
+    if (samples != nullptr && (this->*samples)(count)) return;
+  }
   void (Kernels::*kernel)(int, int) noexcept = nullptr;
   if (w.processOn == 0)
     kernel = &Kernels::bypass;
@@ -141,6 +156,7 @@ void Kernels::workOutSetups() noexcept {
         fast::lanesOf(state(steps::kWide), second, run.wide, run.wide, run.wideCurve, run.wideCurve);
   }
   s.meterLaw = meterLaw(e.w, e.workingRate());
+  s.bandLaws.wiring = -1;
   s.peakMask = e.peakWindowLength() - 1;
   s.delayMask = e.delayRingLength() - 1;
   for (int c = 0; c < 2; ++c) s.channels[c] = rings(c);

@@ -54,6 +54,28 @@ struct ChannelRings {
   std::array<double*, steps::kBandCount> bands;
 };
 
+// The multi-band short-run forms' band laws and curves as their detectors' lanes hold them (lane j
+// holds band j % 3 for j < 6, band 0 beyond), worked out on the first short run after a change.
+struct BandLawLanes {
+  enum Field : int {
+    kRise,
+    kFall,
+    kRatio,
+    kSlope,
+    kBase,
+    kScale,
+    kExtraScale,
+    kKnee,
+    kU,
+    kSense,
+    kSaturation,
+    kFields
+  };
+  std::array<std::array<double, 8>, kFields> lanes{};
+  bool extraScaled = false;
+  int wiring = -1;  // the steps::Wiring they hold; -1 after the settings changed
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -90,6 +112,7 @@ struct KernelScratch {
   // The single-band kernels' detectors in their lanes (by steps::Wiring), with the set-ups' laws.
   std::array<fast::DetectorLanes, 3> wideLanes;
   MeterLaw meterLaw;
+  BandLawLanes bandLaws;
   int peakMask = 0;  // of the rates' window and delay ring lengths
   int delayMask = 0;
   // The engine's rings never move; their places are worked out with the set-ups all the same.
@@ -109,6 +132,11 @@ class Kernels {
   // The plain forms the kernels above must match bit for bit.
   void runReference(int count) noexcept;
 
+  // Runs up to this long take the multi-band kernels' short-run forms. The unlinked kernel's twice as
+  // many detectors keep the divider busy, and from a few samples on its lanes form costs less.
+  static constexpr int kLongestSampleRun = 16;
+  static constexpr int kLongestUnlinkedSampleRun = 4;
+
  private:
   // Runs of at most fast::kRunLength samples, starting at from in the work buffers.
   void bypass(int from, int count) noexcept;
@@ -118,6 +146,14 @@ class Kernels {
   void linkedMultiBand(int from, int count) noexcept;
   void unlinkedMultiBand(int from, int count) noexcept;
   void monoMultiBand(int from, int count) noexcept;
+  // The multi-band kernels for short runs: three short passes (front and band peaks; band detectors
+  // and sums; limiter and mix) that advance filters and detectors where the engine keeps them, with
+  // next to no set-up. All band detectors of a sample share the lanes of one AVX2 vector (the unlinked
+  // kernel's six one AVX-512 vector), so only CPUs that have it run them. False, with nothing done,
+  // where a smoother passes its input through; the lanes forms take those runs.
+  __attribute__((target("avx2"))) bool linkedMultiBandSamples(int count) noexcept;
+  __attribute__((target("avx512f"))) bool unlinkedMultiBandSamples(int count) noexcept;
+  __attribute__((target("avx2"))) bool monoMultiBandSamples(int count) noexcept;
   // The mono kernels' other channel: its input delayed, or the processed output when both carry it.
   void monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,
                  const fast::Pair* processed, fast::Front& front, double* out, int from, int count) noexcept;

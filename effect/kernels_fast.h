@@ -652,6 +652,38 @@ template <typename V, GainShape shape, int kneeMode>
   }
 }
 
+// steps::FollowLaw in each lane of V.
+template <typename V>
+struct FollowVectors {
+  V rise, fall, ratio, slope, base, scale, extra;
+  bool extraScaled;  // some lane's extra scale is not 1
+};
+
+// steps::follow in each lane of V: next, the envelope e after the peak p, with the smoothers' outputs f
+// and s. (The result is handed back through a reference, as gainOf's: see there.)
+template <typename V>
+[[gnu::always_inline]] inline void followOf(const V& p, const V& f, const V& s, const V& e,
+                                            const FollowVectors<V>& law, bool autoOn, V& next) noexcept {
+  const V zero = V{} * 0.0;
+  const V one = zero + 1.0;
+  const V diff = p - e;
+  const V up = e + diff * law.rise;
+  V down;
+  if (autoOn) {
+    // maxOf's choice, written out: maxpd answers its first operand only when it compares larger.
+    const V r = law.ratio * (zero > f ? zero : f) / ((zero > s ? zero : s) + (zero + 1e-6));
+    const V factor = law.slope * r / (r + one) + law.base;
+    const V scaled = diff * law.fall * factor * law.scale;
+    // x * 1 is x, bit for bit: lanes whose extra scale is 1 lose nothing when all skip it.
+    down = e + (law.extraScaled ? scaled * law.extra : scaled);
+  } else {
+    down = e + diff * law.fall;
+  }
+  const V chosen = p > e ? up : down;
+  const V floor = zero + steps::kEnvelopeFloor;
+  next = floor > chosen ? floor : chosen;
+}
+
 // The gains of a run of envelope pairs in place, as wide as V allows: each lane of V takes the
 // operations of its pair lane, and the divisions cost one instruction for kWidth<V> / 2 samples.
 // packed: both lanes of every pair hold one detector's envelope (the same bits), so each lane of V
@@ -933,10 +965,6 @@ template <typename V, int N, GainShape shape, bool autoOn, int kneeMode>
   spread<V, N>(u, us);
   spread<V, N>(sense, senses);
   spread<V, N>(saturation, saturations);
-  const V zero = V{} * 0.0;
-  const V one = zero + 1.0;
-  const V tiny = zero + 1e-6;
-  const V floor = zero + steps::kEnvelopeFloor;
   for (int i = 0; i < count; ++i) {
     V pi;
     std::array<Pair, N> peaks;
@@ -944,24 +972,8 @@ template <typename V, int N, GainShape shape, bool autoOn, int kneeMode>
     spread<V, N>(pi, peaks);
     fast.advance(pi);
     slow.advance(pi);
-    const V& f = fast.y0;
-    const V& s = slow.y0;
-    const V e = env;
-    const V diff = pi - e;
-    const V up = e + diff * rise;
-    V down;
-    if constexpr (autoOn) {
-      // maxOf's choice, written out: maxpd answers its first operand only when it compares larger.
-      const V r = ratio * (zero > f ? zero : f) / ((zero > s ? zero : s) + tiny);
-      const V factor = slope * r / (r + one) + base;
-      const V scaled = diff * fall * factor * scale;
-      // x * 1 is x, bit for bit: lanes whose extra scale is 1 lose nothing when all skip it.
-      down = e + (extraScaled ? scaled * extra : scaled);
-    } else {
-      down = e + diff * fall;
-    }
-    const V chosen = pi > e ? up : down;
-    const V next = floor > chosen ? floor : chosen;
+    V next;
+    followOf<V>(pi, fast.y0, slow.y0, env, {rise, fall, ratio, slope, base, scale, extra, extraScaled}, autoOn, next);
     env = next;
     V gain;
     gainOf<V, shape, kneeMode>(next, knee, u, sense, saturation, gain);

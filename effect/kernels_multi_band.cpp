@@ -1,7 +1,10 @@
 // Multi-band kernels: low, mid and high band each with a look-ahead detector, release and saturation
 // gain of its own; the bands are summed and, with Brickwall on, pass a wide-band look-ahead limiter and
 // a hard clip.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "effect/kernels.h"
 
@@ -107,7 +110,482 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
                                front.dryOut[i], chain.y[i], mix);
 }
 
+// Short runs in three passes over their samples: the front and the band peaks; the band detectors, band
+// sums and limiter peaks; the limiters and the mix. Each step takes the operations of the plain forms'
+// steps in their order, lane by lane; each ring sees the plain forms' reads and writes in the same order
+// (what a later pass needs of a ring an earlier pass writes is read in that earlier pass, right where the
+// plain sample reads it), so staging the work changes no result.
+
+// Everything here is inlined into the short-run kernels below, which are built for the units the vectors
+// need, so no call passes a wide vector in a way the ABI changes. The compiler checks some of these
+// functions only at the end of the file, so the warning stays off to the end.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using fast::detail::Octet;
+using fast::detail::Quad;
+
+// What enters the chain of one sample: the input as it arrived (bounded) and with the offset, and the
+// band signals entering their rings. Both lanes hold channels of r, the same one for the mono kernel.
+struct FrontSample {
+  Pair raw;
+  Pair x;
+  std::array<Pair, kBandCount> split;
+};
+
+// takeInput, the dry ring, highPass15, splitBands and writeBands of sample i. leaving: the band signals
+// leaving their rings at the read position, after this sample's write, as bandSum reads them later in
+// the plain sample.
+[[gnu::always_inline]] inline FrontSample frontSample(fast::FilterLanes& f, const ShelfGains& shelves,
+                                                      const fast::LaneRings& r, const Positions& at, int i, Pair o,
+                                                      std::array<Pair, kBandCount>& leaving) noexcept {
+  FrontSample s;
+  s.raw = fast::clampOf(Pair{r.in[0][i], r.in[1][i]}, fast::both(-kInputLimit), fast::both(kInputLimit));
+  s.x = s.raw + o;
+  fast::put(r.dry, at.delayWrite, s.x);
+  const Pair h = f.highPass.step(s.x, o);
+  const Pair aboveLow = f.lowShelfHighPass.step(h, o);
+  const Pair above = h - f.highShelfLowPass.step(h, o);
+  s.split = {(h - aboveLow) * fast::both(shelves.low), aboveLow - above, above * fast::both(shelves.high)};
+  for (int b = 0; b < kBandCount; ++b) {
+    r.bands[0][b][at.write] = s.split[b][0];
+    r.bands[1][b][at.write] = s.split[b][1];
+  }
+  for (int b = 0; b < kBandCount; ++b) leaving[b] = Pair{r.bands[0][b][at.read], r.bands[1][b][at.read]};
+  return s;
+}
+
+// Band detectors in the lanes of V (a Quad or an Octet), loaded from where the engine keeps them and
+// stored back after the run, advanced a sample at a time: Detector::track and the gain of the new
+// envelope, each lane with the plain steps' operations in their order. Lanes past the detectors repeat
+// the first one, and their results go nowhere.
+template <typename V>
+struct SampleDetectors {
+  static constexpr int kLanes = fast::detail::kWidth<V>;
+  using States = std::array<const fast::DetectorState*, kLanes>;
+
+  fast::SmootherState<V> fastSmoothers;
+  fast::SmootherState<V> slowSmoothers;
+  V env, knee, u, sense, saturation;
+  fast::detail::FollowVectors<V> law;
+  bool autoOn;
+  int kneeMode;
+
+  [[gnu::always_inline]] SampleDetectors(const States& d, const BandLawLanes& laws, const RunSetup& run) noexcept
+      : autoOn(run.bands[0].autoOn), kneeMode(run.bandCurves[0].kneeMode) {
+    const auto runs = [&](BiquadSection* fast::DetectorState::*section) {
+      return runsOf(d, section, std::make_index_sequence<kLanes>());
+    };
+    setLanes(fastSmoothers, runs(&fast::DetectorState::fast));
+    setLanes(slowSmoothers, runs(&fast::DetectorState::slow));
+    env = lanes([&](int j) { return *d[j]->env; });
+    law = {field(laws, BandLawLanes::kRise),       field(laws, BandLawLanes::kFall),
+           field(laws, BandLawLanes::kRatio),      field(laws, BandLawLanes::kSlope),
+           field(laws, BandLawLanes::kBase),       field(laws, BandLawLanes::kScale),
+           field(laws, BandLawLanes::kExtraScale), laws.extraScaled};
+    knee = field(laws, BandLawLanes::kKnee);
+    u = field(laws, BandLawLanes::kU);
+    sense = field(laws, BandLawLanes::kSense);
+    saturation = field(laws, BandLawLanes::kSaturation);
+  }
+
+  // The first count lanes' state back where the engine keeps it.
+  void store(const States& d, int count) const noexcept {
+    for (int j = 0; j < count; ++j) {
+      storeLane(fastSmoothers, *d[j]->fast, j);
+      storeLane(slowSmoothers, *d[j]->slow, j);
+      *d[j]->env = env[j];
+    }
+  }
+
+  // steps::Detector::track: both smoothers, then steps::follow.
+  [[gnu::always_inline]] void track(V p) noexcept {
+    fastSmoothers.advance(p);
+    slowSmoothers.advance(p);
+    const V f = fastSmoothers.y0;
+    const V s = slowSmoothers.y0;
+    const V e = env;
+    fast::detail::followOf<V>(p, f, s, e, law, autoOn, env);
+  }
+
+  // steps::curveGain of the envelopes.
+  [[gnu::always_inline]] V curveGains() const noexcept {
+    V gain;
+    if (kneeMode == 0)
+      fast::detail::gainOf<V, fast::GainShape::Curve, 0>(env, knee, u, sense, saturation, gain);
+    else
+      fast::detail::gainOf<V, fast::GainShape::Curve, 1>(env, knee, u, sense, saturation, gain);
+    return gain;
+  }
+
+ private:
+  // One of the laws' fields in the lanes. (Not a lambda: a lambda is built for no vector unit, and
+  // where it is not inlined, as in a debug build, it would hand a wide vector back another way than
+  // the kernel takes it.)
+  [[gnu::always_inline]] static V field(const BandLawLanes& laws, BandLawLanes::Field f) noexcept {
+    V v;
+    std::memcpy(&v, laws.lanes[f].data(), sizeof v);
+    return v;
+  }
+  // A vector built from its lanes' values in registers: one written lane by lane in memory and then
+  // read whole would wait for the stores to drain.
+  template <typename Lane>
+  [[gnu::always_inline]] static V lanes(Lane lane) noexcept {
+    if constexpr (kLanes == 4)
+      return V{lane(0), lane(1), lane(2), lane(3)};
+    else
+      return V{lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)};
+  }
+  template <std::size_t... j>
+  [[gnu::always_inline]] static std::array<BiquadSection::Run, kLanes> runsOf(
+      const States& d, BiquadSection* fast::DetectorState::*section, std::index_sequence<j...>) noexcept {
+    return {BiquadSection::Run(*(d[j]->*section))...};
+  }
+  [[gnu::always_inline]] static void setLanes(fast::SmootherState<V>& v,
+                                              const std::array<BiquadSection::Run, kLanes>& r) noexcept {
+    v.b0 = lanes([&](int j) { return r[j].b0; });
+    v.b1 = lanes([&](int j) { return r[j].b1; });
+    v.b2 = lanes([&](int j) { return r[j].b2; });
+    v.a1 = lanes([&](int j) { return r[j].a1; });
+    v.a2 = lanes([&](int j) { return r[j].a2; });
+    v.offset = lanes([&](int j) { return r[j].offset; });
+    v.x0 = lanes([&](int j) { return r[j].x0; });
+    v.x1 = lanes([&](int j) { return r[j].x1; });
+    v.x2 = lanes([&](int j) { return r[j].x2; });
+    v.y0 = lanes([&](int j) { return r[j].y0; });
+    v.y1 = lanes([&](int j) { return r[j].y1; });
+    v.y2 = lanes([&](int j) { return r[j].y2; });
+  }
+  static void storeLane(const fast::SmootherState<V>& v, BiquadSection& s, int j) noexcept {
+    BiquadSection::Run run(s);
+    run.offset = v.offset[j];
+    run.x0 = v.x0[j], run.x1 = v.x1[j], run.x2 = v.x2[j];
+    run.y0 = v.y0[j], run.y1 = v.y1[j], run.y2 = v.y2[j];
+    run.storeInto(s);
+  }
+};
+
+// The three band detectors of one set (low, mid, high) in the lanes of a Quad.
+struct BandDetectors : SampleDetectors<Quad> {
+  [[gnu::always_inline]] BandDetectors(const std::array<fast::DetectorState, kBandCount>& d, const BandLawLanes& laws,
+                                       const RunSetup& run) noexcept
+      : SampleDetectors<Quad>({&d[0], &d[1], &d[2], &d[0]}, laws, run) {}
+};
+
+// The band laws and curves of the wiring in their lanes: worked out again only after the settings
+// changed or another wiring ran, rather than gathered lane by lane in every run.
+inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const RunSetup& run) noexcept {
+  if (laws.wiring == static_cast<int>(wiring)) return laws;
+  constexpr std::array<int, 8> kBandOfLane{0, 1, 2, 0, 1, 2, 0, 0};
+  laws.extraScaled = false;
+  for (int j = 0; j < 8; ++j) {
+    const FollowLaw& law = run.bands[kBandOfLane[j]];
+    const GainCurve& curve = run.bandCurves[kBandOfLane[j]];
+    const std::array<double, BandLawLanes::kFields> values{law.rise, law.fall,    law.ratio,       law.slope,
+                                                           law.base, law.scale,   law.extraScale,  curve.knee,
+                                                           curve.u,  curve.sense, curve.saturation};
+    for (int f = 0; f < BandLawLanes::kFields; ++f) laws.lanes[f][j] = values[f];
+    laws.extraScaled = laws.extraScaled || law.extraScale != 1.0;
+  }
+  laws.wiring = static_cast<int>(wiring);
+  return laws;
+}
+
+inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
+  return d.fast->filters() && d.slow->filters();
+}
+inline bool smoothersFilter(const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
+  return smoothersFilter(bands[0]) && smoothersFilter(bands[1]) && smoothersFilter(bands[2]);
+}
+
+// std::min(std::min(low, mid), high) of a Quad's band lanes.
+inline double smallestBand(const Quad& g) noexcept {
+  return smallest({g[0], g[1], g[2]});
+}
+
+// The peak of each band leaving the look-ahead window, with the floor and the offset, as
+// steps::detectorGain adds them; m[b] enters band b's ring.
+[[gnu::always_inline]] inline BandValues bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
+                                                   const std::array<fast::PeakWindow*, kBandCount>& windows,
+                                                   const BandValues& m, const Positions& at, double o) noexcept {
+  BandValues p;
+  for (int b = 0; b < kBandCount; ++b)
+    p[b] = windows[b]->takeOneInline(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
+  return p;
+}
+
+// One set of band peaks in the lanes of the band detectors.
+[[gnu::always_inline]] inline Quad bandLanes(const BandValues& p) noexcept {
+  return Quad{p[0], p[1], p[2], p[0]};
+}
+// The left bands' peaks in the first three lanes, the right ones' in the next three.
+[[gnu::always_inline]] inline Octet bothBandLanes(const std::array<BandValues, 2>& p) noexcept {
+  const BandValues& left = p[0];
+  const BandValues& right = p[1];
+  return Octet{left[0], left[1], left[2], right[0], right[1], right[2], left[0], left[0]};
+}
+
+inline std::array<fast::PeakWindow*, kBandCount> bandWindows(
+    fast::PeakWindows& windows, const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
+  return {&windows.of(bands[0].peakRing), &windows.of(bands[1].peakRing), &windows.of(bands[2].peakRing)};
+}
+
+// What each pass of a short run leaves for the next, sample by sample. The passes stay short enough
+// for the processor to overlap the samples of each; the work of one sample in a single loop is a chain
+// too long for that.
+struct ShortRun {
+  static constexpr int kLength = Kernels::kLongestSampleRun;
+  std::array<Pair, kLength> raw;                              // the input as it arrived (bounded)
+  std::array<Pair, kLength> x;                                // with the offset
+  std::array<Pair, kLength> dryOut;                           // the dry entry leaving the delay ring
+  std::array<std::array<Pair, kBandCount>, kLength> leaving;  // the band signals leaving the look-ahead window
+  std::array<std::array<BandValues, 2>, kLength> peaks;       // of the band detectors (the right ones second)
+  std::array<Pair, kLength> q;                                // the limiters' peaks
+  std::array<Pair, kLength> y;                                // the band sums leaving the hold window
+  std::array<Pair, kLength> meterGain;                        // the smallest band gain
+};
+
+// The front of each sample and the peaks its band signals give (bandPeaks(in, positions, offset,
+// peaks)). The dry entry leaving is read right after this sample's write, before the next sample
+// overwrites it, as the plain sample reads it later.
+template <typename BandPeaks>
+[[gnu::always_inline]] inline void frontPass(fast::FilterLanes& f, const ShelfGains& shelves, const fast::LaneRings& r,
+                                             Positions at, const fast::Offsets& o, ShortRun& run, int count,
+                                             BandPeaks bandPeaks) noexcept {
+  for (int i = 0; i < count; ++i) {
+    const FrontSample in = frontSample(f, shelves, r, at, i, fast::both(o.at[i]), run.leaving[i]);
+    run.raw[i] = in.raw;
+    run.x[i] = in.x;
+    run.dryOut[i] = fast::get(r.dry, at.dryRead());
+    bandPeaks(in, at, o.at[i], run.peaks[i]);
+    at.advance();
+  }
+}
+
+// The band detectors the channels share (linked, mono), the band sums and the limiter's peaks:
+// limiterInput(sum) enters the limiter's ring.
+template <typename LimiterInput>
+[[gnu::always_inline]] inline void sharedBandPass(BandDetectors& detectors, const fast::LaneRings& r, Positions at,
+                                                  const fast::DetectorState& limiter, fast::PeakWindow& window,
+                                                  ShortRun& passes, int count, LimiterInput limiterInput) noexcept {
+  for (int i = 0; i < count; ++i) {
+    detectors.track(bandLanes(passes.peaks[i][0]));
+    const Quad g = detectors.curveGains();
+    const Pair sum = passes.leaving[i][0] * fast::both(g[0]) + passes.leaving[i][1] * fast::both(g[1]) +
+                     passes.leaving[i][2] * fast::both(g[2]);
+    fast::put(r.signal, at.write, sum);
+    passes.q[i] =
+        fast::both(window.takeOneInline(limiter.peaks, limiterInput(sum), at.write, at.bandRead, at.peakMask));
+    passes.y[i] = fast::get(r.signal, at.bandRead);
+    passes.meterGain[i] = fast::both(smallestBand(g));
+    at.advance();
+  }
+}
+
+// The band sum of sample i leaving the hold window, through the limiter and the clip with Brickwall on;
+// meterGain takes the limiter's gain. The limiters are the plain steps' own: the output waits for a
+// limiter's envelope only when it is at or above 1.
+template <std::size_t N>
+[[gnu::always_inline]] inline Pair limited(std::array<Detector, N>& limiters, const RunSetup& run, ShortRun& passes,
+                                           double o, int i) noexcept {
+  if (!run.brickwall) return passes.y[i];
+  const Pair q = passes.q[i];
+  Pair gain;
+  if constexpr (N == 1)
+    gain = fast::both(limiterGain(limiters[0], q[0], run.limiter, o));
+  else
+    gain = Pair{limiterGain(limiters[0], q[0], run.limiter, o), limiterGain(limiters[1], q[1], run.limiter, o)};
+  passes.meterGain[i] = passes.meterGain[i] * gain;
+  return fast::clampOf(passes.y[i] * gain, fast::both(-1.0), fast::both(1.0));
+}
+
+// The limiter, mix, outputs and meters of the stereo kernels: the linked kernel's one limiter gives
+// both lanes its gain.
+template <std::size_t N>
+[[gnu::always_inline]] inline void limiterPass(std::array<Detector, N>& limiters, const fast::LaneRings& r,
+                                               Positions at, const fast::Offsets& o, const RunSetup& run,
+                                               ShortRun& passes, MeterRun& meters, int count) noexcept {
+  const fast::MixLanes mix(run.mix);
+  for (int i = 0; i < count; ++i) {
+    const Pair y = limited(limiters, run, passes, o.at[i], i);
+    const Pair out = fast::delayAndMix(r, at.delayWrite, at.delayRead, passes.dryOut[i], y, mix);
+    r.out[0][i] = out[0];
+    r.out[1][i] = out[1];
+    if (meters.active()) {
+      const Pair gain = passes.meterGain[i];
+      meters.sample({passes.raw[i][0], passes.x[i][0], gain[0], out[0]},
+                    {passes.raw[i][1], passes.x[i][1], gain[1], out[1]}, o.at[i]);
+    }
+    at.advance();
+  }
+}
+
 }  // namespace
+
+__attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) noexcept {
+  const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
+  const fast::DetectorState limiter = state(kWide);
+  if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
+  const RunSetup& run = setup(Wiring::Linked);
+  const Positions at = loadPositions();
+  const fast::LaneRings& r = s.stereo;
+  const fast::Offsets o(e.antiDenormal, count);
+  ShortRun passes;
+
+  fast::FilterLanes f = filterLanes(0, 1);
+  const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
+  // The channels share each band's detector: it sees the larger of the two band signals.
+  frontPass(
+      f, run.shelves, r, at, o, passes, count,
+      [&](const FrontSample& in, const Positions& now, double oi, std::array<BandValues, 2>& p)
+          __attribute__((always_inline)) {
+            BandValues m;
+            for (int b = 0; b < kBandCount; ++b) {
+              const Pair v = fast::absOf(in.split[b]);
+              m[b] = std::max(v[0], v[1]);
+            }
+            p[0] = bandPeaks(bands, peakWindows, m, now, oi);
+          });
+  store(f, 0, 1);
+
+  BandDetectors detectors(bands, bandLaws(s.bandLaws, Wiring::Linked, run), run);
+  sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count, [](Pair sum) {
+    const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
+    return std::max(v[0], v[1]);
+  });
+  detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
+
+  std::array<Detector, 1> limiters{loadDetector(kWide)};
+  MeterRun meters = meterRun();
+  limiterPass(limiters, r, at, o, run, passes, meters, count);
+  store(limiters[0]);
+
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
+  return true;
+}
+
+__attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int count) noexcept {
+  const std::array<std::array<fast::DetectorState, kBandCount>, 2> bands{states(kBands), states(kRightBands)};
+  const std::array<fast::DetectorState, 2> limiter{state(kWide), state(kRightLimiter)};
+  if (!smoothersFilter(bands[0]) || !smoothersFilter(bands[1]) || !smoothersFilter(limiter[0]) ||
+      !smoothersFilter(limiter[1]))
+    return false;
+  const RunSetup& run = setup(Wiring::Unlinked);
+  const Positions at = loadPositions();
+  const fast::LaneRings& r = s.stereo;
+  const fast::Offsets o(e.antiDenormal, count);
+  ShortRun passes;
+
+  fast::FilterLanes f = filterLanes(0, 1);
+  const std::array<std::array<fast::PeakWindow*, kBandCount>, 2> peakWindows{bandWindows(windows, bands[0]),
+                                                                             bandWindows(windows, bands[1])};
+  // Each channel's bands have detectors of their own: the left ones in the first three lanes, the right
+  // ones in the next three.
+  frontPass(
+      f, run.shelves, r, at, o, passes, count,
+      [&](const FrontSample& in, const Positions& now, double oi, std::array<BandValues, 2>& p)
+          __attribute__((always_inline)) {
+            std::array<BandValues, 2> m;
+            for (int c = 0; c < 2; ++c)
+              for (int b = 0; b < kBandCount; ++b) m[c][b] = std::abs(in.split[b][c]);
+            for (int c = 0; c < 2; ++c) p[c] = bandPeaks(bands[c], peakWindows[c], m[c], now, oi);
+          });
+  store(f, 0, 1);
+
+  const auto& l = bands[0];
+  const auto& rb = bands[1];
+  const SampleDetectors<Octet>::States lanes{&l[0], &l[1], &l[2], &rb[0], &rb[1], &rb[2], &l[0], &l[0]};
+  SampleDetectors<Octet> detectors(lanes, bandLaws(s.bandLaws, Wiring::Unlinked, run), run);
+  const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
+                                                        &windows.of(limiter[1].peakRing)};
+  Positions now = at;
+  for (int i = 0; i < count; ++i) {
+    detectors.track(bothBandLanes(passes.peaks[i]));
+    const Octet g = detectors.curveGains();
+    const Pair sum = passes.leaving[i][0] * Pair{g[0], g[3]} + passes.leaving[i][1] * Pair{g[1], g[4]} +
+                     passes.leaving[i][2] * Pair{g[2], g[5]};
+    fast::put(r.signal, now.write, sum);
+    const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
+    for (int c = 0; c < 2; ++c)
+      passes.q[i][c] = limiterWindows[c]->takeOneInline(limiter[c].peaks, v[c], now.write, now.bandRead, now.peakMask);
+    passes.y[i] = fast::get(r.signal, now.bandRead);
+    passes.meterGain[i] = Pair{smallest({g[0], g[1], g[2]}), smallest({g[3], g[4], g[5]})};
+    now.advance();
+  }
+  detectors.store(lanes, 2 * kBandCount);
+
+  std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
+  MeterRun meters = meterRun();
+  limiterPass(limiters, r, at, o, run, passes, meters, count);
+  store(limiters[0]);
+  store(limiters[1]);
+
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
+  return true;
+}
+
+// The processed channel runs in both lanes, and keeps its raw input as the dry signal.
+__attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) noexcept {
+  const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
+  const fast::DetectorState limiter = state(kWide);
+  if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
+  const RunSetup& run = setup(Wiring::Mono);
+  const MonoRouting route = monoRouting(e.w.lr);
+  const Positions at = loadPositions();
+  const fast::LaneRings& r = s.mono[route.processed];
+  const fast::Offsets o(e.antiDenormal, count);
+  ShortRun passes;
+
+  fast::FilterLanes f = filterLanes(route.processed, route.processed);
+  const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
+  frontPass(
+      f, run.shelves, r, at, o, passes, count,
+      [&](const FrontSample& in, const Positions& now, double oi, std::array<BandValues, 2>& p)
+          __attribute__((always_inline)) {
+            BandValues m;
+            for (int b = 0; b < kBandCount; ++b) m[b] = std::abs(in.split[b][0]);
+            p[0] = bandPeaks(bands, peakWindows, m, now, oi);
+          });
+  store(f, route.processed, route.processed);
+
+  BandDetectors detectors(bands, bandLaws(s.bandLaws, Wiring::Mono, run), run);
+  sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count,
+                 [](Pair sum) { return std::abs(sum[0] * kPeakMargin); });
+  detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
+
+  std::array<Detector, 1> limiters{loadDetector(kWide)};
+  MeterRun meters = meterRun();
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
+  const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
+  const double passThroughGain = e.w.monoPassThroughGain;
+  const fast::MixLanes mix(run.mix);
+  Positions now = at;
+  for (int i = 0; i < count; ++i) {
+    const Pair y = limited(limiters, run, passes, o.at[i], i);
+    const double out = fast::delayAndMix(r, now.delayWrite, now.delayRead, passes.dryOut[i], y, mix)[0];
+    main.out[i] = out;
+    const Input passed = takeInput(other.in, i, o.at[i]);
+    const double otherOut = route.both ? out : passThrough(other.dry, now, passed.x, passThroughGain);
+    other.out[i] = otherOut;
+    if (meters.active()) {
+      const double meterGain = passes.meterGain[i][0];
+      const MeterTap mainTap{passes.raw[i][0], passes.x[i][0], meterGain, out};
+      const MeterTap otherTap{passed.raw, passed.x, route.both ? meterGain : passedGain, otherOut};
+      if (route.processed == 0)
+        meters.sample(mainTap, otherTap, o.at[i]);
+      else
+        meters.sample(otherTap, mainTap, o.at[i]);
+    }
+    now.advance();
+  }
+  store(limiters[0]);
+
+  e.antiDenormal = o.last;
+  store(fast::advanced(at, count));
+  return true;
+}
 
 void Kernels::linkedMultiBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);

@@ -73,24 +73,31 @@ class PeakWindow {
     }
   }
 
-  // take for one sample. While the window slides on from where the last run left it, this is one step
-  // of slide written out, with none of take's set-up: the short kernel runs take their peaks so.
+  // take for one sample. While the window slides on from where the last run left it, slide's steps for
+  // that sample with none of take's set-up; anything else goes through take, out of line.
   double takeOne(double* ring, double m, int write, int read, int mask) noexcept {
-    if (!slidesOn(write, read, mask, &m, 1)) return takeOneGeneral(ring, m, write, read, mask);
-    double taken;
+    return takeOneInline(ring, m, write, read, mask);
+  }
+  // The same, always inline: for kernels that keep a sample's whole chain in registers, where a call
+  // would cost them every value they hold.
+  [[gnu::always_inline]] double takeOneInline(double* ring, double m, int write, int read, int mask) noexcept {
+    if (!slidesOn(write, read, mask, &m, 1)) [[unlikely]]
+      return takeOneGeneral(ring, m, write, read, mask);
     nextWrite = (write + 1) & mask;
     nextRead = (read + 1) & mask;
     const int p = phase;
     block[p] = m;
-    prefix = p == 0 ? m : larger(prefix, m);
-    if (p == length - 1) {
-      taken = prefix;
+    const double runningMax = p == 0 ? m : larger(prefix, m);
+    double taken;
+    if (p == length - 1) [[unlikely]] {
+      taken = runningMax;
       blockSuffix();
       phase = 0;
     } else {
-      taken = larger(suffix[p + 1], prefix);
+      taken = larger(suffix[p + 1], runningMax);
       phase = p + 1;
     }
+    prefix = runningMax;
     ring[read] = 0.0;
     return taken;
   }
@@ -283,7 +290,7 @@ class PeakWindow {
 
   // Suffix maxima of the full block. One chain of maxima from the end would wait for each result in
   // turn; four quarters run side by side, and each then takes in the largest of the quarters after it.
-  void blockSuffix() noexcept {
+  [[gnu::noinline]] void blockSuffix() noexcept {
     constexpr int kParts = 4;
     const int part = (length + kParts - 1) / kParts;
     std::array<double, kParts> tail;

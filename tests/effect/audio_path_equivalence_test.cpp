@@ -104,6 +104,7 @@ struct Case {
   const effect::EffectConfig* config;
   int piece = 0;                // every piece this long; 0 for lengths drawn from 1 to kMaxPiece
   std::vector<int> cycle = {};  // when not empty, the pieces take these lengths in turn
+  int nextKernel = -1;          // the kernel after the change halfway; -1 for the next one in the table
 };
 
 std::vector<Case> allCases() {
@@ -132,6 +133,32 @@ std::vector<Case> allCases() {
                                kMeterModes[m].name + "_pieces" + std::to_string(piece);
       cases.push_back({name, k, weq, m, (k + piece) % static_cast<int>(kFlavours.size()), rates[(k + piece) % 5],
                        piece % 2 == 0, first ? &emberline::config() : &emberline2::config(), piece});
+    }
+  // Every run length the multi-band kernels take a sample at a time, and the first ones past that
+  // they leave to the lanes, in both editions, every meter mode and both sample types.
+  for (int k = 4; k < static_cast<int>(kKernels.size()); ++k)
+    for (int piece = 4; piece <= 15; ++piece) {
+      const bool first = (k + piece) % 2 == 0;
+      const int m = (k + piece) % static_cast<int>(kMeterModes.size());
+      const std::string name = std::string(first ? "first_" : "") + kKernels[k].name + "_" + kMeterModes[m].name +
+                               "_run" + std::to_string(piece);
+      cases.push_back({name, k, false, m, (k + 2 * piece) % static_cast<int>(kFlavours.size()),
+                       rates[(k + piece + 1) % 5], piece % 2 == 1, first ? &emberline::config() : &emberline2::config(),
+                       piece});
+    }
+  // The multi-band kernels switching from short runs to long ones and back at every turn, with WEQ
+  // doubling the runs or not; halfway only the settings change, so what a kernel keeps from its
+  // settings must follow them.
+  for (int k = 4; k < static_cast<int>(kKernels.size()); ++k)
+    for (const bool weq : {false, true}) {
+      const int m = (k + (weq ? 2 : 0)) % static_cast<int>(kMeterModes.size());
+      const std::string name =
+          std::string(kKernels[k].name) + (weq ? "_weq_" : "_") + kMeterModes[m].name + "_alternating_runs";
+      const int flavour = (k + (weq ? 1 : 0)) % static_cast<int>(kFlavours.size());
+      Case c{name, k, weq, m, flavour, rates[(k + 3) % 5], weq, &emberline2::config()};
+      c.cycle = {1, 5, 16, 3, 17, 4, 2, 64, 1, 9, 8, 33};
+      c.nextKernel = k;
+      cases.push_back(c);
     }
   // Short pieces between long ones: the peak windows pass from the plain forms of short runs to the
   // lanes and back.
@@ -304,10 +331,10 @@ void AudioPathEquivalence::run() {
   const auto values = [&](const Settings& wiring) {
     return effect::deriveWorkingValues(keptFor(join({&flavour, &meters.settings, &weq, &wiring})), config, c.rate);
   };
-  // Halfway through, the next kernel takes over the rings and filters this one left, with another
-  // speed: the look-ahead read positions move against the peaks already in the rings.
+  // Halfway through, the next kernel (or the same one) takes over the rings and filters this one left,
+  // with another speed: the look-ahead read positions move against the peaks already in the rings.
   const effect::WorkingValues first = values(kKernels[c.kernel].settings);
-  Settings next = kKernels[(c.kernel + 1) % kKernels.size()].settings;
+  Settings next = kKernels[c.nextKernel >= 0 ? c.nextKernel : (c.kernel + 1) % kKernels.size()].settings;
   next.push_back({ParamId::Speed, c.flavour % 2 == 0 ? 0.35f : 0.9f});
   const effect::WorkingValues second = values(next);
   fast.prepare(first);
