@@ -49,6 +49,8 @@ void Kernels::run(int count) noexcept {
     kernel = multiBand ? &Kernels::linkedMultiBand : &Kernels::linkedSingleBand;
   else
     kernel = multiBand ? &Kernels::unlinkedMultiBand : &Kernels::unlinkedSingleBand;
+  // A piece is at most kMaxPiece host samples, twice that with WEQ: one run, without the loop's set-up.
+  if (count <= fast::kRunLength) return (this->*kernel)(0, count);
   for (int from = 0; from < count; from += fast::kRunLength)
     (this->*kernel)(from, std::min(fast::kRunLength, count - from));
 }
