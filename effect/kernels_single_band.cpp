@@ -113,7 +113,6 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
-  const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
   const fast::LaneRings& r = s.mono[route.processed];
   MeterRun meters = meterRun();
@@ -130,7 +129,7 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const PairRun& g =
       wideGains(s.wideLanes[static_cast<int>(Wiring::Mono)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
-  mixOut<1>(r, at, front, g, run, out, from, count);  // r.out[0] is main.out
+  mixOut<1>(r, at, front, g, run, out, from, count);  // r.out[0] is the processed channel's output
   Run& otherOut = s.otherOut;
   monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
 
