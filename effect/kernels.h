@@ -194,6 +194,15 @@ class Kernels {
   void workOutSetups() noexcept;
   const steps::RunSetup& setup(steps::Wiring wiring) noexcept;
   MeterRun meterRun() noexcept;
+  // tap(meters, i) for each sample of a run, while the editor is open. The meters' state is loaded only
+  // then, after the audio (which never reads it): most runs go without, and a run may be a single sample.
+  template <class Tap>
+  void meterSamples(int count, const Tap& tap) noexcept {
+    if (e.handOff.editorOpen.load(std::memory_order_relaxed) == 0) return;
+    MeterRun meters = meterRun();
+    if (!meters.active()) return;  // the editor closed in between
+    for (int i = 0; i < count; ++i) tap(meters, i);
+  }
 
   DspEngine& e;
   KernelScratch& s;

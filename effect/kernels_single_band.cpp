@@ -48,7 +48,6 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
-  MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
@@ -66,10 +65,10 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
       wideGains(s.wideLanes[static_cast<int>(Wiring::Linked)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut<2>(r, at, front, g, run, out, from, count);
-  if (meters.active())
-    for (int i = 0; i < count; ++i)
-      meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
-                    {front.raw[i][1], front.x[i][1], g[i][0], out[i][1]}, o.at[i]);
+  meterSamples(count, [&](MeterRun& meters, int i) {
+    meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
+                  {front.raw[i][1], front.x[i][1], g[i][0], out[i][1]}, o.at[i]);
+  });
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
@@ -79,7 +78,6 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
-  MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
@@ -98,10 +96,10 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
       wideGains(s.wideLanes[static_cast<int>(Wiring::Unlinked)], {m[0].data(), m[1].data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut<2>(r, at, front, g, run, out, from, count);
-  if (meters.active())
-    for (int i = 0; i < count; ++i)
-      meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
-                    {front.raw[i][1], front.x[i][1], g[i][1], out[i][1]}, o.at[i]);
+  meterSamples(count, [&](MeterRun& meters, int i) {
+    meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
+                  {front.raw[i][1], front.x[i][1], g[i][1], out[i][1]}, o.at[i]);
+  });
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
@@ -115,7 +113,6 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const Positions at = loadPositions();
   const ChannelRings& other = s.channels[route.other];
   const fast::LaneRings& r = s.mono[route.processed];
-  MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
@@ -133,16 +130,14 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   Run& otherOut = s.otherOut;
   monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
 
-  if (meters.active()) {
-    for (int i = 0; i < count; ++i) {
-      const MeterTap mainTap{front.raw[i][0], front.x[i][0], g[i][0], out[i][0]};
-      const MeterTap otherTap{front.raw[i][1], front.x[i][1], route.both ? g[i][0] : passedGain, otherOut[i]};
-      if (route.processed == 0)
-        meters.sample(mainTap, otherTap, o.at[i]);
-      else
-        meters.sample(otherTap, mainTap, o.at[i]);
-    }
-  }
+  meterSamples(count, [&](MeterRun& meters, int i) {
+    const MeterTap mainTap{front.raw[i][0], front.x[i][0], g[i][0], out[i][0]};
+    const MeterTap otherTap{front.raw[i][1], front.x[i][1], route.both ? g[i][0] : passedGain, otherOut[i]};
+    if (route.processed == 0)
+      meters.sample(mainTap, otherTap, o.at[i]);
+    else
+      meters.sample(otherTap, mainTap, o.at[i]);
+  });
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
