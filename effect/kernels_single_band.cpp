@@ -24,12 +24,9 @@ const PairRun& wideGains(fast::DetectorLanes& detectors, const std::array<const 
   return runs.gains[0];
 }
 
-// The compressed signal leaving the window, clipped with Brickwall, through the delay and the mix,
-// into out and into the output work buffers of the first lanes lanes (from on): storing them as they
-// are made spares a run a second pass over them, which at short blocks costs more than the stores.
-template <int lanes>
+// The compressed signal leaving the window, clipped with Brickwall, through the delay and the mix.
 void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& front, const PairRun& g,
-            const RunSetup& run, PairRun& out, int from, int count) noexcept {
+            const RunSetup& run, PairRun& out, int count) noexcept {
   const fast::MixLanes mix(run.mix);
   const Pair lo = fast::both(-1.0);
   const Pair hi = fast::both(1.0);
@@ -38,7 +35,6 @@ void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& fr
     if (run.brickwall) y = fast::clampOf(y, lo, hi);
     out[i] = fast::delayAndMix(r, (at.delayWrite + i) & at.delayMask, (at.delayRead + i) & at.delayMask,
                                front.dryOut[i], y, mix);
-    for (int lane = 0; lane < lanes; ++lane) r.out[lane][from + i] = out[i][lane];
   }
 }
 
@@ -64,7 +60,11 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
   const PairRun& g =
       wideGains(s.wideLanes[static_cast<int>(Wiring::Linked)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
-  mixOut<2>(r, at, front, g, run, out, from, count);
+  mixOut(r, at, front, g, run, out, count);
+  for (int i = 0; i < count; ++i) {
+    r.out[0][from + i] = out[i][0];
+    r.out[1][from + i] = out[i][1];
+  }
   meterSamples(count, [&](MeterRun& meters, int i) {
     meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
                   {front.raw[i][1], front.x[i][1], g[i][0], out[i][1]}, o.at[i]);
@@ -95,7 +95,11 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   const PairRun& g =
       wideGains(s.wideLanes[static_cast<int>(Wiring::Unlinked)], {m[0].data(), m[1].data()}, at, o, s, windows, count);
   PairRun& out = s.out;
-  mixOut<2>(r, at, front, g, run, out, from, count);
+  mixOut(r, at, front, g, run, out, count);
+  for (int i = 0; i < count; ++i) {
+    r.out[0][from + i] = out[i][0];
+    r.out[1][from + i] = out[i][1];
+  }
   meterSamples(count, [&](MeterRun& meters, int i) {
     meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
                   {front.raw[i][1], front.x[i][1], g[i][1], out[i][1]}, o.at[i]);
@@ -111,6 +115,7 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const MonoRouting route = monoRouting(e.w.lr);
   const double passedGain = e.w.makeupGain;  // the meters read it as "no reduction"
   const Positions at = loadPositions();
+  const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
   const fast::LaneRings& r = s.mono[route.processed];
   const fast::Offsets o(e.antiDenormal, count);
@@ -126,7 +131,8 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const PairRun& g =
       wideGains(s.wideLanes[static_cast<int>(Wiring::Mono)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
-  mixOut<1>(r, at, front, g, run, out, from, count);  // r.out[0] is the processed channel's output
+  mixOut(r, at, front, g, run, out, count);
+  for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];
   Run& otherOut = s.otherOut;
   monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
 
