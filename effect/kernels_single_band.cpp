@@ -25,8 +25,10 @@ const PairRun& wideGains(fast::DetectorLanes& detectors, const std::array<const 
 }
 
 // The compressed signal leaving the window, clipped with Brickwall, through the delay and the mix.
-void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& front, const PairRun& g,
-            const RunSetup& run, PairRun& out, int count) noexcept {
+// Inlined where the kernel holds the positions and rings already: a call costs each run its set-up
+// again, and a run may be a few samples.
+[[gnu::always_inline]] inline void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& front,
+                                          const PairRun& g, const RunSetup& run, PairRun& out, int count) noexcept {
   const fast::MixLanes mix(run.mix);
   const Pair lo = fast::both(-1.0);
   const Pair hi = fast::both(1.0);
