@@ -64,37 +64,53 @@ void Kernels::run(int count) noexcept {
     kernel = multiBand ? &Kernels::linkedMultiBand : &Kernels::linkedSingleBand;
   else
     kernel = multiBand ? &Kernels::unlinkedMultiBand : &Kernels::unlinkedSingleBand;
+  // A piece is at most kMaxPiece host samples, twice that with WEQ: one run, without the loop's set-up.
+  if (count <= fast::kRunLength) return (this->*kernel)(0, count);
   for (int from = 0; from < count; from += fast::kRunLength)
     (this->*kernel)(from, std::min(fast::kRunLength, count - from));
 }
 
 // The input delayed by L - 1 samples with no gain at all, so the latency stays that of the kernels.
+// A bypassed run is often a single sample (hosts with a block size of 1), so it keeps nothing but the
+// ring and the output; the meters, shown only while the editor is open, take the rest again after it.
 void Kernels::bypass(int from, int count) noexcept {
   const steps::Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
-  MeterRun meters = meterRun();
-  const fast::Offsets o(e.antiDenormal, count);
-  const fast::Pair lo = fast::both(-steps::kInputLimit);
-  const fast::Pair hi = fast::both(steps::kInputLimit);
   const fast::Pair unity = fast::both(1.0);
-  KernelScratch::PairRun& raw = s.bypassed[0];
-  KernelScratch::PairRun& x = s.bypassed[1];
-  KernelScratch::PairRun& out = s.out;
+  const double before = e.antiDenormal;
+  double o = before;
   for (int i = 0; i < count; ++i) {
-    raw[i] = fast::clampOf(fast::Pair{r.in[0][from + i], r.in[1][from + i]}, lo, hi);
-    x[i] = raw[i] + fast::both(o.at[i]);
+    o = -o;
     const int write = (at.delayWrite + i) & at.delayMask;
-    fast::put(r.dry, write, x[i]);
-    out[i] = unity * fast::get(r.dry, (write + 1) & at.delayMask);
-    r.out[0][from + i] = out[i][0];
-    r.out[1][from + i] = out[i][1];
+    fast::put(r.dry, write, boundedInput(r, from + i) + fast::both(o));
+    const fast::Pair out = unity * fast::get(r.dry, (write + 1) & at.delayMask);
+    r.out[0][from + i] = out[0];
+    r.out[1][from + i] = out[1];
   }
-  if (meters.active())
-    for (int i = 0; i < count; ++i)
-      meters.bypassSample({raw[i][0], x[i][0], 1.0, out[i][0]}, {raw[i][1], x[i][1], 1.0, out[i][1]}, o.at[i]);
+  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0) bypassMeters(before, from, count);
 
-  e.antiDenormal = o.last;
+  e.antiDenormal = o;
   store(fast::advanced(at, count));
+}
+
+// The meters of a bypassed run: the input bounded and with the offset as the run took it, and the
+// output it left in the work buffers.
+void Kernels::bypassMeters(double before, int from, int count) noexcept {
+  MeterRun meters = meterRun();
+  if (!meters.active()) return;  // the editor closed in between
+  const fast::LaneRings& r = s.stereo;
+  double o = before;
+  for (int i = 0; i < count; ++i) {
+    o = -o;
+    const fast::Pair raw = boundedInput(r, from + i);
+    const fast::Pair x = raw + fast::both(o);
+    meters.bypassSample({raw[0], x[0], 1.0, r.out[0][from + i]}, {raw[1], x[1], 1.0, r.out[1][from + i]}, o);
+  }
+}
+
+fast::Pair Kernels::boundedInput(const fast::LaneRings& r, int i) noexcept {
+  return fast::clampOf(fast::Pair{r.in[0][i], r.in[1][i]}, fast::both(-steps::kInputLimit),
+                       fast::both(steps::kInputLimit));
 }
 
 fast::LaneRings Kernels::lanes(const ChannelRings& a, const ChannelRings& b) noexcept {

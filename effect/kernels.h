@@ -105,7 +105,6 @@ struct KernelScratch {
   PairRun meterGain;  // the smallest band gain times the limiter's
   PairRun out;
   Run otherOut;
-  std::array<PairRun, 2> bypassed;  // the bypass kernel's bounded input and input with the offset
   // While DspEngine::setupsCurrent holds: what every run reads and only a change of the working values
   // or the rate changes, worked out once rather than in each run (a run may be a single sample).
   std::array<steps::RunSetup, 3> setups;  // by steps::Wiring
@@ -140,6 +139,10 @@ class Kernels {
  private:
   // Runs of at most fast::kRunLength samples, starting at from in the work buffers.
   void bypass(int from, int count) noexcept;
+  // Out of line: the meters run only while the editor is open, and the bypass stays short without them.
+  [[gnu::noinline]] void bypassMeters(double before, int from, int count) noexcept;
+  // Sample i of the two input work buffers, bounded as steps::limitInput bounds it.
+  static fast::Pair boundedInput(const fast::LaneRings& r, int i) noexcept;
   void linkedSingleBand(int from, int count) noexcept;
   void unlinkedSingleBand(int from, int count) noexcept;
   void monoSingleBand(int from, int count) noexcept;
@@ -227,6 +230,15 @@ class Kernels {
   void workOutSetups() noexcept;
   const steps::RunSetup& setup(steps::Wiring wiring) noexcept;
   MeterRun meterRun() noexcept;
+  // tap(meters, i) for each sample of a run, while the editor is open. The meters' state is loaded only
+  // then, after the audio (which never reads it): most runs go without, and a run may be a single sample.
+  template <class Tap>
+  void meterSamples(int count, const Tap& tap) noexcept {
+    if (e.handOff.editorOpen.load(std::memory_order_relaxed) == 0) return;
+    MeterRun meters = meterRun();
+    if (!meters.active()) return;  // the editor closed in between
+    for (int i = 0; i < count; ++i) tap(meters, i);
+  }
 
   DspEngine& e;
   KernelScratch& s;

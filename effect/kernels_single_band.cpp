@@ -25,8 +25,10 @@ const PairRun& wideGains(fast::DetectorLanes& detectors, const std::array<const 
 }
 
 // The compressed signal leaving the window, clipped with Brickwall, through the delay and the mix.
-void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& front, const PairRun& g,
-            const RunSetup& run, PairRun& out, int count) noexcept {
+// Inlined where the kernel holds the positions and rings already: a call costs each run its set-up
+// again, and a run may be a few samples.
+[[gnu::always_inline]] inline void mixOut(const fast::LaneRings& r, const Positions& at, const fast::Front& front,
+                                          const PairRun& g, const RunSetup& run, PairRun& out, int count) noexcept {
   const fast::MixLanes mix(run.mix);
   const Pair lo = fast::both(-1.0);
   const Pair hi = fast::both(1.0);
@@ -44,7 +46,6 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
-  MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
@@ -66,10 +67,10 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
     r.out[0][from + i] = out[i][0];
     r.out[1][from + i] = out[i][1];
   }
-  if (meters.active())
-    for (int i = 0; i < count; ++i)
-      meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
-                    {front.raw[i][1], front.x[i][1], g[i][0], out[i][1]}, o.at[i]);
+  meterSamples(count, [&](MeterRun& meters, int i) {
+    meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
+                  {front.raw[i][1], front.x[i][1], g[i][0], out[i][1]}, o.at[i]);
+  });
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
@@ -79,7 +80,6 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Unlinked);
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
-  MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
@@ -102,10 +102,10 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
     r.out[0][from + i] = out[i][0];
     r.out[1][from + i] = out[i][1];
   }
-  if (meters.active())
-    for (int i = 0; i < count; ++i)
-      meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
-                    {front.raw[i][1], front.x[i][1], g[i][1], out[i][1]}, o.at[i]);
+  meterSamples(count, [&](MeterRun& meters, int i) {
+    meters.sample({front.raw[i][0], front.x[i][0], g[i][0], out[i][0]},
+                  {front.raw[i][1], front.x[i][1], g[i][1], out[i][1]}, o.at[i]);
+  });
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
@@ -120,7 +120,6 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
   const fast::LaneRings& r = s.mono[route.processed];
-  MeterRun meters = meterRun();
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
@@ -139,16 +138,14 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
   Run& otherOut = s.otherOut;
   monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
 
-  if (meters.active()) {
-    for (int i = 0; i < count; ++i) {
-      const MeterTap mainTap{front.raw[i][0], front.x[i][0], g[i][0], out[i][0]};
-      const MeterTap otherTap{front.raw[i][1], front.x[i][1], route.both ? g[i][0] : passedGain, otherOut[i]};
-      if (route.processed == 0)
-        meters.sample(mainTap, otherTap, o.at[i]);
-      else
-        meters.sample(otherTap, mainTap, o.at[i]);
-    }
-  }
+  meterSamples(count, [&](MeterRun& meters, int i) {
+    const MeterTap mainTap{front.raw[i][0], front.x[i][0], g[i][0], out[i][0]};
+    const MeterTap otherTap{front.raw[i][1], front.x[i][1], route.both ? g[i][0] : passedGain, otherOut[i]};
+    if (route.processed == 0)
+      meters.sample(mainTap, otherTap, o.at[i]);
+    else
+      meters.sample(otherTap, mainTap, o.at[i]);
+  });
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));

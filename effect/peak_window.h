@@ -290,6 +290,8 @@ class PeakWindow {
 
   // Suffix maxima of the full block. One chain of maxima from the end would wait for each result in
   // turn; four quarters run side by side, and each then takes in the largest of the quarters after it.
+  // Out of line: inlined, its set-up is hoisted to the start of every run, though a block ends only
+  // once in gap + 1 samples and most short runs end none.
   [[gnu::noinline]] void blockSuffix() noexcept {
     constexpr int kParts = 4;
     const int part = (length + kParts - 1) / kParts;
