@@ -423,8 +423,8 @@ template <typename LimiterInput>
 // The band sum of sample i leaving the hold window, through the limiter and the clip with Brickwall on;
 // meterGain takes the limiter's gain. The limiters are the plain steps' own: the output waits for a
 // limiter's envelope only when it is at or above 1.
-template <std::size_t N>
-[[gnu::always_inline]] inline Pair limited(std::array<Detector, N>& limiters, const RunSetup& run, ShortRun& passes,
+template <typename Limiter, std::size_t N>
+[[gnu::always_inline]] inline Pair limited(std::array<Limiter, N>& limiters, const RunSetup& run, ShortRun& passes,
                                            double o, int i) noexcept {
   if (!run.brickwall) return passes.y[i];
   const Pair q = passes.q[i];
@@ -439,10 +439,10 @@ template <std::size_t N>
 
 // The limiter, mix, outputs and meters of the stereo kernels: the linked kernel's one limiter gives
 // both lanes its gain.
-template <std::size_t N>
-[[gnu::always_inline]] inline void limiterPass(std::array<Detector, N>& limiters, const fast::LaneRings& r,
-                                               Positions at, const fast::Offsets& o, const RunSetup& run,
-                                               ShortRun& passes, MeterRun& meters, int count) noexcept {
+template <typename Limiter, std::size_t N>
+[[gnu::always_inline]] inline void limiterPass(std::array<Limiter, N>& limiters, const fast::LaneRings& r, Positions at,
+                                               const fast::Offsets& o, const RunSetup& run, ShortRun& passes,
+                                               MeterRun& meters, int count) noexcept {
   const fast::MixLanes mix(run.mix);
   for (int i = 0; i < count; ++i) {
     const Pair y = limited(limiters, run, passes, o.at[i], i);
@@ -553,11 +553,12 @@ __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int co
   }
   detectors.store(lanes, 2 * kBandCount);
 
-  std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
+  // The limiters advance where the engine keeps them: a run this short costs less so than copying
+  // both limiters' sections in and out.
+  std::array<PeakDetector<PeakSource::Window>, 2> limiters{loadDetector<PeakSource::Window>(kWide),
+                                                           loadDetector<PeakSource::Window>(kRightLimiter)};
   MeterRun meters = meterRun();
   limiterPass(limiters, r, at, o, run, passes, meters, count);
-  store(limiters[0]);
-  store(limiters[1]);
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
