@@ -40,6 +40,12 @@ void sharedBandGains(const std::array<fast::DetectorState, kBandCount>& bands,
   }
 }
 
+// The gains of channelBandGains with all six band detectors in one AVX-512 vector; false, with nothing
+// done, where this CPU has no AVX-512 or a smoother passes its input through.
+bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const RunSetup& run,
+                    KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
+                    int count) noexcept;
+
 // Gains of the three bands of each channel's own detectors (unlinked), left and right side by side.
 void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
@@ -54,6 +60,7 @@ void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCoun
   std::array<PairRun, kBandCount>& p = runs.p;
   for (int b = 0; b < kBandCount; ++b)
     lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks, windows);
+  if (octetBandGains(bands, run, s, p, gains, count)) return;
   fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count,
                                                           runs.smoothed, s.vectorisation);
 }
@@ -302,6 +309,38 @@ inline double smallestBand(const Quad& g) noexcept {
   return smallest({g[0], g[1], g[2]});
 }
 
+// The six band detectors in the lanes the short runs give them (the left bands, then the right ones),
+// built in registers and with the laws from the scratch: the pair form spreads them into its vector
+// lane by lane through memory, which on a run of a few dozen samples costs as much as the run. Each
+// lane takes the operations the pair lane of its detector takes, so the gains have the same bits.
+[[gnu::target("avx512f")]] void octetBandGainsOf(
+    const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const BandLawLanes& laws,
+    const RunSetup& run, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
+    int count) noexcept {
+  const auto& l = bands[0];
+  const auto& r = bands[1];
+  const SampleDetectors<Octet>::States lanes{&l[0], &l[1], &l[2], &r[0], &r[1], &r[2], &l[0], &l[0]};
+  SampleDetectors<Octet> detectors(lanes, laws, run);
+  for (int i = 0; i < count; ++i) {
+    const Pair low = p[0][i];
+    const Pair mid = p[1][i];
+    const Pair high = p[2][i];
+    detectors.track(Octet{low[0], mid[0], high[0], low[1], mid[1], high[1], low[0], low[0]});
+    const Octet g = detectors.curveGains();
+    for (int b = 0; b < kBandCount; ++b) gains[b][i] = Pair{g[b], g[kBandCount + b]};
+  }
+  detectors.store(lanes, 2 * kBandCount);
+}
+
+bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const RunSetup& run,
+                    KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
+                    int count) noexcept {
+  if (s.vectorisation != fast::Vectorisation::kAvx512 || !smoothersFilter(bands[0]) || !smoothersFilter(bands[1]))
+    return false;
+  octetBandGainsOf(bands, bandLaws(s.bandLaws, Wiring::Unlinked, run), run, p, gains, count);
+  return true;
+}
+
 // The peak of each band leaving the look-ahead window, with the floor and the offset, as
 // steps::detectorGain adds them; m[b] enters band b's ring.
 [[gnu::always_inline]] inline BandValues bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
@@ -384,8 +423,8 @@ template <typename LimiterInput>
 // The band sum of sample i leaving the hold window, through the limiter and the clip with Brickwall on;
 // meterGain takes the limiter's gain. The limiters are the plain steps' own: the output waits for a
 // limiter's envelope only when it is at or above 1.
-template <std::size_t N>
-[[gnu::always_inline]] inline Pair limited(std::array<Detector, N>& limiters, const RunSetup& run, ShortRun& passes,
+template <typename Limiter, std::size_t N>
+[[gnu::always_inline]] inline Pair limited(std::array<Limiter, N>& limiters, const RunSetup& run, ShortRun& passes,
                                            double o, int i) noexcept {
   if (!run.brickwall) return passes.y[i];
   const Pair q = passes.q[i];
@@ -400,10 +439,10 @@ template <std::size_t N>
 
 // The limiter, mix, outputs and meters of the stereo kernels: the linked kernel's one limiter gives
 // both lanes its gain.
-template <std::size_t N>
-[[gnu::always_inline]] inline void limiterPass(std::array<Detector, N>& limiters, const fast::LaneRings& r,
-                                               Positions at, const fast::Offsets& o, const RunSetup& run,
-                                               ShortRun& passes, MeterRun& meters, int count) noexcept {
+template <typename Limiter, std::size_t N>
+[[gnu::always_inline]] inline void limiterPass(std::array<Limiter, N>& limiters, const fast::LaneRings& r, Positions at,
+                                               const fast::Offsets& o, const RunSetup& run, ShortRun& passes,
+                                               MeterRun& meters, int count) noexcept {
   const fast::MixLanes mix(run.mix);
   for (int i = 0; i < count; ++i) {
     const Pair y = limited(limiters, run, passes, o.at[i], i);
@@ -514,11 +553,12 @@ __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int co
   }
   detectors.store(lanes, 2 * kBandCount);
 
-  std::array<Detector, 2> limiters{loadDetector(kWide), loadDetector(kRightLimiter)};
+  // The limiters advance where the engine keeps them: a run this short costs less so than copying
+  // both limiters' sections in and out.
+  std::array<PeakDetector<PeakSource::Window>, 2> limiters{loadDetector<PeakSource::Window>(kWide),
+                                                           loadDetector<PeakSource::Window>(kRightLimiter)};
   MeterRun meters = meterRun();
   limiterPass(limiters, r, at, o, run, passes, meters, count);
-  store(limiters[0]);
-  store(limiters[1]);
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));

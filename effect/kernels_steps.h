@@ -228,8 +228,10 @@ template <class D>
   return curveGain(d.env, curve);
 }
 
-// The multi-band brickwall limiter, for the band sums leaving the hold window (q taken at Q2).
-inline double limiterGain(Detector& d, double q, const FollowLaw& law, double o) noexcept {
+// The multi-band brickwall limiter, for the band sums leaving the hold window (q taken at Q2). D is a
+// Detector, or one that keeps its state elsewhere.
+template <class D>
+inline double limiterGain(D& d, double q, const FollowLaw& law, double o) noexcept {
   d.track(q + kPeakFloor + o, law);
   return d.env < 1.0 ? 1.0 : 1.0 / d.env;
 }

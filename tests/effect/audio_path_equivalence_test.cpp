@@ -146,6 +146,19 @@ std::vector<Case> allCases() {
                        rates[(k + piece + 1) % 5], piece % 2 == 1, first ? &emberline::config() : &emberline2::config(),
                        piece});
     }
+  // The unlinked multi-band kernel's runs a sample at a time (its limiters advanced in place) and the
+  // shortest ones it leaves to the lanes (all six band detectors in one wide vector there too), in every
+  // flavour, so Auto, both knees and Brickwall off meet both forms.
+  constexpr int kUnlinkedMulti = 5;
+  for (int f = 0; f < static_cast<int>(kFlavours.size()); ++f)
+    for (const int piece : {1, 4, 5, 8}) {
+      const bool first = (f + piece) % 2 == 0;
+      const int m = (2 * f + piece) % static_cast<int>(kMeterModes.size());
+      const std::string name = std::string(first ? "first_" : "") + kKernels[kUnlinkedMulti].name + "_" +
+                               kMeterModes[m].name + "_flavour" + std::to_string(f) + "_run" + std::to_string(piece);
+      cases.push_back({name, kUnlinkedMulti, false, m, f, rates[(f + piece) % 5], piece % 2 == 0,
+                       first ? &emberline::config() : &emberline2::config(), piece});
+    }
   // The multi-band kernels switching from short runs to long ones and back at every turn, with WEQ
   // doubling the runs or not; halfway only the settings change, so what a kernel keeps from its
   // settings must follow them.
