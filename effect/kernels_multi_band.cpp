@@ -313,14 +313,11 @@ inline double smallestBand(const Quad& g) noexcept {
 // built in registers and with the laws from the scratch: the pair form spreads them into its vector
 // lane by lane through memory, which on a run of a few dozen samples costs as much as the run. Each
 // lane takes the operations the pair lane of its detector takes, so the gains have the same bits.
-[[gnu::target("avx512f")]] void octetBandGainsOf(
-    const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const BandLawLanes& laws,
-    const RunSetup& run, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
-    int count) noexcept {
-  const auto& l = bands[0];
-  const auto& r = bands[1];
-  const SampleDetectors<Octet>::States lanes{&l[0], &l[1], &l[2], &r[0], &r[1], &r[2], &l[0], &l[0]};
-  SampleDetectors<Octet> detectors(lanes, laws, run);
+// (The loop is a function of its own, inlined: a call from a function built for AVX-512 may not hand
+// wide vectors to functions built without it.)
+[[gnu::always_inline]] inline void octetBandGainsLoop(SampleDetectors<Octet>& detectors,
+                                                      const std::array<PairRun, kBandCount>& p,
+                                                      std::array<PairRun, kBandCount>& gains, int count) noexcept {
   for (int i = 0; i < count; ++i) {
     const Pair low = p[0][i];
     const Pair mid = p[1][i];
@@ -329,6 +326,17 @@ inline double smallestBand(const Quad& g) noexcept {
     const Octet g = detectors.curveGains();
     for (int b = 0; b < kBandCount; ++b) gains[b][i] = Pair{g[b], g[kBandCount + b]};
   }
+}
+
+[[gnu::target("avx512f")]] void octetBandGainsOf(
+    const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const BandLawLanes& laws,
+    const RunSetup& run, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
+    int count) noexcept {
+  const auto& l = bands[0];
+  const auto& r = bands[1];
+  const SampleDetectors<Octet>::States lanes{&l[0], &l[1], &l[2], &r[0], &r[1], &r[2], &l[0], &l[0]};
+  SampleDetectors<Octet> detectors(lanes, laws, run);
+  octetBandGainsLoop(detectors, p, gains, count);
   detectors.store(lanes, 2 * kBandCount);
 }
 
@@ -416,6 +424,29 @@ template <typename LimiterInput>
         fast::both(window.takeOneInline(limiter.peaks, limiterInput(sum), at.write, at.bandRead, at.peakMask));
     passes.y[i] = fast::get(r.signal, at.bandRead);
     passes.meterGain[i] = fast::both(smallestBand(g));
+    at.advance();
+  }
+}
+
+// The same for the unlinked kernel, whose channels each have band detectors and a limiter of their
+// own: the left bands in the first three lanes, the right ones in the next three. A function of its own
+// (inlined), as the short-run kernel that calls it is built for AVX-512 and a call from there may not
+// hand wide vectors to functions built without it.
+[[gnu::always_inline]] inline void ownBandPass(SampleDetectors<Octet>& detectors, const fast::LaneRings& r,
+                                               Positions at, const std::array<fast::DetectorState, 2>& limiter,
+                                               const std::array<fast::PeakWindow*, 2>& windows, ShortRun& passes,
+                                               int count) noexcept {
+  for (int i = 0; i < count; ++i) {
+    detectors.track(bothBandLanes(passes.peaks[i]));
+    const Octet g = detectors.curveGains();
+    const Pair sum = passes.leaving[i][0] * Pair{g[0], g[3]} + passes.leaving[i][1] * Pair{g[1], g[4]} +
+                     passes.leaving[i][2] * Pair{g[2], g[5]};
+    fast::put(r.signal, at.write, sum);
+    const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
+    for (int c = 0; c < 2; ++c)
+      passes.q[i][c] = windows[c]->takeOneInline(limiter[c].peaks, v[c], at.write, at.bandRead, at.peakMask);
+    passes.y[i] = fast::get(r.signal, at.bandRead);
+    passes.meterGain[i] = Pair{smallest({g[0], g[1], g[2]}), smallest({g[3], g[4], g[5]})};
     at.advance();
   }
 }
@@ -537,20 +568,7 @@ __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int co
   SampleDetectors<Octet> detectors(lanes, bandLaws(s.bandLaws, Wiring::Unlinked, run), run);
   const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
                                                         &windows.of(limiter[1].peakRing)};
-  Positions now = at;
-  for (int i = 0; i < count; ++i) {
-    detectors.track(bothBandLanes(passes.peaks[i]));
-    const Octet g = detectors.curveGains();
-    const Pair sum = passes.leaving[i][0] * Pair{g[0], g[3]} + passes.leaving[i][1] * Pair{g[1], g[4]} +
-                     passes.leaving[i][2] * Pair{g[2], g[5]};
-    fast::put(r.signal, now.write, sum);
-    const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
-    for (int c = 0; c < 2; ++c)
-      passes.q[i][c] = limiterWindows[c]->takeOneInline(limiter[c].peaks, v[c], now.write, now.bandRead, now.peakMask);
-    passes.y[i] = fast::get(r.signal, now.bandRead);
-    passes.meterGain[i] = Pair{smallest({g[0], g[1], g[2]}), smallest({g[3], g[4], g[5]})};
-    now.advance();
-  }
+  ownBandPass(detectors, r, at, limiter, limiterWindows, passes, count);
   detectors.store(lanes, 2 * kBandCount);
 
   // The limiters advance where the engine keeps them: a run this short costs less so than copying
