@@ -117,24 +117,6 @@ fast::LaneRings Kernels::lanes(const ChannelRings& a, const ChannelRings& b) noe
   return {{a.in, b.in}, {a.out, b.out}, {a.dry, b.dry}, {a.wet, b.wet}, {a.signal, b.signal}, {a.bands, b.bands}};
 }
 
-void Kernels::monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,
-                        const fast::Pair* processed, fast::Front& front, double* out, int from, int count) noexcept {
-  const double gain = e.w.monoPassThroughGain;
-  for (int i = 0; i < count; ++i) {
-    const steps::Input passed = steps::takeInput(other.in, from + i, o.at[i]);
-    front.raw[i][1] = passed.raw;
-    front.x[i][1] = passed.x;
-    if (both) {
-      out[i] = processed[i][0];
-    } else {
-      const int write = (at.delayWrite + i) & at.delayMask;
-      other.dry[write] = passed.x;
-      out[i] = gain * other.dry[(write + 1) & at.delayMask];
-    }
-    other.out[from + i] = out[i];
-  }
-}
-
 ChannelRings Kernels::rings(int channel) noexcept {
   const ChannelRingPlaces& places = kChannelRings[channel];
   ChannelRings r{e.workBuffers[places.in].data(), e.workBuffers[places.out].data(),    e.delayRings[places.dry].data(),

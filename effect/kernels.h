@@ -104,7 +104,6 @@ struct KernelScratch {
   PairRun y;          // what leaves the band chain
   PairRun meterGain;  // the smallest band gain times the limiter's
   PairRun out;
-  Run otherOut;
   // While DspEngine::setupsCurrent holds: what every run reads and only a change of the working values
   // or the rate changes, worked out once rather than in each run (a run may be a single sample).
   std::array<steps::RunSetup, 3> setups;  // by steps::Wiring
@@ -157,9 +156,13 @@ class Kernels {
   __attribute__((target("avx2"))) bool linkedMultiBandSamples(int count) noexcept;
   __attribute__((target("avx512f"))) bool unlinkedMultiBandSamples(int count) noexcept;
   __attribute__((target("avx2"))) bool monoMultiBandSamples(int count) noexcept;
-  // The mono kernels' other channel: its input delayed, or the processed output when both carry it.
-  void monoOther(const ChannelRings& other, const steps::Positions& at, const fast::Offsets& o, bool both,
-                 const fast::Pair* processed, fast::Front& front, double* out, int from, int count) noexcept;
+  // The mono kernels' outputs: the processed channel's, and the other channel's input delayed, or the
+  // processed output when both carry it. One pass for both: a run may be a few samples.
+  void monoOutputs(const ChannelRings& main, const ChannelRings& other, const steps::Positions& at,
+                   const fast::Offsets& o, bool both, const fast::Pair* processed, int from, int count) noexcept;
+  // The other channel's meter tap at sample i of a run that monoOutputs wrote; the meters read the
+  // input again rather than every run keeping it for them.
+  MeterTap monoOtherTap(const ChannelRings& other, const fast::Offsets& o, double gain, int from, int i) const noexcept;
 
   // The single-band forms also run the shortest runs, with the peaks from the windows and the state
   // advanced where the engine keeps it: there they cost less than setting up the lanes.
@@ -245,6 +248,29 @@ class Kernels {
   fast::PeakWindows& windows;
   const MeterLaw* meterLawInUse;
 };
+
+// Here so that the mono kernels' own files inline it.
+inline void Kernels::monoOutputs(const ChannelRings& main, const ChannelRings& other, const steps::Positions& at,
+                                 const fast::Offsets& o, bool both, const fast::Pair* processed, int from,
+                                 int count) noexcept {
+  if (both) {
+    for (int i = 0; i < count; ++i) main.out[from + i] = other.out[from + i] = processed[i][0];
+    return;
+  }
+  const double gain = e.w.monoPassThroughGain;
+  for (int i = 0; i < count; ++i) {
+    main.out[from + i] = processed[i][0];
+    const int write = (at.delayWrite + i) & at.delayMask;
+    other.dry[write] = steps::takeInput(other.in, from + i, o.at[i]).x;
+    other.out[from + i] = gain * other.dry[(write + 1) & at.delayMask];
+  }
+}
+
+inline MeterTap Kernels::monoOtherTap(const ChannelRings& other, const fast::Offsets& o, double gain, int from,
+                                      int i) const noexcept {
+  const steps::Input passed = steps::takeInput(other.in, from + i, o.at[i]);
+  return {passed.raw, passed.x, gain, other.out[from + i]};
+}
 
 // What every run calls, here so that the kernels' own files inline it: a run may be a single sample.
 inline steps::Positions Kernels::loadPositions() const noexcept {

@@ -769,15 +769,12 @@ void Kernels::monoMultiBand(int from, int count) noexcept {
       run, [&](Pair sum) { return fast::absOf(sum * margin); }, s, windows, chain, count);
   PairRun& out = s.out;
   mixOut(r, at, front, chain, run, out, count);
-  for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];
-  Run& otherOut = s.otherOut;
-  monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
+  monoOutputs(main, other, at, o, route.both, out.data(), from, count);
 
   if (meters.active()) {
     for (int i = 0; i < count; ++i) {
       const MeterTap mainTap{front.raw[i][0], front.x[i][0], chain.meterGain[i][0], out[i][0]};
-      const MeterTap otherTap{front.raw[i][1], front.x[i][1], route.both ? chain.meterGain[i][0] : passedGain,
-                              otherOut[i]};
+      const MeterTap otherTap = monoOtherTap(other, o, route.both ? chain.meterGain[i][0] : passedGain, from, i);
       if (route.processed == 0)
         meters.sample(mainTap, otherTap, o.at[i]);
       else

@@ -134,13 +134,11 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
       wideGains(s.wideLanes[static_cast<int>(Wiring::Mono)], {m.data(), m.data()}, at, o, s, windows, count);
   PairRun& out = s.out;
   mixOut(r, at, front, g, run, out, count);
-  for (int i = 0; i < count; ++i) main.out[from + i] = out[i][0];
-  Run& otherOut = s.otherOut;
-  monoOther(other, at, o, route.both, out.data(), front, otherOut.data(), from, count);
+  monoOutputs(main, other, at, o, route.both, out.data(), from, count);
 
   meterSamples(count, [&](MeterRun& meters, int i) {
     const MeterTap mainTap{front.raw[i][0], front.x[i][0], g[i][0], out[i][0]};
-    const MeterTap otherTap{front.raw[i][1], front.x[i][1], route.both ? g[i][0] : passedGain, otherOut[i]};
+    const MeterTap otherTap = monoOtherTap(other, o, route.both ? g[i][0] : passedGain, from, i);
     if (route.processed == 0)
       meters.sample(mainTap, otherTap, o.at[i]);
     else
