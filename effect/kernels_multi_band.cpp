@@ -187,7 +187,8 @@ struct SampleDetectors {
     setLanes(fastSmoothers, runs(&fast::DetectorState::fast));
     setLanes(slowSmoothers, runs(&fast::DetectorState::slow));
     // Eight lanes' coefficients gathered one by one cost a one-sample run about 10 ns; loaded whole they
-    // replace the gathered ones, which the compiler then leaves out.
+    // replace the gathered ones, which the compiler then leaves out. (The linked and mono kernels' Quads
+    // measured no faster with them kept, and gather theirs.)
     if (coefficients != nullptr) {
       setCoefficients(fastSmoothers, coefficients->fast);
       setCoefficients(slowSmoothers, coefficients->slow);
