@@ -65,6 +65,7 @@ void DspEngine::prepareRingPositions() noexcept {
 }
 
 void DspEngine::updateFilters() noexcept {
+  setupsCurrent = false;  // the kernels keep the side-chain sections' coefficients with their set-ups
   const double rate = workingRate();
   for (BiquadSection& section : sections) section.setSampleRate(rate);
   for (BiquadSection& smoother : vuSmoothers) {
@@ -154,6 +155,7 @@ void DspEngine::clearBuffers() noexcept {
 }
 
 void DspEngine::resetFilters() noexcept {
+  setupsCurrent = false;  // the sections are designed again below, and the kernels keep their coefficients
   envelopes.fill(0.0001);
   for (DirectFormTwo& f : lowShelfHp) {
     f.w1 = 1e-8;

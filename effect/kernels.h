@@ -76,6 +76,16 @@ struct BandLawLanes {
   int wiring = -1;  // the steps::Wiring they hold; -1 after the settings changed
 };
 
+// The unlinked multi-band kernel's band detectors' smoother coefficients in the lanes its short runs
+// give them (the left bands, then the right ones, the left low band beyond), worked out with its
+// BandLawLanes. They follow the sections' design, which only DspEngine::updateFilters and resetFilters
+// change, and both clear DspEngine::setupsCurrent.
+struct SmootherCoefficientLanes {
+  enum Field : int { kB0, kB1, kB2, kA1, kA2, kFields };
+  std::array<std::array<double, 8>, kFields> fast{};
+  std::array<std::array<double, 8>, kFields> slow{};
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -118,6 +128,8 @@ struct KernelScratch {
   fast::LaneRings stereo;               // left and right in the lanes
   std::array<fast::LaneRings, 2> mono;  // one channel in both lanes
   fast::Vectorisation vectorisation = fast::widestVectorisation();
+  // Last: the members above keep the places (and the run times) they had before it joined them.
+  SmootherCoefficientLanes unlinkedSmoothers;
 };
 
 class Kernels {

@@ -177,13 +177,22 @@ struct SampleDetectors {
   bool autoOn;
   int kneeMode;
 
-  [[gnu::always_inline]] SampleDetectors(const States& d, const BandLawLanes& laws, const RunSetup& run) noexcept
+  // coefficients: the smoothers' coefficients in the lanes, or null to gather them from the sections.
+  [[gnu::always_inline]] SampleDetectors(const States& d, const BandLawLanes& laws, const RunSetup& run,
+                                         const SmootherCoefficientLanes* coefficients = nullptr) noexcept
       : autoOn(run.bands[0].autoOn), kneeMode(run.bandCurves[0].kneeMode) {
     const auto runs = [&](BiquadSection* fast::DetectorState::*section) {
       return runsOf(d, section, std::make_index_sequence<kLanes>());
     };
     setLanes(fastSmoothers, runs(&fast::DetectorState::fast));
     setLanes(slowSmoothers, runs(&fast::DetectorState::slow));
+    // Eight lanes' coefficients gathered one by one cost a one-sample run about 10 ns; loaded whole they
+    // replace the gathered ones, which the compiler then leaves out. (The linked and mono kernels' Quads
+    // measured no faster with them kept, and gather theirs.)
+    if (coefficients != nullptr) {
+      setCoefficients(fastSmoothers, coefficients->fast);
+      setCoefficients(slowSmoothers, coefficients->slow);
+    }
     env = lanes([&](int j) { return *d[j]->env; });
     law = {field(laws, BandLawLanes::kRise),       field(laws, BandLawLanes::kFall),
            field(laws, BandLawLanes::kRatio),      field(laws, BandLawLanes::kSlope),
@@ -262,6 +271,14 @@ struct SampleDetectors {
     v.y1 = lanes([&](int j) { return r[j].y1; });
     v.y2 = lanes([&](int j) { return r[j].y2; });
   }
+  using CoefficientRows = std::array<std::array<double, 8>, SmootherCoefficientLanes::kFields>;
+  [[gnu::always_inline]] static void setCoefficients(fast::SmootherState<V>& v, const CoefficientRows& c) noexcept {
+    std::memcpy(&v.b0, c[SmootherCoefficientLanes::kB0].data(), sizeof v.b0);
+    std::memcpy(&v.b1, c[SmootherCoefficientLanes::kB1].data(), sizeof v.b1);
+    std::memcpy(&v.b2, c[SmootherCoefficientLanes::kB2].data(), sizeof v.b2);
+    std::memcpy(&v.a1, c[SmootherCoefficientLanes::kA1].data(), sizeof v.a1);
+    std::memcpy(&v.a2, c[SmootherCoefficientLanes::kA2].data(), sizeof v.a2);
+  }
   static void storeLane(const fast::SmootherState<V>& v, BiquadSection& s, int j) noexcept {
     BiquadSection::Run run(s);
     run.offset = v.offset[j];
@@ -297,6 +314,33 @@ inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const Run
   return laws;
 }
 
+// The unlinked kernel's band detectors in the lanes of an Octet: the left bands, then the right ones,
+// the left low band beyond.
+inline SampleDetectors<Octet>::States octetLanes(const std::array<fast::DetectorState, kBandCount>& l,
+                                                 const std::array<fast::DetectorState, kBandCount>& r) noexcept {
+  return {&l[0], &l[1], &l[2], &r[0], &r[1], &r[2], &l[0], &l[0]};
+}
+
+// The unlinked kernel's band laws, with its band detectors' smoother coefficients worked out beside
+// them (and so again whenever the laws are), in octetLanes' lanes.
+inline const BandLawLanes& unlinkedBandLaws(KernelScratch& s, const RunSetup& run,
+                                            const std::array<fast::DetectorState, kBandCount>& left,
+                                            const std::array<fast::DetectorState, kBandCount>& right) noexcept {
+  if (s.bandLaws.wiring == static_cast<int>(Wiring::Unlinked)) return s.bandLaws;
+  const SampleDetectors<Octet>::States lanes = octetLanes(left, right);
+  SmootherCoefficientLanes& c = s.unlinkedSmoothers;
+  for (int j = 0; j < 8; ++j) {
+    for (auto [section, rows] : {std::pair{lanes[j]->fast, &c.fast}, std::pair{lanes[j]->slow, &c.slow}}) {
+      (*rows)[SmootherCoefficientLanes::kB0][j] = section->b0();
+      (*rows)[SmootherCoefficientLanes::kB1][j] = section->b1();
+      (*rows)[SmootherCoefficientLanes::kB2][j] = section->b2();
+      (*rows)[SmootherCoefficientLanes::kA1][j] = section->a1();
+      (*rows)[SmootherCoefficientLanes::kA2][j] = section->a2();
+    }
+  }
+  return bandLaws(s.bandLaws, Wiring::Unlinked, run);
+}
+
 inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
   return d.fast->filters() && d.slow->filters();
 }
@@ -330,12 +374,10 @@ inline double smallestBand(const Quad& g) noexcept {
 
 [[gnu::target("avx512f")]] void octetBandGainsOf(
     const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const BandLawLanes& laws,
-    const RunSetup& run, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
-    int count) noexcept {
-  const auto& l = bands[0];
-  const auto& r = bands[1];
-  const SampleDetectors<Octet>::States lanes{&l[0], &l[1], &l[2], &r[0], &r[1], &r[2], &l[0], &l[0]};
-  SampleDetectors<Octet> detectors(lanes, laws, run);
+    const SmootherCoefficientLanes& coefficients, const RunSetup& run, const std::array<PairRun, kBandCount>& p,
+    std::array<PairRun, kBandCount>& gains, int count) noexcept {
+  const SampleDetectors<Octet>::States lanes = octetLanes(bands[0], bands[1]);
+  SampleDetectors<Octet> detectors(lanes, laws, run, &coefficients);
   octetBandGainsLoop(detectors, p, gains, count);
   detectors.store(lanes, 2 * kBandCount);
 }
@@ -345,7 +387,7 @@ bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>
                     int count) noexcept {
   if (s.vectorisation != fast::Vectorisation::kAvx512 || !smoothersFilter(bands[0]) || !smoothersFilter(bands[1]))
     return false;
-  octetBandGainsOf(bands, bandLaws(s.bandLaws, Wiring::Unlinked, run), run, p, gains, count);
+  octetBandGainsOf(bands, unlinkedBandLaws(s, run, bands[0], bands[1]), s.unlinkedSmoothers, run, p, gains, count);
   return true;
 }
 
@@ -562,10 +604,8 @@ __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int co
           });
   store(f, 0, 1);
 
-  const auto& l = bands[0];
-  const auto& rb = bands[1];
-  const SampleDetectors<Octet>::States lanes{&l[0], &l[1], &l[2], &rb[0], &rb[1], &rb[2], &l[0], &l[0]};
-  SampleDetectors<Octet> detectors(lanes, bandLaws(s.bandLaws, Wiring::Unlinked, run), run);
+  const SampleDetectors<Octet>::States lanes = octetLanes(bands[0], bands[1]);
+  SampleDetectors<Octet> detectors(lanes, unlinkedBandLaws(s, run, bands[0], bands[1]), run, &s.unlinkedSmoothers);
   const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
                                                         &windows.of(limiter[1].peakRing)};
   ownBandPass(detectors, r, at, limiter, limiterWindows, passes, count);

@@ -105,6 +105,7 @@ struct Case {
   int piece = 0;                // every piece this long; 0 for lengths drawn from 1 to kMaxPiece
   std::vector<int> cycle = {};  // when not empty, the pieces take these lengths in turn
   int nextKernel = -1;          // the kernel after the change halfway; -1 for the next one in the table
+  double laterRate = 0.0;       // when not 0, the host rate at three quarters, the filters a piece after it
 };
 
 std::vector<Case> allCases() {
@@ -171,6 +172,22 @@ std::vector<Case> allCases() {
       Case c{name, k, weq, m, flavour, rates[(k + 3) % 5], weq, &emberline2::config()};
       c.cycle = {1, 5, 16, 3, 17, 4, 2, 64, 1, 9, 8, 33};
       c.nextKernel = k;
+      cases.push_back(c);
+    }
+  // The host rate moves at three quarters and the filters follow it a piece later, with no change of
+  // settings in between: the side-chain sections' coefficients the kernels keep with their set-ups must
+  // follow the filters' design, not only the settings and the rate.
+  for (int k = 4; k < static_cast<int>(kKernels.size()); ++k)
+    for (const bool first : {false, true}) {
+      const int m = (k + (first ? 1 : 0)) % static_cast<int>(kMeterModes.size());
+      const std::string name =
+          std::string(first ? "first_" : "") + kKernels[k].name + "_" + kMeterModes[m].name + "_rate_then_filters";
+      // Flavours with Auto on, whose detectors run the sections.
+      Case c{name, k, false, m, first ? 2 : 0, 48000.0, first,
+             first ? &emberline::config() : &emberline2::config()};
+      c.cycle = {1, 1, 5, 1, 17, 2, 1, 64};
+      c.nextKernel = k;
+      c.laterRate = 44100.0;
       cases.push_back(c);
     }
   // Short pieces between long ones: the peak windows pass from the plain forms of short runs to the
@@ -368,7 +385,12 @@ void AudioPathEquivalence::run() {
   std::uniform_int_distribution<int> pieceLength(1, effect::kMaxPiece);
   bool changed = false;
   bool toggled = false;
+  int filtersDue = -1;  // the piece before which the filters follow a rate change
   for (int at = 0, piece = 0; at < frames; ++piece) {
+    if (piece == filtersDue) {
+      fast.engine->updateFilters();
+      plain.engine->updateFilters();
+    }
     if (!changed && at >= frames / 2) {
       fast.change(second);
       plain.change(second);
@@ -379,6 +401,11 @@ void AudioPathEquivalence::run() {
       fast.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
       plain.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
       toggled = true;
+      if (c.laterRate > 0.0) {
+        fast.engine->setHostRate(c.laterRate);
+        plain.engine->setHostRate(c.laterRate);
+        filtersDue = piece + 1;
+      }
     }
     const int length = !c.cycle.empty() ? c.cycle[piece % c.cycle.size()] : c.piece > 0 ? c.piece : pieceLength(random);
     const int n = std::min(length, frames - at);
