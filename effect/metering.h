@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <optional>
 
 #include "effect/biquad_section.h"
 #include "effect/dsp_engine.h"
@@ -67,12 +66,6 @@ inline float flushTiny(float x) noexcept {
 // smoothers advance where they are: nothing else reads them during a run.
 class MeterRun {
  public:
-  // Works the law out for this run.
-  MeterRun(MeterHandOff& handOff, std::array<float, 2>& overCount, std::array<float, 4>& ppmState,
-           std::array<BiquadSection, 2>& vuSmoothers, const WorkingValues& w, double rate) noexcept
-      : MeterRun(handOff, overCount, ppmState, vuSmoothers) {
-    if (on) law = &ownLaw.emplace(meterLaw(w, rate));
-  }
   // With the law worked out ahead, when the settings last changed; it outlives the run.
   MeterRun(MeterHandOff& handOff, std::array<float, 2>& overCount, std::array<float, 4>& ppmState,
            std::array<BiquadSection, 2>& vuSmoothers, const MeterLaw& ahead) noexcept
@@ -173,7 +166,6 @@ class MeterRun {
   std::array<float, 4>& ppmState;
   std::array<BiquadSection, 2>& vu;
   const bool on;
-  std::optional<MeterLaw> ownLaw;
   const MeterLaw* law = nullptr;
   std::array<float, 2> level;
   std::array<float, 2> over;
