@@ -104,10 +104,6 @@ void AudioEffect::setEditor(std::unique_ptr<AEffEditor> newEditor) {
   setFlag(effFlagsHasEditor, editor != nullptr);
 }
 
-VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-  return audioMaster != nullptr ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
-}
-
 void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
   setParameter(index, value);
   callHost(audioMasterAutomate, index, 0, nullptr, value);

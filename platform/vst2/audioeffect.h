@@ -84,8 +84,11 @@ class AudioEffect {
   void setFlag(VstInt32 flag, bool state) noexcept {
     cEffect.flags = state ? (cEffect.flags | flag) : (cEffect.flags & ~flag);
   }
+  // Inline: the pin requests come every block.
   VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                     float opt = 0.0f);
+                     float opt = 0.0f) {
+    return audioMaster != nullptr ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+  }
 
   audioMasterCallback audioMaster;
   std::unique_ptr<AEffEditor> editor;

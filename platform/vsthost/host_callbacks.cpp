@@ -8,13 +8,15 @@ namespace vsthost {
 
 namespace {
 
-// Text handed to the plug-in: the buffers of these requests are 64 bytes by convention.
-void copyToPlugin(void* ptr, std::string_view text) noexcept {
-  if (ptr == nullptr) return;
+// Text handed to the plug-in: the buffers of these requests are 64 bytes by convention. Out of line,
+// like every answer that calls something, so the answers a plug-in asks for every block need no frame.
+[[gnu::noinline]] VstIntPtr copyToPlugin(void* ptr, std::string_view text) noexcept {
+  if (ptr == nullptr) return 1;
   const std::size_t length = std::min(text.size(), kHostTextBytes - 1);
   auto* destination = static_cast<char*>(ptr);
   std::memcpy(destination, text.data(), length);
   destination[length] = 0;
+  return 1;
 }
 
 // A capability name from the plug-in; bounded so a missing terminator cannot run away.
@@ -24,6 +26,11 @@ std::string_view capabilityText(const void* ptr) noexcept {
   return {text, ::strnlen(text, 256)};
 }
 
+[[gnu::noinline]] VstIntPtr canDoAnswer(const HostAnswers& a, const void* ptr) noexcept {
+  const auto found = a.canDo.find(capabilityText(ptr));
+  return found != a.canDo.end() ? found->second : 0;
+}
+
 VstIntPtr pinAnswer(const std::vector<VstIntPtr>& pins, VstInt32 index) noexcept {
   return index >= 0 && static_cast<std::size_t>(index) < pins.size() ? pins[static_cast<std::size_t>(index)] : 0;
 }
@@ -31,26 +38,41 @@ VstIntPtr pinAnswer(const std::vector<VstIntPtr>& pins, VstInt32 index) noexcept
 }  // namespace
 
 VstIntPtr HostCallbacks::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
-                                bool beforeEntryReturned) {
+                                bool beforeEntryReturned) noexcept {
+  if (!recording.load(std::memory_order_relaxed)) return respond(opcode, index, value, ptr);
+  return answerAndRecord(opcode, index, value, ptr, opt, beforeEntryReturned);
+}
+
+VstIntPtr HostCallbacks::answerAndRecord(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
+                                         bool beforeEntryReturned) noexcept {
   const VstIntPtr result = respond(opcode, index, value, ptr);
-  if (!recording.load(std::memory_order_relaxed)) return result;
-  const std::lock_guard guard(logLock);
-  countCall(opcode);
-  if (opcode == audioMasterAutomate && automationLog.size() < kLoggedAutomations) automationLog.push_back({index, opt});
-  if (log.size() >= kLoggedCalls) {
-    ++dropped;
-    return result;
-  }
-  HostCall call{.opcode = opcode,
-                .index = index,
-                .value = value,
-                .opt = opt,
-                .answer = result,
-                .beforeEntryReturned = beforeEntryReturned,
-                .text = {}};
-  if (opcode == audioMasterCanDo) call.text = capabilityText(ptr);
-  log.push_back(std::move(call));
+  record(opcode, index, value, ptr, opt, result, beforeEntryReturned);
   return result;
+}
+
+void HostCallbacks::record(VstInt32 opcode, VstInt32 index, VstIntPtr value, const void* ptr, float opt,
+                           VstIntPtr result, bool beforeEntryReturned) noexcept {
+  try {
+    const std::lock_guard guard(logLock);
+    countCall(opcode);
+    if (opcode == audioMasterAutomate && automationLog.size() < kLoggedAutomations)
+      automationLog.push_back({index, opt});
+    if (log.size() >= kLoggedCalls) {
+      ++dropped;
+      return;
+    }
+    HostCall call{.opcode = opcode,
+                  .index = index,
+                  .value = value,
+                  .opt = opt,
+                  .answer = result,
+                  .beforeEntryReturned = beforeEntryReturned,
+                  .text = {}};
+    if (opcode == audioMasterCanDo) call.text = capabilityText(ptr);
+    log.push_back(std::move(call));
+  } catch (...) {
+    // Nothing may be thrown into the plug-in; a failed log entry only costs the entry.
+  }
 }
 
 void HostCallbacks::countCall(VstInt32 opcode) {
@@ -62,7 +84,7 @@ void HostCallbacks::countCall(VstInt32 opcode) {
   if (counts.size() < kCountedOpcodes) counts.emplace(opcode, 1);
 }
 
-VstIntPtr HostCallbacks::respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
+VstIntPtr HostCallbacks::respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) noexcept {
   const HostAnswers& a = hostAnswers;
   switch (opcode) {
     case audioMasterAutomate: return a.automate;
@@ -85,13 +107,10 @@ VstIntPtr HostCallbacks::respond(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case audioMasterEndEdit: return a.endEdit;
     case audioMasterIOChanged: return a.ioChanged;
     case audioMasterSizeWindow: return a.sizeWindow;
-    case audioMasterGetVendorString: copyToPlugin(ptr, a.vendor); return 1;
-    case audioMasterGetProductString: copyToPlugin(ptr, a.product); return 1;
+    case audioMasterGetVendorString: return copyToPlugin(ptr, a.vendor);
+    case audioMasterGetProductString: return copyToPlugin(ptr, a.product);
     case audioMasterGetVendorVersion: return a.vendorVersion;
-    case audioMasterCanDo: {
-      const auto found = a.canDo.find(capabilityText(ptr));
-      return found != a.canDo.end() ? found->second : 0;
-    }
+    case audioMasterCanDo: return canDoAnswer(a, ptr);
     case audioMasterGetCurrentProcessLevel: return a.processLevel;
     default: return 0;
   }

@@ -86,7 +86,9 @@ class HostCallbacks {
   HostCallbacks(const HostCallbacks&) = delete;
   HostCallbacks& operator=(const HostCallbacks&) = delete;
 
-  VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt, bool beforeEntryReturned);
+  // Never throws: a log entry that cannot be made is left out.
+  VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
+                   bool beforeEntryReturned) noexcept;
 
   HostAnswers& answers() noexcept { return hostAnswers; }
   const HostAnswers& answers() const noexcept { return hostAnswers; }
@@ -107,7 +109,12 @@ class HostCallbacks {
   void setRecording(bool on) noexcept { recording.store(on, std::memory_order_relaxed); }
 
  private:
-  VstIntPtr respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
+  VstIntPtr respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) noexcept;
+  // Out of the way of the answer, which a benchmark's plug-in asks for every block.
+  [[gnu::noinline]] VstIntPtr answerAndRecord(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
+                                              bool beforeEntryReturned) noexcept;
+  void record(VstInt32 opcode, VstInt32 index, VstIntPtr value, const void* ptr, float opt,
+                                VstIntPtr result, bool beforeEntryReturned) noexcept;
   void countCall(VstInt32 opcode);
 
   HostAnswers hostAnswers;
