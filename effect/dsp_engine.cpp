@@ -34,6 +34,7 @@ double detectorCoefficient(double samples) noexcept { return 1.0 - std::pow(0.05
 DspEngine::DspEngine(const EffectConfig& config, MeterHandOff& handOff)
     : cfg(config),
       handOff(handOff),
+      oversampling(config.hasOversampling),
       sections(makeSections()),
       vuSmoothers{BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0),
                   BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0)},
@@ -50,6 +51,7 @@ double DspEngine::workingRate() const noexcept {
 
 void DspEngine::setWorkingValues(const WorkingValues& values) noexcept {
   w = values;
+  oneSampleAtHostRate = w.weqOn == 0 || !oversampling;
   kneeU = steps::kneeBend(w.knee.amount);
   setupsCurrent = false;
 }
@@ -264,6 +266,12 @@ void DspEngine::delayWeq(double* buffer, double* ring, double* leaving, int inde
   std::copy_n(leaving, count, buffer);
 }
 
+// Here rather than beside the kernels, so that the pieces' forms build the Kernels object in their own
+// frames: one call and one stack frame fewer for every piece.
+inline void DspEngine::runKernel(int count) noexcept {
+  Kernels(*this).run(count);
+}
+
 // Hosts that call with one sample at a time make every piece a single sample, whose way through the
 // general path costs more in loop set-ups than in work. It takes the same steps in registers: the
 // delays as preDelay and postDelay take a run of one, the work buffers left as the general path leaves
@@ -272,7 +280,7 @@ template <typename Sample>
 void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
   double left = finiteOrZero(static_cast<double>(*inL));
   double right = finiteOrZero(static_cast<double>(*inR));
-  if (cfg.hasOversampling) {
+  if (oversampling) {
     left = oversamplers[0].preDelayOne(left);
     right = oversamplers[1].preDelayOne(right);
   }
@@ -283,7 +291,7 @@ void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* o
 
   left = workBuffers[kOutLeft][0];
   right = workBuffers[kOutRight][0];
-  if (cfg.hasOversampling) {
+  if (oversampling) {
     left = workBuffers[kOutLeft][0] = oversamplers[0].postDelayOne(left);
     right = workBuffers[kOutRight][0] = oversamplers[1].postDelayOne(right);
   }

@@ -126,7 +126,7 @@ class DspEngine {
   template <typename Sample>
   void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
     // Chosen inline, before any set-up: at a block size of 1 every piece takes the one-sample form.
-    if (n == 1 && (w.weqOn == 0 || !cfg.hasOversampling)) return processOneSample(inL, inR, outL, outR);
+    if (n == 1 && oneSampleAtHostRate) return processOneSample(inL, inR, outL, outR);
     processRun(inL, inR, outL, outR, n);
   }
   // The same piece through the plain forms of the kernels and the oversampler, one sample after the
@@ -176,6 +176,10 @@ class DspEngine {
 
   const EffectConfig& cfg;
   MeterHandOff& handOff;
+  // cfg.hasOversampling, and whether a piece of one sample stays at the host rate (WEQ off, or no
+  // oversampling): kept here, since every piece asks, and at a block size of 1 every load counts.
+  const bool oversampling;
+  bool oneSampleAtHostRate = true;
   double hostRate = 44100.0;
   WorkingValues w;
   double kneeU = 1.4;  // steps::kneeBend of the working knee amount

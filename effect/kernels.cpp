@@ -24,13 +24,12 @@ constexpr std::array<ChannelRingPlaces, 2> kChannelRings{{
 
 }  // namespace
 
-void DspEngine::runKernel(int count) noexcept {
-  Kernels(*this).run(count);
-}
-
+// Every call that returns here is in a function of its own, so that the runs that end in a tail call
+// (the shortest, nearly all at a block size of 1) need no stack frame here.
 void Kernels::run(int count) noexcept {
-  refresh();
+  if (!e.setupsCurrent) return workOutSetupsAndRun(count);
   const WorkingValues& w = e.w;
+  if (count == 1 && w.processOn == 0) return bypassOne();
   const bool multiBand = w.multiBand != 0;
   // On a run this short, setting up the lanes costs more than the plain forms' sample-by-sample work
   // for the single-band kernels; with the bands the lanes still win.
@@ -42,19 +41,34 @@ void Kernels::run(int count) noexcept {
   }
   // Multi-band runs this short cost less a sample at a time than through the lanes' stages, where the
   // vector units the short forms need are there.
-  if (count <= kLongestSampleRun && w.processOn != 0 && multiBand) {
-    using fast::Vectorisation;
-    bool (Kernels::*samples)(int) noexcept = nullptr;
-    if (w.monoStereo <= 0.5)
-      samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::monoMultiBandSamples : nullptr;
-    else if (w.linked != 0)
-      samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::linkedMultiBandSamples : nullptr;
-    else
-      samples = s.vectorisation == Vectorisation::kAvx512 && count <= kLongestUnlinkedSampleRun
-                    ? &Kernels::unlinkedMultiBandSamples
-                    : nullptr;
-    if (samples != nullptr && (this->*samples)(count)) return;
-  }
+  if (count <= kLongestSampleRun && w.processOn != 0 && multiBand) return runShortMultiBand(count);
+  runInRuns(count);
+}
+
+void Kernels::workOutSetupsAndRun(int count) noexcept {
+  workOutSetups();
+  run(count);
+}
+
+void Kernels::runShortMultiBand(int count) noexcept {
+  using fast::Vectorisation;
+  const WorkingValues& w = e.w;
+  bool (Kernels::*samples)(int) noexcept = nullptr;
+  if (w.monoStereo <= 0.5)
+    samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::monoMultiBandSamples : nullptr;
+  else if (w.linked != 0)
+    samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::linkedMultiBandSamples : nullptr;
+  else
+    samples = s.vectorisation == Vectorisation::kAvx512 && count <= kLongestUnlinkedSampleRun
+                  ? &Kernels::unlinkedMultiBandSamples
+                  : nullptr;
+  if (samples != nullptr && (this->*samples)(count)) return;
+  runInRuns(count);
+}
+
+void Kernels::runInRuns(int count) noexcept {
+  const WorkingValues& w = e.w;
+  const bool multiBand = w.multiBand != 0;
   void (Kernels::*kernel)(int, int) noexcept = nullptr;
   if (w.processOn == 0)
     kernel = &Kernels::bypass;
@@ -73,7 +87,7 @@ void Kernels::run(int count) noexcept {
 // The input delayed by L - 1 samples with no gain at all, so the latency stays that of the kernels.
 // A bypassed run is often a single sample (hosts with a block size of 1), so it keeps nothing but the
 // ring and the output; the meters, shown only while the editor is open, take the rest again after it.
-void Kernels::bypass(int from, int count) noexcept {
+inline void Kernels::bypassSamples(int from, int count) noexcept {
   const steps::Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Pair unity = fast::both(1.0);
@@ -87,10 +101,18 @@ void Kernels::bypass(int from, int count) noexcept {
     r.out[0][from + i] = out[0];
     r.out[1][from + i] = out[1];
   }
-  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0) bypassMeters(before, from, count);
-
   e.antiDenormal = o;
   store(fast::advanced(at, count));
+  // Last, as a tail call: the meters read neither the offset nor the positions.
+  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0) bypassMeters(before, from, count);
+}
+
+void Kernels::bypass(int from, int count) noexcept {
+  bypassSamples(from, count);
+}
+
+void Kernels::bypassOne() noexcept {
+  bypassSamples(0, 1);
 }
 
 // The meters of a bypassed run: the input bounded and with the offset as the run took it, and the

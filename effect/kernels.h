@@ -148,8 +148,17 @@ class Kernels {
   static constexpr int kLongestUnlinkedSampleRun = 4;
 
  private:
+  // run's forms that return to it: after the set-ups are worked out again, multi-band runs of at most
+  // kLongestSampleRun, and runs of any length through the kernels below.
+  [[gnu::cold, gnu::noinline]] void workOutSetupsAndRun(int count) noexcept;
+  [[gnu::noinline]] void runShortMultiBand(int count) noexcept;
+  [[gnu::noinline]] void runInRuns(int count) noexcept;
+
   // Runs of at most fast::kRunLength samples, starting at from in the work buffers.
   void bypass(int from, int count) noexcept;
+  // A run of one sample, with the loop and its counts worked out before the run.
+  void bypassOne() noexcept;
+  [[gnu::always_inline]] inline void bypassSamples(int from, int count) noexcept;
   // Out of line: the meters run only while the editor is open, and the bypass stays short without them.
   [[gnu::noinline]] void bypassMeters(double before, int from, int count) noexcept;
   // Sample i of the two input work buffers, bounded as steps::limitInput bounds it.

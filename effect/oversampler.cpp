@@ -634,6 +634,8 @@ Oversampler::Oversampler(int modeFlags) noexcept : flags(modeFlags), vectorWidth
     }
   }
 
+  upDelayAhead = SampleHistory::aheadOf(upAge);
+  postDelayAhead = SampleHistory::aheadOf(postDelayAge);
   reset();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <utility>
 
@@ -31,6 +32,19 @@ class SampleHistory {
   // newest()[-age] is the sample pushed age pushes ago, for ages 0..kSize - 1.
   const double* newest() const noexcept { return samples.data() + newestIndex + kSize; }
   double at(int age) const noexcept { return newest()[-age]; }
+  // What at(age) reads, counted forward from the start of the newest sample's first copy; worked out once
+  // for a delay that reads one age for every sample.
+  static constexpr std::size_t aheadOf(int age) noexcept { return static_cast<std::size_t>(kSize - age); }
+  // push(x), then at(age) with ahead = aheadOf(age). One sample through a fixed delay with places that
+  // are already addresses' width and an age that needs no negating: hosts that call with single samples
+  // pay for every instruction here four times a block.
+  double pushAndReadAhead(double x, std::size_t ahead) noexcept {
+    const std::size_t place = (static_cast<std::size_t>(newestIndex) + 1) & (kSize - 1);
+    newestIndex = static_cast<int>(place);
+    samples[place] = x;
+    samples[place + kSize] = x;
+    return samples[place + ahead];
+  }
   // The newest count samples (at most kSize) in time order, oldest first.
   void copyNewest(int count, double* out) const noexcept;
   // Same state as pushing each of the n samples in turn.
@@ -133,14 +147,12 @@ class Oversampler {
   // single samples would otherwise pay more for the calls than for the delays.
   double preDelayOne(double x) noexcept {
     useUpHistory();
-    upHistory.push(x);
-    return upHistory.at(upAge);
+    return upHistory.pushAndReadAhead(x, upDelayAhead);
   }
   double postDelayOne(double x) noexcept {
     if (downKind == DownKind::kDecimateDelayed) return std::exchange(heldSample, x);
     useDownHistory();
-    downHistory.push(x);
-    return downHistory.at(postDelayAge);
+    return downHistory.pushAndReadAhead(x, postDelayAhead);
   }
 
  private:
@@ -187,6 +199,9 @@ class Oversampler {
   // Beside the fields every delay call reads, as the delays check them for every piece.
   bool upLineCurrent = false;
   bool downPhasesCurrent = false;
+  // SampleHistory::aheadOf(upAge) and of postDelayAge, for the one-sample delays.
+  std::size_t upDelayAhead = SampleHistory::aheadOf(0);
+  std::size_t postDelayAhead = SampleHistory::aheadOf(0);
 
   SampleHistory upHistory;
   SampleHistory downHistory;
