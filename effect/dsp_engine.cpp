@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+
+#include <emmintrin.h>
 
 #include "effect/kernels.h"
 #include "effect/kernels_steps.h"
@@ -203,6 +206,15 @@ enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 }
 // A sample that is not a number, or infinite, would stick in every recursive state downstream.
 inline double finiteOrZero(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
 
+// finiteOrZero of both channels' samples in one vector, for the one-sample pieces: a sample whose size is
+// infinite, or that is unordered with itself (a NaN), becomes +0.0, as finiteOrZero leaves it. Only
+// comparisons that stay quiet on NaNs, as std::isfinite does.
+inline __m128d finiteOrZero(__m128d x) noexcept {
+  const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+  const __m128d infinite = _mm_cmpeq_pd(size, _mm_set1_pd(std::numeric_limits<double>::infinity()));
+  return _mm_andnot_pd(_mm_or_pd(infinite, _mm_cmpunord_pd(x, x)), x);
+}
+
 // The piece's samples as doubles, non-finite ones as 0.
 template <typename Sample>
 void takeInput(const Sample* inL, const Sample* inR, double* bufL, double* bufR, int n) noexcept {
@@ -278,8 +290,9 @@ inline void DspEngine::runKernel(int count) noexcept {
 // them.
 template <typename Sample>
 void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
-  double left = finiteOrZero(static_cast<double>(*inL));
-  double right = finiteOrZero(static_cast<double>(*inR));
+  const __m128d taken = finiteOrZero(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
+  double left = _mm_cvtsd_f64(taken);
+  double right = _mm_cvtsd_f64(_mm_unpackhi_pd(taken, taken));
   if (oversampling) {
     left = oversamplers[0].preDelayOne(left);
     right = oversamplers[1].preDelayOne(right);

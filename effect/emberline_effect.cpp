@@ -392,6 +392,14 @@ void EmberlineEffect::processBlock(Sample** inputs, Sample** outputs, VstInt32 s
   Sample* outL = outputs[0];
   Sample* outR = isOutputConnected(1) && outputs[1] != nullptr ? outputs[1] : outL;
 
+  // Hosts that call with one sample at a time make every block a single piece, whose counts and offsets
+  // the loop would work out for nothing.
+  if (sampleFrames == 1) {
+    applyPendingWork();
+    engine->processPiece(inL, inR, outL, outR, 1);
+    engine->publishOverFlags();
+    return;
+  }
   for (VstInt32 done = 0; done < sampleFrames;) {
     const int n = std::min<VstInt32>(kMaxPiece, sampleFrames - done);
     // Parameter changes from other threads take effect here, between pieces.
