@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
-
-#include <emmintrin.h>
 
 #include "effect/kernels.h"
 #include "effect/kernels_steps.h"
@@ -43,7 +40,8 @@ DspEngine::DspEngine(const EffectConfig& config, MeterHandOff& handOff)
                   BiquadSection(44100.0, kLowPass, 2.0, kVuSmootherQ, 0.0)},
       oversamplers{Oversampler(0x808), Oversampler(0x808)},
       scratch(std::make_unique<KernelScratch>()),
-      windows(std::make_unique<fast::PeakWindows>()) {}
+      windows(std::make_unique<fast::PeakWindows>()),
+      kernels(std::make_unique<Kernels>(*this)) {}
 
 DspEngine::~DspEngine() = default;
 
@@ -201,19 +199,9 @@ namespace effect {
 
 namespace {
 
-enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
-
 // A sample that is not a number, or infinite, would stick in every recursive state downstream.
 inline double finiteOrZero(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
 
-// finiteOrZero of both channels' samples in one vector, for the one-sample pieces: a sample whose size is
-// infinite, or that is unordered with itself (a NaN), becomes +0.0, as finiteOrZero leaves it. Only
-// comparisons that stay quiet on NaNs, as std::isfinite does.
-inline __m128d finiteOrZero(__m128d x) noexcept {
-  const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
-  const __m128d infinite = _mm_cmpeq_pd(size, _mm_set1_pd(std::numeric_limits<double>::infinity()));
-  return _mm_andnot_pd(_mm_or_pd(infinite, _mm_cmpunord_pd(x, x)), x);
-}
 
 // The piece's samples as doubles, non-finite ones as 0.
 template <typename Sample>
@@ -278,39 +266,9 @@ void DspEngine::delayWeq(double* buffer, double* ring, double* leaving, int inde
   std::copy_n(leaving, count, buffer);
 }
 
-// Here rather than beside the kernels, so that the pieces' forms build the Kernels object in their own
-// frames: one call and one stack frame fewer for every piece.
-inline void DspEngine::runKernel(int count) noexcept {
-  Kernels(*this).run(count);
-}
-
-// Hosts that call with one sample at a time make every piece a single sample, whose way through the
-// general path costs more in loop set-ups than in work. It takes the same steps in registers: the
-// delays as preDelay and postDelay take a run of one, the work buffers left as the general path leaves
-// them.
-template <typename Sample>
-void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
-  const __m128d taken = finiteOrZero(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
-  double left = _mm_cvtsd_f64(taken);
-  double right = _mm_cvtsd_f64(_mm_unpackhi_pd(taken, taken));
-  if (oversampling) {
-    left = oversamplers[0].preDelayOne(left);
-    right = oversamplers[1].preDelayOne(right);
-  }
-  workBuffers[kInLeft][0] = left;
-  workBuffers[kInRight][0] = right;
-
-  runKernel(1);
-
-  left = workBuffers[kOutLeft][0];
-  right = workBuffers[kOutRight][0];
-  if (oversampling) {
-    left = workBuffers[kOutLeft][0] = oversamplers[0].postDelayOne(left);
-    right = workBuffers[kOutRight][0] = oversamplers[1].postDelayOne(right);
-  }
-  // Output 2 may be output 1; the right channel is then what remains.
-  *outL = static_cast<Sample>(left);
-  *outR = static_cast<Sample>(right);
+// The engine's own Kernels object; a call that g++ makes a jump.
+void DspEngine::runKernel(int count) noexcept {
+  kernels->run(count);
 }
 
 template <typename Sample>
@@ -358,8 +316,6 @@ void DspEngine::processRun(const Sample* inL, const Sample* inR, Sample* outL, S
 
 template void DspEngine::processRun<float>(const float*, const float*, float*, float*, int) noexcept;
 template void DspEngine::processRun<double>(const double*, const double*, double*, double*, int) noexcept;
-template void DspEngine::processOneSample<float>(const float*, const float*, float*, float*) noexcept;
-template void DspEngine::processOneSample<double>(const double*, const double*, double*, double*) noexcept;
 
 template <typename Sample>
 void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {

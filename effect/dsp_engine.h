@@ -6,7 +6,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
+
+#include <emmintrin.h>
 
 #include "effect/biquad_section.h"
 #include "effect/effect_config.h"
@@ -53,6 +56,19 @@ enum KernelRing : int {
 
 enum DelayRing : int { kDryLeft = 0, kDryRight = 1, kWetLeft = 2, kWetRight = 3, kDelayRingCount = 4 };
 
+// The four work buffers: a piece's input, then its output.
+enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
+
+// The input's finiteOrZero (a NaN or an infinity would stick in every recursive state downstream) for
+// both channels' samples in one vector, for the one-sample pieces: a sample whose size is infinite, or
+// that is unordered with itself (a NaN), becomes +0.0, with only comparisons that stay quiet on NaNs, as
+// std::isfinite does.
+inline __m128d finiteOrZeroBoth(__m128d x) noexcept {
+  const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+  const __m128d infinite = _mm_cmpeq_pd(size, _mm_set1_pd(std::numeric_limits<double>::infinity()));
+  return _mm_andnot_pd(_mm_or_pd(infinite, _mm_cmpunord_pd(x, x)), x);
+}
+
 struct TimeConstants {
   int attackLength = 1;  // Na, samples at the working rate
   int holdLength = 1;    // Nh
@@ -82,6 +98,7 @@ struct MeterHandOff {
 };
 
 struct KernelScratch;
+class Kernels;
 namespace fast {
 struct PeakWindows;
 }
@@ -172,7 +189,8 @@ class DspEngine {
   template <typename Sample>
   void processRun(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
   template <typename Sample>
-  void processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept;
+  [[gnu::always_inline]] inline void processOneSample(const Sample* inL, const Sample* inR, Sample* outL,
+                                                      Sample* outR) noexcept;
 
   const EffectConfig& cfg;
   MeterHandOff& handOff;
@@ -205,6 +223,38 @@ class DspEngine {
   // The peak rings' look-ahead windows as the kernels keep them between runs. Anything but the kernels
   // that reads the peak rings settles them first; anything that overwrites the rings makes them forget.
   std::unique_ptr<fast::PeakWindows> windows;
+  // The kernels that processPiece runs, kept rather than built for every piece: at a block size of 1
+  // every piece would pay for it. After scratch and windows, which it holds.
+  std::unique_ptr<Kernels> kernels;
 };
+
+// Hosts that call with one sample at a time make every piece a single sample, whose way through the
+// general path costs more in loop set-ups than in work. It takes the same steps in registers: the
+// delays as preDelay and postDelay take a run of one, the work buffers left as the general path leaves
+// them. Here, so that it is inlined into the effect's block: no frame of its own.
+template <typename Sample>
+void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
+  const __m128d taken = finiteOrZeroBoth(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
+  double left = _mm_cvtsd_f64(taken);
+  double right = _mm_cvtsd_f64(_mm_unpackhi_pd(taken, taken));
+  if (oversampling) {
+    left = oversamplers[0].preDelayOne(left);
+    right = oversamplers[1].preDelayOne(right);
+  }
+  workBuffers[kInLeft][0] = left;
+  workBuffers[kInRight][0] = right;
+
+  runKernel(1);
+
+  left = workBuffers[kOutLeft][0];
+  right = workBuffers[kOutRight][0];
+  if (oversampling) {
+    left = workBuffers[kOutLeft][0] = oversamplers[0].postDelayOne(left);
+    right = workBuffers[kOutRight][0] = oversamplers[1].postDelayOne(right);
+  }
+  // Output 2 may be output 1; the right channel is then what remains.
+  *outL = static_cast<Sample>(left);
+  *outR = static_cast<Sample>(right);
+}
 
 }  // namespace effect

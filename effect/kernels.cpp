@@ -6,8 +6,6 @@ namespace effect {
 
 namespace {
 
-enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
-
 struct ChannelRingPlaces {
   int in;
   int out;

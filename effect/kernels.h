@@ -1,6 +1,6 @@
 // The seven audio kernels of the engine: bypass, and single-band and multi-band compression wired as
-// stereo linked, stereo unlinked or mono. One Kernels object serves one piece: it picks the kernel the
-// switches choose and runs it on the engine's work buffers.
+// stereo linked, stereo unlinked or mono. The engine keeps one Kernels object for its pieces (the plain
+// forms build their own): it picks the kernel the switches choose and runs it on the engine's work buffers.
 #pragma once
 
 #include <array>
