@@ -85,9 +85,8 @@ void Kernels::runInRuns(int count) noexcept {
 // The input delayed by L - 1 samples with no gain at all, so the latency stays that of the kernels.
 // A bypassed run is often a single sample (hosts with a block size of 1), so it keeps nothing but the
 // ring and the output; the meters, shown only while the editor is open, take the rest again after it.
-inline void Kernels::bypassSamples(int from, int count) noexcept {
+inline void Kernels::bypassSamples(const fast::LaneRings& r, int from, int count) noexcept {
   const steps::Positions at = loadPositions();
-  const fast::LaneRings& r = s.stereo;
   const fast::Pair unity = fast::both(1.0);
   const double before = e.antiDenormal;
   double o = before;
@@ -106,11 +105,13 @@ inline void Kernels::bypassSamples(int from, int count) noexcept {
 }
 
 void Kernels::bypass(int from, int count) noexcept {
-  bypassSamples(from, count);
+  bypassSamples(s.stereo, from, count);
 }
 
+// The rings as s.stereo holds them, but worked out from where the engine keeps them: for one sample,
+// places in the engine cost less than loading six pointers.
 void Kernels::bypassOne() noexcept {
-  bypassSamples(0, 1);
+  bypassSamples(lanes(rings(0), rings(1)), 0, 1);
 }
 
 // The meters of a bypassed run: the input bounded and with the offset as the run took it, and the

@@ -158,7 +158,7 @@ class Kernels {
   void bypass(int from, int count) noexcept;
   // A run of one sample, with the loop and its counts worked out before the run.
   void bypassOne() noexcept;
-  [[gnu::always_inline]] inline void bypassSamples(int from, int count) noexcept;
+  [[gnu::always_inline]] inline void bypassSamples(const fast::LaneRings& r, int from, int count) noexcept;
   // Out of line: the meters run only while the editor is open, and the bypass stays short without them.
   [[gnu::noinline]] void bypassMeters(double before, int from, int count) noexcept;
   // Sample i of the two input work buffers, bounded as steps::limitInput bounds it.
