@@ -150,9 +150,8 @@ class Oversampler {
     return upHistory.pushAndReadAhead(x, upDelayAhead);
   }
   double postDelayOne(double x) noexcept {
-    if (downKind == DownKind::kDecimateDelayed) return std::exchange(heldSample, x);
-    useDownHistory();
-    return downHistory.pushAndReadAhead(x, postDelayAhead);
+    if (postDelayOnHistory) return downHistory.pushAndReadAhead(x, postDelayAhead);
+    return postDelayOneElsewhere(x);
   }
 
  private:
@@ -184,6 +183,11 @@ class Oversampler {
   // for every piece while oversampling is off, need no stack frame for it.
   [[gnu::cold, gnu::noinline]] void preDelayAfterFilters(double* buffer, int n) noexcept;
   [[gnu::cold, gnu::noinline]] void postDelayAfterFilters(double* buffer, int n) noexcept;
+  // postDelayOne where postDelayOnHistory does not hold.
+  [[gnu::noinline]] double postDelayOneElsewhere(double x) noexcept;
+  void notePostDelayPlace() noexcept {
+    postDelayOnHistory = !downPhasesCurrent && downKind != DownKind::kDecimateDelayed;
+  }
 
   int flags;
   int latency = 0;
@@ -199,6 +203,9 @@ class Oversampler {
   // Beside the fields every delay call reads, as the delays check them for every piece.
   bool upLineCurrent = false;
   bool downPhasesCurrent = false;
+  // Neither the held sample of the delayed decimator nor the phases: the one-sample post-delay goes
+  // straight to the history, after one check rather than two. reset() and handOverDown() keep it.
+  bool postDelayOnHistory = false;
   // SampleHistory::aheadOf(upAge) and of postDelayAge, for the one-sample delays.
   std::size_t upDelayAhead = SampleHistory::aheadOf(0);
   std::size_t postDelayAhead = SampleHistory::aheadOf(0);
