@@ -202,7 +202,6 @@ namespace {
 // A sample that is not a number, or infinite, would stick in every recursive state downstream.
 inline double finiteOrZero(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
 
-
 // The piece's samples as doubles, non-finite ones as 0.
 template <typename Sample>
 void takeInput(const Sample* inL, const Sample* inR, double* bufL, double* bufR, int n) noexcept {

@@ -3,13 +3,13 @@
 // resume and construction (which hosts never overlap with processing) prepare it directly.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
-
-#include <emmintrin.h>
 
 #include "effect/biquad_section.h"
 #include "effect/effect_config.h"

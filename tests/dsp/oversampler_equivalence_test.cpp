@@ -184,7 +184,8 @@ constexpr Turn kTurns[] = {
     {Form::kFast, 300}, {Form::kDelays, 1},         {Form::kFast, 64},   {Form::kFast, 33},
     {Form::kReset, 0},  {Form::kFast, 20},          {Form::kReset, 0},   {Form::kDelays, 9},
     {Form::kFast, 40},  {Form::kDelaysOneByOne, 5}, {Form::kFast, 7},    {Form::kDelaysOneByOne, 1},
-    {Form::kDelays, 2}, {Form::kDelaysOneByOne, 3}, {Form::kPlain, 5},
+    {Form::kDelays, 2}, {Form::kDelaysOneByOne, 3}, {Form::kPlain, 5},   {Form::kDelaysOneByOne, 2},
+    {Form::kReset, 0},  {Form::kDelaysOneByOne, 4},
 };
 
 TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversamplerMatch) {

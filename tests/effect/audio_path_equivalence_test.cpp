@@ -257,6 +257,7 @@ std::vector<double> signal(int frames, int channel, unsigned seed) {
   x[frames / 5] = std::numeric_limits<double>::quiet_NaN();
   x[frames / 3] = std::numeric_limits<double>::infinity();
   x[frames / 4] = -std::numeric_limits<double>::infinity();
+  x[frames / 6] = -0.0;
   x[frames / 2] = 3e13;
   return x;
 }
