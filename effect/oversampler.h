@@ -32,8 +32,8 @@ class SampleHistory {
   // newest()[-age] is the sample pushed age pushes ago, for ages 0..kSize - 1.
   const double* newest() const noexcept { return samples.data() + newestIndex + kSize; }
   double at(int age) const noexcept { return newest()[-age]; }
-  // What at(age) reads, counted forward from the start of the newest sample's first copy; worked out once
-  // for a delay that reads one age for every sample.
+  // at(age) reads samples[newestIndex + kSize - age], that is aheadOf(age) places after the newest
+  // sample's first copy; worked out once for a delay that reads one age for every sample.
   static constexpr std::size_t aheadOf(int age) noexcept { return static_cast<std::size_t>(kSize - age); }
   // push(x), then at(age) with ahead = aheadOf(age). One sample through a fixed delay with places that
   // are already addresses' width and an age that needs no negating: hosts that call with single samples
