@@ -573,10 +573,11 @@ inline bool Kernels::linkedMultiBandSampleRun(int count) noexcept {
   });
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
 
-  std::array<Detector, 1> limiters{loadDetector(kWide)};
+  // The limiter advances where the engine keeps it: a run this short costs less so than copying its
+  // sections in and out.
+  std::array<PeakDetector<PeakSource::Window>, 1> limiters{loadDetector<PeakSource::Window>(kWide)};
   MeterRun meters = meterRun();
   limiterPass(limiters, r, at, o, run, passes, meters, count);
-  store(limiters[0]);
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
@@ -622,8 +623,7 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
   ownBandPass(detectors, r, at, limiter, limiterWindows, passes, count);
   detectors.store(lanes, 2 * kBandCount);
 
-  // The limiters advance where the engine keeps them: a run this short costs less so than copying
-  // both limiters' sections in and out.
+  // The limiters advance where the engine keeps them, as the linked kernel's does.
   std::array<PeakDetector<PeakSource::Window>, 2> limiters{loadDetector<PeakSource::Window>(kWide),
                                                            loadDetector<PeakSource::Window>(kRightLimiter)};
   MeterRun meters = meterRun();
@@ -667,7 +667,8 @@ inline bool Kernels::monoMultiBandSampleRun(int count) noexcept {
                  [](Pair sum) { return std::abs(sum[0] * kPeakMargin); });
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
 
-  std::array<Detector, 1> limiters{loadDetector(kWide)};
+  // The limiter advances where the engine keeps it, as the linked kernel's does.
+  std::array<PeakDetector<PeakSource::Window>, 1> limiters{loadDetector<PeakSource::Window>(kWide)};
   MeterRun meters = meterRun();
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
@@ -693,7 +694,6 @@ inline bool Kernels::monoMultiBandSampleRun(int count) noexcept {
     }
     now.advance();
   }
-  store(limiters[0]);
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
