@@ -396,10 +396,12 @@ bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>
 [[gnu::always_inline]] inline BandValues bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
                                                    const std::array<fast::PeakWindow*, kBandCount>& windows,
                                                    const BandValues& m, const Positions& at, double o) noexcept {
-  BandValues p;
-  for (int b = 0; b < kBandCount; ++b)
-    p[b] = windows[b]->takeOneInline(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
-  return p;
+  // Band by band, written out: the compiler keeps a loop over them, which indexes the windows and
+  // detectors at run time and so keeps them in memory.
+  const auto peak = [&](int b) __attribute__((always_inline)) {
+    return windows[b]->takeOneInline(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
+  };
+  return {peak(0), peak(1), peak(2)};
 }
 
 // One set of band peaks in the lanes of the band detectors.
@@ -485,8 +487,9 @@ template <typename LimiterInput>
                      passes.leaving[i][2] * Pair{g[2], g[5]};
     fast::put(r.signal, at.write, sum);
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
-    for (int c = 0; c < 2; ++c)
-      passes.q[i][c] = windows[c]->takeOneInline(limiter[c].peaks, v[c], at.write, at.bandRead, at.peakMask);
+    // Channel by channel, written out, as the bands in bandPeaks.
+    passes.q[i][0] = windows[0]->takeOneInline(limiter[0].peaks, v[0], at.write, at.bandRead, at.peakMask);
+    passes.q[i][1] = windows[1]->takeOneInline(limiter[1].peaks, v[1], at.write, at.bandRead, at.peakMask);
     passes.y[i] = fast::get(r.signal, at.bandRead);
     passes.meterGain[i] = Pair{smallest({g[0], g[1], g[2]}), smallest({g[3], g[4], g[5]})};
     at.advance();
@@ -612,7 +615,9 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
             std::array<BandValues, 2> m;
             for (int c = 0; c < 2; ++c)
               for (int b = 0; b < kBandCount; ++b) m[c][b] = std::abs(in.split[b][c]);
-            for (int c = 0; c < 2; ++c) p[c] = bandPeaks(bands[c], peakWindows[c], m[c], now, oi);
+            // Written out, as the bands in bandPeaks.
+            p[0] = bandPeaks(bands[0], peakWindows[0], m[0], now, oi);
+            p[1] = bandPeaks(bands[1], peakWindows[1], m[1], now, oi);
           });
   store(f, 0, 1);
 
