@@ -73,6 +73,9 @@ struct BandLawLanes {
   };
   std::array<std::array<double, 8>, kFields> lanes{};
   bool extraScaled = false;
+  // Whether the smoothers of the wiring's band detectors filter, which their types decide: nothing
+  // changes those after the engine built the sections.
+  bool bandsFilter = false;
   int wiring = -1;  // the steps::Wiring they hold; -1 after the settings changed
 };
 

@@ -295,10 +295,21 @@ struct BandDetectors : SampleDetectors<Quad> {
       : SampleDetectors<Quad>({&d[0], &d[1], &d[2], &d[0]}, laws, run) {}
 };
 
+inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
+  return d.fast->filters() && d.slow->filters();
+}
+inline bool smoothersFilter(const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
+  return smoothersFilter(bands[0]) && smoothersFilter(bands[1]) && smoothersFilter(bands[2]);
+}
+
 // The band laws and curves of the wiring in their lanes: worked out again only after the settings
-// changed or another wiring ran, rather than gathered lane by lane in every run.
-inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const RunSetup& run) noexcept {
+// changed or another wiring ran, rather than gathered lane by lane in every run; bandsFilter() tells
+// whether the smoothers of the wiring's band detectors filter.
+template <typename BandsFilter>
+inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const RunSetup& run,
+                                    BandsFilter bandsFilter) noexcept {
   if (laws.wiring == static_cast<int>(wiring)) return laws;
+  laws.bandsFilter = bandsFilter();
   constexpr std::array<int, 8> kBandOfLane{0, 1, 2, 0, 1, 2, 0, 0};
   laws.extraScaled = false;
   for (int j = 0; j < 8; ++j) {
@@ -338,14 +349,7 @@ inline const BandLawLanes& unlinkedBandLaws(KernelScratch& s, const RunSetup& ru
       (*rows)[SmootherCoefficientLanes::kA2][j] = section->a2();
     }
   }
-  return bandLaws(s.bandLaws, Wiring::Unlinked, run);
-}
-
-inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
-  return d.fast->filters() && d.slow->filters();
-}
-inline bool smoothersFilter(const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
-  return smoothersFilter(bands[0]) && smoothersFilter(bands[1]) && smoothersFilter(bands[2]);
+  return bandLaws(s.bandLaws, Wiring::Unlinked, run, [&] { return smoothersFilter(left) && smoothersFilter(right); });
 }
 
 // std::min(std::min(low, mid), high) of a Quad's band lanes.
@@ -385,9 +389,10 @@ inline double smallestBand(const Quad& g) noexcept {
 bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const RunSetup& run,
                     KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
                     int count) noexcept {
-  if (s.vectorisation != fast::Vectorisation::kAvx512 || !smoothersFilter(bands[0]) || !smoothersFilter(bands[1]))
-    return false;
-  octetBandGainsOf(bands, unlinkedBandLaws(s, run, bands[0], bands[1]), s.unlinkedSmoothers, run, p, gains, count);
+  if (s.vectorisation != fast::Vectorisation::kAvx512) return false;
+  const BandLawLanes& laws = unlinkedBandLaws(s, run, bands[0], bands[1]);
+  if (!laws.bandsFilter) return false;
+  octetBandGainsOf(bands, laws, s.unlinkedSmoothers, run, p, gains, count);
   return true;
 }
 
@@ -546,8 +551,9 @@ __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) 
 inline bool Kernels::linkedMultiBandSampleRun(int count) noexcept {
   const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
   const fast::DetectorState limiter = state(kWide);
-  if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
   const RunSetup& run = setup(Wiring::Linked);
+  const BandLawLanes& laws = bandLaws(s.bandLaws, Wiring::Linked, run, [&] { return smoothersFilter(bands); });
+  if (!laws.bandsFilter || !smoothersFilter(limiter)) return false;
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Offsets o(e.antiDenormal, count);
@@ -569,7 +575,7 @@ inline bool Kernels::linkedMultiBandSampleRun(int count) noexcept {
           });
   store(f, 0, 1);
 
-  BandDetectors detectors(bands, bandLaws(s.bandLaws, Wiring::Linked, run), run);
+  BandDetectors detectors(bands, laws, run);
   sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count, [](Pair sum) {
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
     return std::max(v[0], v[1]);
@@ -594,10 +600,9 @@ __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int co
 inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
   const std::array<std::array<fast::DetectorState, kBandCount>, 2> bands{states(kBands), states(kRightBands)};
   const std::array<fast::DetectorState, 2> limiter{state(kWide), state(kRightLimiter)};
-  if (!smoothersFilter(bands[0]) || !smoothersFilter(bands[1]) || !smoothersFilter(limiter[0]) ||
-      !smoothersFilter(limiter[1]))
-    return false;
   const RunSetup& run = setup(Wiring::Unlinked);
+  const BandLawLanes& laws = unlinkedBandLaws(s, run, bands[0], bands[1]);
+  if (!laws.bandsFilter || !smoothersFilter(limiter[0]) || !smoothersFilter(limiter[1])) return false;
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Offsets o(e.antiDenormal, count);
@@ -622,7 +627,7 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
   store(f, 0, 1);
 
   const SampleDetectors<Octet>::States lanes = octetLanes(bands[0], bands[1]);
-  SampleDetectors<Octet> detectors(lanes, unlinkedBandLaws(s, run, bands[0], bands[1]), run, &s.unlinkedSmoothers);
+  SampleDetectors<Octet> detectors(lanes, laws, run, &s.unlinkedSmoothers);
   const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
                                                         &windows.of(limiter[1].peakRing)};
   ownBandPass(detectors, r, at, limiter, limiterWindows, passes, count);
@@ -647,8 +652,9 @@ __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) no
 inline bool Kernels::monoMultiBandSampleRun(int count) noexcept {
   const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
   const fast::DetectorState limiter = state(kWide);
-  if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
   const RunSetup& run = setup(Wiring::Mono);
+  const BandLawLanes& laws = bandLaws(s.bandLaws, Wiring::Mono, run, [&] { return smoothersFilter(bands); });
+  if (!laws.bandsFilter || !smoothersFilter(limiter)) return false;
   const MonoRouting route = monoRouting(e.w.lr);
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.mono[route.processed];
@@ -667,7 +673,7 @@ inline bool Kernels::monoMultiBandSampleRun(int count) noexcept {
           });
   store(f, route.processed, route.processed);
 
-  BandDetectors detectors(bands, bandLaws(s.bandLaws, Wiring::Mono, run), run);
+  BandDetectors detectors(bands, laws, run);
   sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count,
                  [](Pair sum) { return std::abs(sum[0] * kPeakMargin); });
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
