@@ -542,8 +542,8 @@ template <typename Limiter, std::size_t N>
 }  // namespace
 
 // A run of one sample (a host's block of 1) is the short run met most. With its length known, the
-// passes keep that sample in registers rather than staging it in memory, and the loops drop their
-// set-up: about a tenth of the run's cost.
+// passes keep much of that sample in registers rather than staging it in memory, and the loops drop
+// their set-up (the unlinked kernel's run costs about a tenth less so).
 __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) noexcept {
   return count == 1 ? linkedMultiBandSampleRun(1) : linkedMultiBandSampleRun(count);
 }
