@@ -73,6 +73,9 @@ struct BandLawLanes {
   };
   std::array<std::array<double, 8>, kFields> lanes{};
   bool extraScaled = false;
+  // Whether the smoothers of the wiring's band detectors filter, which their types decide: nothing
+  // changes those after the engine built the sections.
+  bool bandsFilter = false;
   int wiring = -1;  // the steps::Wiring they hold; -1 after the settings changed
 };
 
@@ -177,6 +180,10 @@ class Kernels {
   __attribute__((target("avx2"))) bool linkedMultiBandSamples(int count) noexcept;
   __attribute__((target("avx512f"))) bool unlinkedMultiBandSamples(int count) noexcept;
   __attribute__((target("avx2"))) bool monoMultiBandSamples(int count) noexcept;
+  // Their bodies, inlined into them once for a run of one sample and once for any other.
+  [[gnu::always_inline]] bool linkedMultiBandSampleRun(int count) noexcept;
+  [[gnu::always_inline]] bool unlinkedMultiBandSampleRun(int count) noexcept;
+  [[gnu::always_inline]] bool monoMultiBandSampleRun(int count) noexcept;
   // The mono kernels' outputs: the processed channel's, and the other channel's input delayed, or the
   // processed output when both carry it. One pass for both: a run may be a few samples.
   void monoOutputs(const ChannelRings& main, const ChannelRings& other, const steps::Positions& at,

@@ -295,10 +295,21 @@ struct BandDetectors : SampleDetectors<Quad> {
       : SampleDetectors<Quad>({&d[0], &d[1], &d[2], &d[0]}, laws, run) {}
 };
 
+inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
+  return d.fast->filters() && d.slow->filters();
+}
+inline bool smoothersFilter(const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
+  return smoothersFilter(bands[0]) && smoothersFilter(bands[1]) && smoothersFilter(bands[2]);
+}
+
 // The band laws and curves of the wiring in their lanes: worked out again only after the settings
-// changed or another wiring ran, rather than gathered lane by lane in every run.
-inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const RunSetup& run) noexcept {
+// changed or another wiring ran, rather than gathered lane by lane in every run; bandsFilter() tells
+// whether the smoothers of the wiring's band detectors filter.
+template <typename BandsFilter>
+inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const RunSetup& run,
+                                    BandsFilter bandsFilter) noexcept {
   if (laws.wiring == static_cast<int>(wiring)) return laws;
+  laws.bandsFilter = bandsFilter();
   constexpr std::array<int, 8> kBandOfLane{0, 1, 2, 0, 1, 2, 0, 0};
   laws.extraScaled = false;
   for (int j = 0; j < 8; ++j) {
@@ -338,14 +349,7 @@ inline const BandLawLanes& unlinkedBandLaws(KernelScratch& s, const RunSetup& ru
       (*rows)[SmootherCoefficientLanes::kA2][j] = section->a2();
     }
   }
-  return bandLaws(s.bandLaws, Wiring::Unlinked, run);
-}
-
-inline bool smoothersFilter(const fast::DetectorState& d) noexcept {
-  return d.fast->filters() && d.slow->filters();
-}
-inline bool smoothersFilter(const std::array<fast::DetectorState, kBandCount>& bands) noexcept {
-  return smoothersFilter(bands[0]) && smoothersFilter(bands[1]) && smoothersFilter(bands[2]);
+  return bandLaws(s.bandLaws, Wiring::Unlinked, run, [&] { return smoothersFilter(left) && smoothersFilter(right); });
 }
 
 // std::min(std::min(low, mid), high) of a Quad's band lanes.
@@ -385,9 +389,10 @@ inline double smallestBand(const Quad& g) noexcept {
 bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const RunSetup& run,
                     KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
                     int count) noexcept {
-  if (s.vectorisation != fast::Vectorisation::kAvx512 || !smoothersFilter(bands[0]) || !smoothersFilter(bands[1]))
-    return false;
-  octetBandGainsOf(bands, unlinkedBandLaws(s, run, bands[0], bands[1]), s.unlinkedSmoothers, run, p, gains, count);
+  if (s.vectorisation != fast::Vectorisation::kAvx512) return false;
+  const BandLawLanes& laws = unlinkedBandLaws(s, run, bands[0], bands[1]);
+  if (!laws.bandsFilter) return false;
+  octetBandGainsOf(bands, laws, s.unlinkedSmoothers, run, p, gains, count);
   return true;
 }
 
@@ -396,10 +401,12 @@ bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>
 [[gnu::always_inline]] inline BandValues bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
                                                    const std::array<fast::PeakWindow*, kBandCount>& windows,
                                                    const BandValues& m, const Positions& at, double o) noexcept {
-  BandValues p;
-  for (int b = 0; b < kBandCount; ++b)
-    p[b] = windows[b]->takeOneInline(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
-  return p;
+  // Band by band, written out: the compiler keeps a loop over them, which indexes the windows and
+  // detectors at run time and so keeps them in memory.
+  const auto peak = [&](int b) __attribute__((always_inline)) {
+    return windows[b]->takeOneInline(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
+  };
+  return {peak(0), peak(1), peak(2)};
 }
 
 // One set of band peaks in the lanes of the band detectors.
@@ -485,8 +492,9 @@ template <typename LimiterInput>
                      passes.leaving[i][2] * Pair{g[2], g[5]};
     fast::put(r.signal, at.write, sum);
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
-    for (int c = 0; c < 2; ++c)
-      passes.q[i][c] = windows[c]->takeOneInline(limiter[c].peaks, v[c], at.write, at.bandRead, at.peakMask);
+    // Channel by channel, written out, as the bands in bandPeaks.
+    passes.q[i][0] = windows[0]->takeOneInline(limiter[0].peaks, v[0], at.write, at.bandRead, at.peakMask);
+    passes.q[i][1] = windows[1]->takeOneInline(limiter[1].peaks, v[1], at.write, at.bandRead, at.peakMask);
     passes.y[i] = fast::get(r.signal, at.bandRead);
     passes.meterGain[i] = Pair{smallest({g[0], g[1], g[2]}), smallest({g[3], g[4], g[5]})};
     at.advance();
@@ -533,11 +541,19 @@ template <typename Limiter, std::size_t N>
 
 }  // namespace
 
+// A run of one sample (a host's block of 1) is the short run met most. With its length known, the
+// passes keep much of that sample in registers rather than staging it in memory, and the loops drop
+// their set-up (the unlinked kernel's run costs about a tenth less so).
 __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) noexcept {
+  return count == 1 ? linkedMultiBandSampleRun(1) : linkedMultiBandSampleRun(count);
+}
+
+inline bool Kernels::linkedMultiBandSampleRun(int count) noexcept {
   const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
   const fast::DetectorState limiter = state(kWide);
-  if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
   const RunSetup& run = setup(Wiring::Linked);
+  const BandLawLanes& laws = bandLaws(s.bandLaws, Wiring::Linked, run, [&] { return smoothersFilter(bands); });
+  if (!laws.bandsFilter || !smoothersFilter(limiter)) return false;
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Offsets o(e.antiDenormal, count);
@@ -559,17 +575,18 @@ __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) 
           });
   store(f, 0, 1);
 
-  BandDetectors detectors(bands, bandLaws(s.bandLaws, Wiring::Linked, run), run);
+  BandDetectors detectors(bands, laws, run);
   sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count, [](Pair sum) {
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
     return std::max(v[0], v[1]);
   });
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
 
-  std::array<Detector, 1> limiters{loadDetector(kWide)};
+  // The limiter advances where the engine keeps it: a run this short costs less so than copying its
+  // sections in and out.
+  std::array<PeakDetector<PeakSource::Window>, 1> limiters{loadDetector<PeakSource::Window>(kWide)};
   MeterRun meters = meterRun();
   limiterPass(limiters, r, at, o, run, passes, meters, count);
-  store(limiters[0]);
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
@@ -577,12 +594,15 @@ __attribute__((target("avx2"))) bool Kernels::linkedMultiBandSamples(int count) 
 }
 
 __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int count) noexcept {
+  return count == 1 ? unlinkedMultiBandSampleRun(1) : unlinkedMultiBandSampleRun(count);
+}
+
+inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
   const std::array<std::array<fast::DetectorState, kBandCount>, 2> bands{states(kBands), states(kRightBands)};
   const std::array<fast::DetectorState, 2> limiter{state(kWide), state(kRightLimiter)};
-  if (!smoothersFilter(bands[0]) || !smoothersFilter(bands[1]) || !smoothersFilter(limiter[0]) ||
-      !smoothersFilter(limiter[1]))
-    return false;
   const RunSetup& run = setup(Wiring::Unlinked);
+  const BandLawLanes& laws = unlinkedBandLaws(s, run, bands[0], bands[1]);
+  if (!laws.bandsFilter || !smoothersFilter(limiter[0]) || !smoothersFilter(limiter[1])) return false;
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Offsets o(e.antiDenormal, count);
@@ -600,19 +620,20 @@ __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int co
             std::array<BandValues, 2> m;
             for (int c = 0; c < 2; ++c)
               for (int b = 0; b < kBandCount; ++b) m[c][b] = std::abs(in.split[b][c]);
-            for (int c = 0; c < 2; ++c) p[c] = bandPeaks(bands[c], peakWindows[c], m[c], now, oi);
+            // Written out, as the bands in bandPeaks.
+            p[0] = bandPeaks(bands[0], peakWindows[0], m[0], now, oi);
+            p[1] = bandPeaks(bands[1], peakWindows[1], m[1], now, oi);
           });
   store(f, 0, 1);
 
   const SampleDetectors<Octet>::States lanes = octetLanes(bands[0], bands[1]);
-  SampleDetectors<Octet> detectors(lanes, unlinkedBandLaws(s, run, bands[0], bands[1]), run, &s.unlinkedSmoothers);
+  SampleDetectors<Octet> detectors(lanes, laws, run, &s.unlinkedSmoothers);
   const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
                                                         &windows.of(limiter[1].peakRing)};
   ownBandPass(detectors, r, at, limiter, limiterWindows, passes, count);
   detectors.store(lanes, 2 * kBandCount);
 
-  // The limiters advance where the engine keeps them: a run this short costs less so than copying
-  // both limiters' sections in and out.
+  // The limiters advance where the engine keeps them, as the linked kernel's does.
   std::array<PeakDetector<PeakSource::Window>, 2> limiters{loadDetector<PeakSource::Window>(kWide),
                                                            loadDetector<PeakSource::Window>(kRightLimiter)};
   MeterRun meters = meterRun();
@@ -625,10 +646,15 @@ __attribute__((target("avx512f"))) bool Kernels::unlinkedMultiBandSamples(int co
 
 // The processed channel runs in both lanes, and keeps its raw input as the dry signal.
 __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) noexcept {
+  return count == 1 ? monoMultiBandSampleRun(1) : monoMultiBandSampleRun(count);
+}
+
+inline bool Kernels::monoMultiBandSampleRun(int count) noexcept {
   const std::array<fast::DetectorState, kBandCount> bands = states(kBands);
   const fast::DetectorState limiter = state(kWide);
-  if (!smoothersFilter(bands) || !smoothersFilter(limiter)) return false;
   const RunSetup& run = setup(Wiring::Mono);
+  const BandLawLanes& laws = bandLaws(s.bandLaws, Wiring::Mono, run, [&] { return smoothersFilter(bands); });
+  if (!laws.bandsFilter || !smoothersFilter(limiter)) return false;
   const MonoRouting route = monoRouting(e.w.lr);
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.mono[route.processed];
@@ -647,12 +673,13 @@ __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) no
           });
   store(f, route.processed, route.processed);
 
-  BandDetectors detectors(bands, bandLaws(s.bandLaws, Wiring::Mono, run), run);
+  BandDetectors detectors(bands, laws, run);
   sharedBandPass(detectors, r, at, limiter, windows.of(limiter.peakRing), passes, count,
                  [](Pair sum) { return std::abs(sum[0] * kPeakMargin); });
   detectors.store({&bands[0], &bands[1], &bands[2], &bands[0]}, kBandCount);
 
-  std::array<Detector, 1> limiters{loadDetector(kWide)};
+  // The limiter advances where the engine keeps it, as the linked kernel's does.
+  std::array<PeakDetector<PeakSource::Window>, 1> limiters{loadDetector<PeakSource::Window>(kWide)};
   MeterRun meters = meterRun();
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
@@ -678,7 +705,6 @@ __attribute__((target("avx2"))) bool Kernels::monoMultiBandSamples(int count) no
     }
     now.advance();
   }
-  store(limiters[0]);
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effect/dsp_engine.h"
@@ -147,19 +148,26 @@ std::vector<Case> allCases() {
                        rates[(k + piece + 1) % 5], piece % 2 == 1, first ? &emberline::config() : &emberline2::config(),
                        piece});
     }
-  // The unlinked multi-band kernel's runs a sample at a time (its limiters advanced in place) and the
-  // shortest ones it leaves to the lanes (all six band detectors in one wide vector there too), in every
-  // flavour, so Auto, both knees and Brickwall off meet both forms.
+  // In every flavour, so Auto, both knees and Brickwall off meet each form: the multi-band kernels' runs
+  // of one sample (a form of their own, limiters advanced in place); the unlinked kernel's other runs a
+  // sample at a time and the shortest ones it leaves to the lanes (all six band detectors in one wide
+  // vector there too).
+  constexpr int kLinkedMulti = 4;
   constexpr int kUnlinkedMulti = 5;
-  for (int f = 0; f < static_cast<int>(kFlavours.size()); ++f)
-    for (const int piece : {1, 4, 5, 8}) {
-      const bool first = (f + piece) % 2 == 0;
-      const int m = (2 * f + piece) % static_cast<int>(kMeterModes.size());
-      const std::string name = std::string(first ? "first_" : "") + kKernels[kUnlinkedMulti].name + "_" +
-                               kMeterModes[m].name + "_flavour" + std::to_string(f) + "_run" + std::to_string(piece);
-      cases.push_back({name, kUnlinkedMulti, false, m, f, rates[(f + piece) % 5], piece % 2 == 0,
-                       first ? &emberline::config() : &emberline2::config(), piece});
-    }
+  constexpr int kMonoMulti = 6;
+  const std::vector<std::pair<int, std::vector<int>>> kFlavouredRuns{
+      {kLinkedMulti, {1}}, {kUnlinkedMulti, {1, 4, 5, 8}}, {kMonoMulti, {1}}};
+  for (const auto& [k, pieces] : kFlavouredRuns)
+    for (int f = 0; f < static_cast<int>(kFlavours.size()); ++f)
+      for (const int piece : pieces) {
+        const int turn = piece + k - kUnlinkedMulti + 10;
+        const bool first = (f + turn) % 2 == 0;
+        const int m = (2 * f + turn) % static_cast<int>(kMeterModes.size());
+        const std::string name = std::string(first ? "first_" : "") + kKernels[k].name + "_" + kMeterModes[m].name +
+                                 "_flavour" + std::to_string(f) + "_run" + std::to_string(piece);
+        cases.push_back({name, k, false, m, f, rates[(f + turn) % 5], turn % 2 == 0,
+                         first ? &emberline::config() : &emberline2::config(), piece});
+      }
   // The multi-band kernels switching from short runs to long ones and back at every turn, with WEQ
   // doubling the runs or not; halfway only the settings change, so what a kernel keeps from its
   // settings must follow them.
@@ -197,7 +205,13 @@ std::vector<Case> allCases() {
     const int m = k % static_cast<int>(kMeterModes.size());
     const std::string name =
         std::string(first ? "first_" : "") + kKernels[k].name + "_" + kMeterModes[m].name + "_short_and_long_pieces";
-    Case c{name, k, !first, m, k % static_cast<int>(kFlavours.size()), rates[(k + 1) % 5], k % 2 != 0,
+    Case c{name,
+           k,
+           !first,
+           m,
+           k % static_cast<int>(kFlavours.size()),
+           rates[(k + 1) % 5],
+           k % 2 != 0,
            first ? &emberline::config() : &emberline2::config()};
     c.cycle = {1, 2, 17, 1, 40, 2, 3, 1, 64, 2};
     cases.push_back(c);
