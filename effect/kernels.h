@@ -86,6 +86,26 @@ struct SmootherCoefficientLanes {
   std::array<std::array<double, 8>, kFields> slow{};
 };
 
+// What the single-band kernels' one-sample forms read besides the state, in the lanes those forms give
+// it, worked out with the set-ups: the two channels' filter coefficients side by side, the wide
+// detectors' smoother coefficients (one detector's fast and slow side by side, or both detectors' fast,
+// and both slow), the shelf gains less one and the mix. The coefficients follow the filters' design,
+// which only DspEngine::updateFilters and resetFilters change, and both clear DspEngine::setupsCurrent.
+struct SampleLanes {
+  fast::SectionPairs highPass;
+  fast::SectionPairs lowShelfHighPass;
+  fast::SectionPairs highShelfLowPass;
+  fast::SectionPairs wideSmoothers;  // the first wide detector's fast and slow
+  fast::SectionPairs fastSmoothers;  // both wide detectors' fast, then both slow
+  fast::SectionPairs slowSmoothers;
+  fast::Pair lowExtra{};
+  fast::Pair highExtra{};
+  fast::MixLanes mix;
+  bool wideSmoothersFilter = false;  // both of the first detector's sections filter
+  bool bothSmoothersFilter = false;  // all four sections of the two detectors filter
+  bool extraScaled = false;          // the unlinked detectors' Auto release takes an extra scale
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -130,6 +150,7 @@ struct KernelScratch {
   fast::Vectorisation vectorisation = fast::widestVectorisation();
   // Last: the members above keep the places (and the run times) they had before it joined them.
   SmootherCoefficientLanes unlinkedSmoothers;
+  SampleLanes sampleLanes;
 };
 
 class Kernels {
@@ -175,6 +196,21 @@ class Kernels {
   // The other channel's meter tap at sample i of a run that monoOutputs wrote; the meters read the
   // input again rather than every run keeping it for them.
   MeterTap monoOtherTap(const ChannelRings& other, const fast::Offsets& o, double gain, int from, int i) const noexcept;
+
+  // The single-band kernels for runs of a single sample (hosts with a block size of 1): the plain
+  // forms' steps for that sample with nothing of a run's set-up, the two channels' filters (and the
+  // unlinked kernel's two detectors) in the lanes of pairs, with what they read kept in
+  // KernelScratch::sampleLanes. Built for AVX2, whose three-operand forms spare the copies a pair
+  // otherwise needs; CPUs without it take the plain forms.
+  __attribute__((target("avx2"))) void linkedSingleBandSample() noexcept;
+  __attribute__((target("avx2"))) void unlinkedSingleBandSample() noexcept;
+  __attribute__((target("avx2"))) void monoSingleBandSample() noexcept;
+  // The first wide detector's gain for m, its two smoothers side by side.
+  [[gnu::always_inline]] double wideSampleGain(double m, const steps::Positions& at, const steps::RunSetup& run,
+                                               double o) noexcept;
+  // Out of line: the meters run only while the editor is open.
+  [[gnu::noinline]] void sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept;
+  void workOutSampleLanes() noexcept;
 
   // The single-band forms also run the shortest runs, with the peaks from the windows and the state
   // advanced where the engine keeps it: there they cost less than setting up the lanes.
@@ -282,6 +318,12 @@ inline MeterTap Kernels::monoOtherTap(const ChannelRings& other, const fast::Off
                                       int i) const noexcept {
   const steps::Input passed = steps::takeInput(other.in, from + i, o.at[i]);
   return {passed.raw, passed.x, gain, other.out[from + i]};
+}
+
+// Here so that the one-sample forms inline it.
+inline fast::Pair Kernels::boundedInput(const fast::LaneRings& r, int i) noexcept {
+  return fast::clampOf(fast::Pair{r.in[0][i], r.in[1][i]}, fast::both(-steps::kInputLimit),
+                       fast::both(steps::kInputLimit));
 }
 
 // What every run calls, here so that the kernels' own files inline it: a run may be a single sample.

@@ -1,6 +1,8 @@
 // Single-band kernels: a look-ahead peak compressor with shelving ahead of the detector, a brickwall
 // clip, the ceiling gain, a dry/wet mix aligned to the same latency and the output gain.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "effect/kernels.h"
 
@@ -147,6 +149,221 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
+}
+
+namespace {
+
+struct Shaped {
+  Pair highPassed;
+  Pair shelved;
+};
+
+// highPass15(x) and shelve of it for both channels, each lane with the scalar steps' operations; the
+// filters advance where the engine keeps them.
+[[gnu::always_inline]] inline Shaped shapedPair(const SampleLanes& k, std::array<DirectFormOne, 2>& highPass,
+                                                std::array<DirectFormTwo, 2>& lowShelf,
+                                                std::array<DirectFormTwo, 2>& highShelf, Pair x, Pair o) noexcept {
+  fast::HighPassLanes hp = fast::HighPassLanes::load(k.highPass, highPass[0], highPass[1]);
+  fast::ShelfLanes low = fast::ShelfLanes::load(k.lowShelfHighPass, lowShelf[0], lowShelf[1]);
+  fast::ShelfLanes high = fast::ShelfLanes::load(k.highShelfLowPass, highShelf[0], highShelf[1]);
+  const Pair h = hp.step(x, o);
+  const Pair below = h - low.step(h, o);
+  const Pair above = h - high.step(h, o);
+  hp.store(highPass[0], highPass[1]);
+  low.store(lowShelf[0], lowShelf[1]);
+  high.store(highShelf[0], highShelf[1]);
+  return {h, h + below * k.lowExtra + above * k.highExtra};
+}
+
+// Whether the shelves left the high-passed signal as it was, to the bit. With both shelves flat (the
+// usual setting) they do: then x * 0 adds a zero to a value that is not one. A sample's detector waits
+// for its input, and the shelves add a third to that wait: the one-sample forms branch on this (a
+// branch the CPU predicts, not a select that would wait as well) and start the detector from the
+// high-passed signal while the shelves still run.
+[[gnu::always_inline]] inline bool unshelved(double h, double shelved) noexcept {
+  return std::bit_cast<std::uint64_t>(h) == std::bit_cast<std::uint64_t>(shelved);
+}
+[[gnu::always_inline]] inline bool unshelved(const Shaped& s) noexcept {
+  return unshelved(s.highPassed[0], s.shelved[0]) && unshelved(s.highPassed[1], s.shelved[1]);
+}
+
+// What enters the linked detector's peak ring.
+[[gnu::always_inline]] inline double linkedLevel(Pair shaped) noexcept {
+  const Pair level = fast::absOf(shaped * fast::both(kPeakMargin));
+  return std::max(level[0], level[1]);
+}
+
+}  // namespace
+
+inline double Kernels::wideSampleGain(double m, const Positions& at, const RunSetup& run, double o) noexcept {
+  const SampleLanes& k = s.sampleLanes;
+  const double p = windows.of(kWide.peakRing).takeOneInline(e.kernelRings[kWide.peakRing].data(), m, at.write,
+                                                            at.read, at.peakMask) +
+                   kPeakFloor + o;
+  BiquadSection& fastSection = e.sections[kWide.fast];
+  BiquadSection& slowSection = e.sections[kWide.slow];
+  double f;
+  double slow;
+  if (k.wideSmoothersFilter) {
+    fast::SmootherLanes smoothers = fast::SmootherLanes::load(k.wideSmoothers, fastSection, slowSection);
+    const Pair smoothed = smoothers.step(fast::both(p));
+    smoothers.store(fastSection, 0);
+    smoothers.store(slowSection, 1);
+    f = smoothed[0];
+    slow = smoothed[1];
+  } else {
+    f = fastSection.process(p);
+    slow = slowSection.process(p);
+  }
+  double& env = e.envelopes[kWide.envelope];
+  env = follow(env, p, f, slow, run.wide);
+  return curveGain(env, run.wideCurve);
+}
+
+void Kernels::sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept {
+  MeterRun meters = meterRun();
+  if (meters.active()) meters.sample(left, right, o);  // the editor may have closed in between
+}
+
+void Kernels::linkedSingleBandSample() noexcept {
+  const RunSetup& run = s.setups[static_cast<int>(Wiring::Linked)];
+  const SampleLanes& k = s.sampleLanes;
+  Positions at = loadPositions();
+  const double o = -e.antiDenormal;
+  e.antiDenormal = o;
+  const Pair lanesO = fast::both(o);
+  const fast::LaneRings& r = s.stereo;
+
+  const Pair raw = boundedInput(r, 0);
+  const Pair x = raw + lanesO;
+  fast::put(r.dry, at.delayWrite, x);
+  const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
+  fast::put(r.signal, at.write, shaped.shelved);
+  double g;
+  if (unshelved(shaped)) [[likely]]
+    g = wideSampleGain(linkedLevel(shaped.highPassed), at, run, o);
+  else
+    g = wideSampleGain(linkedLevel(shaped.shelved), at, run, o);
+
+  Pair y = fast::get(r.signal, at.read) * fast::both(g);
+  if (run.brickwall) y = fast::clampOf(y, fast::both(-1.0), fast::both(1.0));
+  const Pair out = fast::delayAndMix(r, at.delayWrite, at.delayRead, fast::get(r.dry, at.dryRead()), y, k.mix);
+  r.out[0][0] = out[0];
+  r.out[1][0] = out[1];
+  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0)
+    sampleMeters({raw[0], x[0], g, out[0]}, {raw[1], x[1], g, out[1]}, o);
+  at.advance();
+  store(at);
+}
+
+// Both detectors in the lanes of pairs from the peaks on: smoothers, follow law and curve, each lane
+// with the scalar steps' operations (fast::detail::followOf and curveGainOf, as the lanes forms take
+// them).
+void Kernels::unlinkedSingleBandSample() noexcept {
+  const RunSetup& run = s.setups[static_cast<int>(Wiring::Unlinked)];
+  const SampleLanes& k = s.sampleLanes;
+  const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
+  Positions at = loadPositions();
+  const double o = -e.antiDenormal;
+  e.antiDenormal = o;
+  const Pair lanesO = fast::both(o);
+  const fast::LaneRings& r = s.stereo;
+
+  const Pair raw = boundedInput(r, 0);
+  const Pair x = raw + lanesO;
+  fast::put(r.dry, at.delayWrite, x);
+  const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
+  fast::put(r.signal, at.write, shaped.shelved);
+  const auto take = [&](Pair shelved) __attribute__((always_inline)) {
+    const Pair level = fast::absOf(shelved * fast::both(kPeakMargin));
+    return Pair{windows.of(kWide.peakRing)
+                    .takeOneInline(e.kernelRings[kWide.peakRing].data(), level[0], at.write, at.read, at.peakMask),
+                windows.of(kRightWide.peakRing)
+                    .takeOneInline(e.kernelRings[kRightWide.peakRing].data(), level[1], at.write, at.read,
+                                   at.peakMask)};
+  };
+  const Pair taken = unshelved(shaped) ? take(shaped.highPassed) : take(shaped.shelved);
+  const Pair p = taken + fast::both(kPeakFloor) + lanesO;
+
+  const std::array<BiquadSection*, 2> fastSections{&e.sections[kWide.fast], &e.sections[kRightWide.fast]};
+  const std::array<BiquadSection*, 2> slowSections{&e.sections[kWide.slow], &e.sections[kRightWide.slow]};
+  Pair f;
+  Pair slow;
+  if (k.bothSmoothersFilter) {
+    fast::SmootherLanes fastPair = fast::SmootherLanes::load(k.fastSmoothers, *fastSections[0], *fastSections[1]);
+    fast::SmootherLanes slowPair = fast::SmootherLanes::load(k.slowSmoothers, *slowSections[0], *slowSections[1]);
+    f = fastPair.step(p);
+    slow = slowPair.step(p);
+    for (int lane = 0; lane < 2; ++lane) {
+      fastPair.store(*fastSections[lane], lane);
+      slowPair.store(*slowSections[lane], lane);
+    }
+  } else {
+    for (int lane = 0; lane < 2; ++lane) {
+      f[lane] = fastSections[lane]->process(p[lane]);
+      slow[lane] = slowSections[lane]->process(p[lane]);
+    }
+  }
+  const fast::FollowLanes& law = detectors.law;
+  const Pair before{e.envelopes[kWide.envelope], e.envelopes[kRightWide.envelope]};
+  Pair env;
+  fast::detail::followOf<Pair>(
+      p, f, slow, before, {law.rise, law.fall, law.ratio, law.slope, law.base, law.scale, law.extraScale, k.extraScaled},
+      law.autoOn, env);
+  e.envelopes[kWide.envelope] = env[0];
+  e.envelopes[kRightWide.envelope] = env[1];
+  const Pair g = fast::detail::curveGainOf(env, detectors.curve);
+
+  Pair y = fast::get(r.signal, at.read) * g;
+  if (run.brickwall) y = fast::clampOf(y, fast::both(-1.0), fast::both(1.0));
+  const Pair out = fast::delayAndMix(r, at.delayWrite, at.delayRead, fast::get(r.dry, at.dryRead()), y, k.mix);
+  r.out[0][0] = out[0];
+  r.out[1][0] = out[1];
+  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0)
+    sampleMeters({raw[0], x[0], g[0], out[0]}, {raw[1], x[1], g[1], out[1]}, o);
+  at.advance();
+  store(at);
+}
+
+// The processed channel keeps the high-passed input as its dry signal.
+void Kernels::monoSingleBandSample() noexcept {
+  const RunSetup& run = s.setups[static_cast<int>(Wiring::Mono)];
+  const MonoRouting route = monoRouting(e.w.lr);
+  Positions at = loadPositions();
+  const double o = -e.antiDenormal;
+  e.antiDenormal = o;
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
+
+  const Input in = takeInput(main.in, 0, o);
+  ChannelFilterPlaces filters = channelFilters<PeakSource::Window>(route.processed);
+  const double h = highPass15(filters.highPass, in.x, o);
+  main.dry[at.delayWrite] = h;
+  const double shelved = shelve(filters, h, run.shelves, o);
+  main.signal[at.write] = shelved;
+  double g;
+  if (unshelved(h, shelved)) [[likely]]
+    g = wideSampleGain(std::abs(h * kPeakMargin), at, run, o);
+  else
+    g = wideSampleGain(std::abs(shelved * kPeakMargin), at, run, o);
+  const double y = main.signal[at.read] * g;
+  const double out = delayAndMix(main.dry, main.wet, at, run.brickwall ? clipToFullScale(y) : y, run.mix);
+  main.out[0] = out;
+
+  const Input passed = takeInput(other.in, 0, o);
+  const double otherOut = route.both ? out : passThrough(other.dry, at, passed.x, e.w.monoPassThroughGain);
+  other.out[0] = otherOut;
+
+  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0) {
+    const MeterTap mainTap{in.raw, in.x, g, out};
+    const MeterTap otherTap{passed.raw, passed.x, route.both ? g : e.w.makeupGain, otherOut};
+    if (route.processed == 0)
+      sampleMeters(mainTap, otherTap, o);
+    else
+      sampleMeters(otherTap, mainTap, o);
+  }
+  at.advance();
+  store(at);
 }
 
 }  // namespace effect
