@@ -205,9 +205,13 @@ class Kernels {
   __attribute__((target("avx2"))) void linkedSingleBandSample() noexcept;
   __attribute__((target("avx2"))) void unlinkedSingleBandSample() noexcept;
   __attribute__((target("avx2"))) void monoSingleBandSample() noexcept;
-  // The first wide detector's gain for m, its two smoothers side by side.
-  [[gnu::always_inline]] double wideSampleGain(double m, const steps::Positions& at, const steps::RunSetup& run,
+  // The first wide detector's gain for m entering its window, its two smoothers side by side, and
+  // for the peak taken leaving it.
+  [[gnu::always_inline]] double wideSampleTake(double m, const steps::Positions& at, const steps::RunSetup& run,
                                                double o) noexcept;
+  [[gnu::always_inline]] double wideSampleGain(double taken, const steps::RunSetup& run, double o) noexcept;
+  // The unlinked kernel's two wide detectors in the lanes of a pair, for the peaks taken.
+  [[gnu::always_inline]] fast::Pair unlinkedSampleGains(fast::Pair taken, fast::Pair o) noexcept;
   // Out of line: the meters run only while the editor is open.
   [[gnu::noinline]] void sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept;
   void workOutSampleLanes() noexcept;

@@ -175,6 +175,18 @@ struct Shaped {
   return {h, h + below * k.lowExtra + above * k.highExtra};
 }
 
+// a where first holds, else b, through a branch the CPU predicts rather than a select, which would
+// wait for first and both values: the empty asm in each arm keeps the compiler from making it a select.
+template <class T>
+[[gnu::always_inline]] inline T predicted(bool first, T a, T b) noexcept {
+  if (first) [[likely]] {
+    asm volatile("" : "+x"(a));
+    return a;
+  }
+  asm volatile("" : "+x"(b));
+  return b;
+}
+
 // Whether the shelves left the high-passed signal as it was, to the bit. With both shelves flat (the
 // usual setting) they do: then x * 0 adds a zero to a value that is not one. A sample's detector waits
 // for its input, and the shelves add a third to that wait: the one-sample forms branch on this (a
@@ -195,11 +207,9 @@ struct Shaped {
 
 }  // namespace
 
-inline double Kernels::wideSampleGain(double m, const Positions& at, const RunSetup& run, double o) noexcept {
+inline double Kernels::wideSampleGain(double taken, const RunSetup& run, double o) noexcept {
   const SampleLanes& k = s.sampleLanes;
-  const double p = windows.of(kWide.peakRing).takeOneInline(e.kernelRings[kWide.peakRing].data(), m, at.write,
-                                                            at.read, at.peakMask) +
-                   kPeakFloor + o;
+  const double p = taken + kPeakFloor + o;
   BiquadSection& fastSection = e.sections[kWide.fast];
   BiquadSection& slowSection = e.sections[kWide.slow];
   double f;
@@ -218,6 +228,17 @@ inline double Kernels::wideSampleGain(double m, const Positions& at, const RunSe
   double& env = e.envelopes[kWide.envelope];
   env = follow(env, p, f, slow, run.wide);
   return curveGain(env, run.wideCurve);
+}
+
+// The peak mostly leaves from what the window held (see PeakWindow::takeOneHeld): a branch the CPU
+// predicts, rather than a select that would wait for m, lets the detector start on it. Only the
+// linked kernel takes it: the mono and unlinked ones measured slower with it, their levels (one
+// channel's each) rising above the window more often than the louder of two does.
+inline double Kernels::wideSampleTake(double m, const Positions& at, const RunSetup& run, double o) noexcept {
+  double held;
+  const double taken = windows.of(kWide.peakRing)
+                           .takeOneHeld(e.kernelRings[kWide.peakRing].data(), m, at.write, at.read, at.peakMask, held);
+  return wideSampleGain(predicted(m <= held, held, taken), run, o);
 }
 
 void Kernels::sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept {
@@ -239,11 +260,8 @@ void Kernels::linkedSingleBandSample() noexcept {
   fast::put(r.dry, at.delayWrite, x);
   const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
   fast::put(r.signal, at.write, shaped.shelved);
-  double g;
-  if (unshelved(shaped)) [[likely]]
-    g = wideSampleGain(linkedLevel(shaped.highPassed), at, run, o);
-  else
-    g = wideSampleGain(linkedLevel(shaped.shelved), at, run, o);
+  const double g =
+      wideSampleTake(linkedLevel(predicted(unshelved(shaped), shaped.highPassed, shaped.shelved)), at, run, o);
 
   Pair y = fast::get(r.signal, at.read) * fast::both(g);
   if (run.brickwall) y = fast::clampOf(y, fast::both(-1.0), fast::both(1.0));
@@ -256,35 +274,10 @@ void Kernels::linkedSingleBandSample() noexcept {
   store(at);
 }
 
-// Both detectors in the lanes of pairs from the peaks on: smoothers, follow law and curve, each lane
-// with the scalar steps' operations (fast::detail::followOf and curveGainOf, as the lanes forms take
-// them).
-void Kernels::unlinkedSingleBandSample() noexcept {
-  const RunSetup& run = s.setups[static_cast<int>(Wiring::Unlinked)];
+inline Pair Kernels::unlinkedSampleGains(Pair taken, Pair o) noexcept {
   const SampleLanes& k = s.sampleLanes;
   const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
-  Positions at = loadPositions();
-  const double o = -e.antiDenormal;
-  e.antiDenormal = o;
-  const Pair lanesO = fast::both(o);
-  const fast::LaneRings& r = s.stereo;
-
-  const Pair raw = boundedInput(r, 0);
-  const Pair x = raw + lanesO;
-  fast::put(r.dry, at.delayWrite, x);
-  const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
-  fast::put(r.signal, at.write, shaped.shelved);
-  const auto take = [&](Pair shelved) __attribute__((always_inline)) {
-    const Pair level = fast::absOf(shelved * fast::both(kPeakMargin));
-    return Pair{windows.of(kWide.peakRing)
-                    .takeOneInline(e.kernelRings[kWide.peakRing].data(), level[0], at.write, at.read, at.peakMask),
-                windows.of(kRightWide.peakRing)
-                    .takeOneInline(e.kernelRings[kRightWide.peakRing].data(), level[1], at.write, at.read,
-                                   at.peakMask)};
-  };
-  const Pair taken = unshelved(shaped) ? take(shaped.highPassed) : take(shaped.shelved);
-  const Pair p = taken + fast::both(kPeakFloor) + lanesO;
-
+  const Pair p = taken + fast::both(kPeakFloor) + o;
   const std::array<BiquadSection*, 2> fastSections{&e.sections[kWide.fast], &e.sections[kRightWide.fast]};
   const std::array<BiquadSection*, 2> slowSections{&e.sections[kWide.slow], &e.sections[kRightWide.slow]};
   Pair f;
@@ -308,11 +301,38 @@ void Kernels::unlinkedSingleBandSample() noexcept {
   const Pair before{e.envelopes[kWide.envelope], e.envelopes[kRightWide.envelope]};
   Pair env;
   fast::detail::followOf<Pair>(
-      p, f, slow, before, {law.rise, law.fall, law.ratio, law.slope, law.base, law.scale, law.extraScale, k.extraScaled},
-      law.autoOn, env);
+      p, f, slow, before,
+      {law.rise, law.fall, law.ratio, law.slope, law.base, law.scale, law.extraScale, k.extraScaled}, law.autoOn, env);
   e.envelopes[kWide.envelope] = env[0];
   e.envelopes[kRightWide.envelope] = env[1];
-  const Pair g = fast::detail::curveGainOf(env, detectors.curve);
+  return fast::detail::curveGainOf(env, detectors.curve);
+}
+
+// Both detectors in the lanes of pairs from the peaks on: smoothers, follow law and curve, each lane
+// with the scalar steps' operations (fast::detail::followOf and curveGainOf, as the lanes forms take
+// them).
+void Kernels::unlinkedSingleBandSample() noexcept {
+  const RunSetup& run = s.setups[static_cast<int>(Wiring::Unlinked)];
+  const SampleLanes& k = s.sampleLanes;
+  Positions at = loadPositions();
+  const double o = -e.antiDenormal;
+  e.antiDenormal = o;
+  const Pair lanesO = fast::both(o);
+  const fast::LaneRings& r = s.stereo;
+
+  const Pair raw = boundedInput(r, 0);
+  const Pair x = raw + lanesO;
+  fast::put(r.dry, at.delayWrite, x);
+  const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
+  fast::put(r.signal, at.write, shaped.shelved);
+  const Pair level =
+      fast::absOf(predicted(unshelved(shaped), shaped.highPassed, shaped.shelved) * fast::both(kPeakMargin));
+  const Pair taken{
+      windows.of(kWide.peakRing)
+          .takeOneInline(e.kernelRings[kWide.peakRing].data(), level[0], at.write, at.read, at.peakMask),
+      windows.of(kRightWide.peakRing)
+          .takeOneInline(e.kernelRings[kRightWide.peakRing].data(), level[1], at.write, at.read, at.peakMask)};
+  const Pair g = unlinkedSampleGains(taken, lanesO);
 
   Pair y = fast::get(r.signal, at.read) * g;
   if (run.brickwall) y = fast::clampOf(y, fast::both(-1.0), fast::both(1.0));
@@ -341,11 +361,10 @@ void Kernels::monoSingleBandSample() noexcept {
   main.dry[at.delayWrite] = h;
   const double shelved = shelve(filters, h, run.shelves, o);
   main.signal[at.write] = shelved;
-  double g;
-  if (unshelved(h, shelved)) [[likely]]
-    g = wideSampleGain(std::abs(h * kPeakMargin), at, run, o);
-  else
-    g = wideSampleGain(std::abs(shelved * kPeakMargin), at, run, o);
+  const double m = std::abs(predicted(unshelved(h, shelved), h, shelved) * kPeakMargin);
+  const double g = wideSampleGain(
+      windows.of(kWide.peakRing).takeOneInline(e.kernelRings[kWide.peakRing].data(), m, at.write, at.read, at.peakMask),
+      run, o);
   const double y = main.signal[at.read] * g;
   const double out = delayAndMix(main.dry, main.wet, at, run.brickwall ? clipToFullScale(y) : y, run.mix);
   main.out[0] = out;

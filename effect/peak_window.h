@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "effect/kernels_steps.h"
 
@@ -81,6 +82,17 @@ class PeakWindow {
   // The same, always inline: for kernels that keep a sample's whole chain in registers, where a call
   // would cost them every value they hold.
   [[gnu::always_inline]] double takeOneInline(double* ring, double m, int write, int read, int mask) noexcept {
+    double held;
+    return takeOneHeld(ring, m, write, read, mask, held);
+  }
+  // The same, and what the window held besides m: while it slides on, the peak leaving is the larger of
+  // held and m, so where m is not above held the peak is held, to the bit (sliding values are plain,
+  // and equal plain values have equal bits). held is not a number (no m is at or below it) where m
+  // alone decides or the window does not slide. m comes at the end of a sample's longest chain (the filters); a kernel that
+  // branches on m <= held starts its detector on held without waiting for it.
+  [[gnu::always_inline]] double takeOneHeld(double* ring, double m, int write, int read, int mask,
+                                            double& held) noexcept {
+    held = std::numeric_limits<double>::quiet_NaN();
     if (!slidesOn(write, read, mask, &m, 1)) [[unlikely]]
       return takeOneGeneral(ring, m, write, read, mask);
     nextWrite = (write + 1) & mask;
@@ -91,10 +103,12 @@ class PeakWindow {
     double taken;
     if (p == length - 1) [[unlikely]] {
       taken = runningMax;
+      if (p > 0) held = prefix;
       blockSuffix();
       phase = 0;
     } else {
       taken = larger(suffix[p + 1], runningMax);
+      held = p == 0 ? suffix[p + 1] : larger(suffix[p + 1], prefix);
       phase = p + 1;
     }
     prefix = runningMax;
