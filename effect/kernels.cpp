@@ -6,8 +6,6 @@ namespace effect {
 
 namespace {
 
-enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
-
 struct ChannelRingPlaces {
   int in;
   int out;
@@ -18,8 +16,13 @@ struct ChannelRingPlaces {
 };
 
 constexpr std::array<ChannelRingPlaces, 2> kChannelRings{{
-    {kInLeft, kOutLeft, kDryLeft, kWetLeft, kSignalLeft, {kBandLowLeft, kBandMidLeft, kBandHighLeft}},
-    {kInRight, kOutRight, kDryRight, kWetRight, kSignalRight, {kBandLowRight, kBandMidRight, kBandHighRight}},
+    {Kernels::kInLeft, Kernels::kOutLeft, kDryLeft, kWetLeft, kSignalLeft, {kBandLowLeft, kBandMidLeft, kBandHighLeft}},
+    {Kernels::kInRight,
+     Kernels::kOutRight,
+     kDryRight,
+     kWetRight,
+     kSignalRight,
+     {kBandLowRight, kBandMidRight, kBandHighRight}},
 }};
 
 }  // namespace

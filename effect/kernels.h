@@ -155,6 +155,9 @@ struct KernelScratch {
 
 class Kernels {
  public:
+  // The engine's work buffers.
+  enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
+
   explicit Kernels(DspEngine& engine) noexcept
       : e(engine), s(*engine.scratch), windows(*engine.windows), meterLawInUse(&s.meterLaw) {}
 
@@ -175,6 +178,12 @@ class Kernels {
   [[gnu::noinline]] void bypassMeters(double before, int from, int count) noexcept;
   // Sample i of the two input work buffers, bounded as steps::limitInput bounds it.
   static fast::Pair boundedInput(const fast::LaneRings& r, int i) noexcept;
+  // The same for the first sample, read from the engine itself: one load fewer before the filters and
+  // the detectors that wait for it, in a run of one sample.
+  fast::Pair firstInputs() const noexcept {
+    return fast::clampOf(fast::Pair{e.workBuffers[kInLeft][0], e.workBuffers[kInRight][0]},
+                         fast::both(-steps::kInputLimit), fast::both(steps::kInputLimit));
+  }
   void linkedSingleBand(int from, int count) noexcept;
   void unlinkedSingleBand(int from, int count) noexcept;
   void monoSingleBand(int from, int count) noexcept;

@@ -255,7 +255,7 @@ void Kernels::linkedSingleBandSample() noexcept {
   const Pair lanesO = fast::both(o);
   const fast::LaneRings& r = s.stereo;
 
-  const Pair raw = boundedInput(r, 0);
+  const Pair raw = firstInputs();
   const Pair x = raw + lanesO;
   fast::put(r.dry, at.delayWrite, x);
   const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
@@ -320,7 +320,7 @@ void Kernels::unlinkedSingleBandSample() noexcept {
   const Pair lanesO = fast::both(o);
   const fast::LaneRings& r = s.stereo;
 
-  const Pair raw = boundedInput(r, 0);
+  const Pair raw = firstInputs();
   const Pair x = raw + lanesO;
   fast::put(r.dry, at.delayWrite, x);
   const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
@@ -355,7 +355,7 @@ void Kernels::monoSingleBandSample() noexcept {
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
 
-  const Input in = takeInput(main.in, 0, o);
+  const Input in = takeInput(e.workBuffers[kInLeft + route.processed].data(), 0, o);
   ChannelFilterPlaces filters = channelFilters<PeakSource::Window>(route.processed);
   const double h = highPass15(filters.highPass, in.x, o);
   main.dry[at.delayWrite] = h;
