@@ -15,14 +15,11 @@ struct ChannelRingPlaces {
   std::array<int, steps::kBandCount> bands;
 };
 
+using enum Kernels::WorkBuffer;
+
 constexpr std::array<ChannelRingPlaces, 2> kChannelRings{{
-    {Kernels::kInLeft, Kernels::kOutLeft, kDryLeft, kWetLeft, kSignalLeft, {kBandLowLeft, kBandMidLeft, kBandHighLeft}},
-    {Kernels::kInRight,
-     Kernels::kOutRight,
-     kDryRight,
-     kWetRight,
-     kSignalRight,
-     {kBandLowRight, kBandMidRight, kBandHighRight}},
+    {kInLeft, kOutLeft, kDryLeft, kWetLeft, kSignalLeft, {kBandLowLeft, kBandMidLeft, kBandHighLeft}},
+    {kInRight, kOutRight, kDryRight, kWetRight, kSignalRight, {kBandLowRight, kBandMidRight, kBandHighRight}},
 }};
 
 }  // namespace
