@@ -106,6 +106,22 @@ struct SampleLanes {
   bool extraScaled = false;          // the unlinked detectors' Auto release takes an extra scale
 };
 
+// The first wide detector advanced by one peak in locals: what a one-sample form works out before it
+// knows the peak for sure, and keeps only if the peak is what it assumed.
+struct WideSampleDetector {
+  fast::SmootherLanes smoothers;  // fast and slow
+  double env;
+  double gain;
+};
+
+// The unlinked kernel's two wide detectors advanced the same way, side by side.
+struct UnlinkedSampleDetectors {
+  fast::SmootherLanes fast;  // both detectors' fast smoothers
+  fast::SmootherLanes slow;
+  fast::Pair env;
+  fast::Pair gain;
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -214,13 +230,22 @@ class Kernels {
   __attribute__((target("avx2"))) void linkedSingleBandSample() noexcept;
   __attribute__((target("avx2"))) void unlinkedSingleBandSample() noexcept;
   __attribute__((target("avx2"))) void monoSingleBandSample() noexcept;
-  // The first wide detector's gain for m entering its window, its two smoothers side by side, and
-  // for the peak taken leaving it.
-  [[gnu::always_inline]] double wideSampleTake(double m, const steps::Positions& at, const steps::RunSetup& run,
-                                               double o) noexcept;
+  // The first wide detector's gain for the peak taken, advanced where the engine keeps it.
   [[gnu::always_inline]] double wideSampleGain(double taken, const steps::RunSetup& run, double o) noexcept;
-  // The unlinked kernel's two wide detectors in the lanes of a pair, for the peaks taken.
+  // The same in locals, for a peak guessed before it is taken (both smoothers must filter), and what
+  // keeps it once the guess proved right.
+  [[gnu::always_inline]] WideSampleDetector wideSampleAhead(double taken, const steps::RunSetup& run,
+                                                            double o) noexcept;
+  [[gnu::always_inline]] double keep(const WideSampleDetector& d) noexcept;
+  // The gain for m entering the window, from the detector worked out ahead on the peak guessed where
+  // the peak is that guess.
+  [[gnu::always_inline]] double wideSampleTake(double m, const steps::Positions& at, const steps::RunSetup& run,
+                                               double o, double guess, const WideSampleDetector& ahead) noexcept;
+  // The unlinked kernel's two wide detectors in the lanes of a pair, for the peaks taken; the same in
+  // locals (all four smoothers must filter), and what keeps it.
   [[gnu::always_inline]] fast::Pair unlinkedSampleGains(fast::Pair taken, fast::Pair o) noexcept;
+  [[gnu::always_inline]] UnlinkedSampleDetectors unlinkedSampleAhead(fast::Pair taken, fast::Pair o) noexcept;
+  [[gnu::always_inline]] fast::Pair keep(const UnlinkedSampleDetectors& d) noexcept;
   // Out of line: the meters run only while the editor is open.
   [[gnu::noinline]] void sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept;
   void workOutSampleLanes() noexcept;

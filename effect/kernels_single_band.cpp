@@ -192,8 +192,11 @@ template <class T>
 // for its input, and the shelves add a third to that wait: the one-sample forms branch on this (a
 // branch the CPU predicts, not a select that would wait as well) and start the detector from the
 // high-passed signal while the shelves still run.
+[[gnu::always_inline]] inline bool sameBits(double a, double b) noexcept {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 [[gnu::always_inline]] inline bool unshelved(double h, double shelved) noexcept {
-  return std::bit_cast<std::uint64_t>(h) == std::bit_cast<std::uint64_t>(shelved);
+  return sameBits(h, shelved);
 }
 [[gnu::always_inline]] inline bool unshelved(const Shaped& s) noexcept {
   return unshelved(s.highPassed[0], s.shelved[0]) && unshelved(s.highPassed[1], s.shelved[1]);
@@ -207,38 +210,44 @@ template <class T>
 
 }  // namespace
 
-inline double Kernels::wideSampleGain(double taken, const RunSetup& run, double o) noexcept {
-  const SampleLanes& k = s.sampleLanes;
+inline WideSampleDetector Kernels::wideSampleAhead(double taken, const RunSetup& run, double o) noexcept {
   const double p = taken + kPeakFloor + o;
-  BiquadSection& fastSection = e.sections[kWide.fast];
-  BiquadSection& slowSection = e.sections[kWide.slow];
-  double f;
-  double slow;
-  if (k.wideSmoothersFilter) {
-    fast::SmootherLanes smoothers = fast::SmootherLanes::load(k.wideSmoothers, fastSection, slowSection);
-    const Pair smoothed = smoothers.step(fast::both(p));
-    smoothers.store(fastSection, 0);
-    smoothers.store(slowSection, 1);
-    f = smoothed[0];
-    slow = smoothed[1];
-  } else {
-    f = fastSection.process(p);
-    slow = slowSection.process(p);
-  }
+  fast::SmootherLanes smoothers =
+      fast::SmootherLanes::load(s.sampleLanes.wideSmoothers, e.sections[kWide.fast], e.sections[kWide.slow]);
+  const Pair smoothed = smoothers.step(fast::both(p));
+  const double env = follow(e.envelopes[kWide.envelope], p, smoothed[0], smoothed[1], run.wide);
+  return {smoothers, env, curveGain(env, run.wideCurve)};
+}
+
+inline double Kernels::keep(const WideSampleDetector& d) noexcept {
+  d.smoothers.store(e.sections[kWide.fast], 0);
+  d.smoothers.store(e.sections[kWide.slow], 1);
+  e.envelopes[kWide.envelope] = d.env;
+  return d.gain;
+}
+
+inline double Kernels::wideSampleGain(double taken, const RunSetup& run, double o) noexcept {
+  if (s.sampleLanes.wideSmoothersFilter) return keep(wideSampleAhead(taken, run, o));
+  const double p = taken + kPeakFloor + o;
+  const double f = e.sections[kWide.fast].process(p);
+  const double slow = e.sections[kWide.slow].process(p);
   double& env = e.envelopes[kWide.envelope];
   env = follow(env, p, f, slow, run.wide);
   return curveGain(env, run.wideCurve);
 }
 
-// The peak mostly leaves from what the window held (see PeakWindow::takeOneHeld): a branch the CPU
-// predicts, rather than a select that would wait for m, lets the detector start on it. Only the
-// linked kernel takes it: the mono and unlinked ones measured slower with it, their levels (one
-// channel's each) rising above the window more often than the louder of two does.
-inline double Kernels::wideSampleTake(double m, const Positions& at, const RunSetup& run, double o) noexcept {
-  double held;
-  const double taken = windows.of(kWide.peakRing)
-                           .takeOneHeld(e.kernelRings[kWide.peakRing].data(), m, at.write, at.read, at.peakMask, held);
-  return wideSampleGain(predicted(m <= held, held, taken), run, o);
+// A sample's longest chain runs from its input through the filters, the window and the detector. Most
+// peaks leave from what the window held already (PeakWindow::heldBesides), known before the filters
+// have run: the forms work the detector out on it first, in locals, and the filters run while it
+// waits on its divisions. The peak taken then decides, through a branch the CPU predicts: the same bits
+// keep what was worked out (the same steps on the same values), others work it out again.
+inline double Kernels::wideSampleTake(double m, const Positions& at, const RunSetup& run, double o, double guess,
+                                      const WideSampleDetector& ahead) noexcept {
+  const double taken =
+      windows.of(kWide.peakRing).takeOneInline(e.kernelRings[kWide.peakRing].data(), m, at.write, at.read, at.peakMask);
+  if (sameBits(taken, guess) && s.sampleLanes.wideSmoothersFilter) [[likely]]
+    return keep(ahead);
+  return wideSampleGain(taken, run, o);
 }
 
 void Kernels::sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept {
@@ -254,14 +263,16 @@ void Kernels::linkedSingleBandSample() noexcept {
   e.antiDenormal = o;
   const Pair lanesO = fast::both(o);
   const fast::LaneRings& r = s.stereo;
+  const double guess = windows.of(kWide.peakRing).heldBesides(at.write, at.read, at.peakMask);
+  const WideSampleDetector ahead = wideSampleAhead(guess, run, o);
 
   const Pair raw = firstInputs();
   const Pair x = raw + lanesO;
   fast::put(r.dry, at.delayWrite, x);
   const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
   fast::put(r.signal, at.write, shaped.shelved);
-  const double g =
-      wideSampleTake(linkedLevel(predicted(unshelved(shaped), shaped.highPassed, shaped.shelved)), at, run, o);
+  const double g = wideSampleTake(linkedLevel(predicted(unshelved(shaped), shaped.highPassed, shaped.shelved)), at, run,
+                                  o, guess, ahead);
 
   Pair y = fast::get(r.signal, at.read) * fast::both(g);
   if (run.brickwall) y = fast::clampOf(y, fast::both(-1.0), fast::both(1.0));
@@ -274,35 +285,59 @@ void Kernels::linkedSingleBandSample() noexcept {
   store(at);
 }
 
-inline Pair Kernels::unlinkedSampleGains(Pair taken, Pair o) noexcept {
+inline UnlinkedSampleDetectors Kernels::unlinkedSampleAhead(Pair taken, Pair o) noexcept {
   const SampleLanes& k = s.sampleLanes;
+  const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
+  const Pair p = taken + fast::both(kPeakFloor) + o;
+  UnlinkedSampleDetectors d{
+      fast::SmootherLanes::load(k.fastSmoothers, e.sections[kWide.fast], e.sections[kRightWide.fast]),
+      fast::SmootherLanes::load(k.slowSmoothers, e.sections[kWide.slow], e.sections[kRightWide.slow]),
+      {},
+      {}};
+  const Pair f = d.fast.step(p);
+  const Pair slow = d.slow.step(p);
+  const fast::FollowLanes& law = detectors.law;
+  const Pair before{e.envelopes[kWide.envelope], e.envelopes[kRightWide.envelope]};
+  fast::detail::followOf<Pair>(
+      p, f, slow, before,
+      {law.rise, law.fall, law.ratio, law.slope, law.base, law.scale, law.extraScale, k.extraScaled}, law.autoOn,
+      d.env);
+  d.gain = fast::detail::curveGainOf(d.env, detectors.curve);
+  return d;
+}
+
+inline Pair Kernels::keep(const UnlinkedSampleDetectors& d) noexcept {
+  const std::array<int, 2> fastPlaces{kWide.fast, kRightWide.fast};
+  const std::array<int, 2> slowPlaces{kWide.slow, kRightWide.slow};
+  for (int lane = 0; lane < 2; ++lane) {
+    d.fast.store(e.sections[fastPlaces[lane]], lane);
+    d.slow.store(e.sections[slowPlaces[lane]], lane);
+  }
+  e.envelopes[kWide.envelope] = d.env[0];
+  e.envelopes[kRightWide.envelope] = d.env[1];
+  return d.gain;
+}
+
+inline Pair Kernels::unlinkedSampleGains(Pair taken, Pair o) noexcept {
+  if (s.sampleLanes.bothSmoothersFilter) return keep(unlinkedSampleAhead(taken, o));
+  // Sections that pass their input through: each on its own, the rest in the lanes all the same.
   const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
   const Pair p = taken + fast::both(kPeakFloor) + o;
   const std::array<BiquadSection*, 2> fastSections{&e.sections[kWide.fast], &e.sections[kRightWide.fast]};
   const std::array<BiquadSection*, 2> slowSections{&e.sections[kWide.slow], &e.sections[kRightWide.slow]};
   Pair f;
   Pair slow;
-  if (k.bothSmoothersFilter) {
-    fast::SmootherLanes fastPair = fast::SmootherLanes::load(k.fastSmoothers, *fastSections[0], *fastSections[1]);
-    fast::SmootherLanes slowPair = fast::SmootherLanes::load(k.slowSmoothers, *slowSections[0], *slowSections[1]);
-    f = fastPair.step(p);
-    slow = slowPair.step(p);
-    for (int lane = 0; lane < 2; ++lane) {
-      fastPair.store(*fastSections[lane], lane);
-      slowPair.store(*slowSections[lane], lane);
-    }
-  } else {
-    for (int lane = 0; lane < 2; ++lane) {
-      f[lane] = fastSections[lane]->process(p[lane]);
-      slow[lane] = slowSections[lane]->process(p[lane]);
-    }
+  for (int lane = 0; lane < 2; ++lane) {
+    f[lane] = fastSections[lane]->process(p[lane]);
+    slow[lane] = slowSections[lane]->process(p[lane]);
   }
   const fast::FollowLanes& law = detectors.law;
   const Pair before{e.envelopes[kWide.envelope], e.envelopes[kRightWide.envelope]};
   Pair env;
   fast::detail::followOf<Pair>(
       p, f, slow, before,
-      {law.rise, law.fall, law.ratio, law.slope, law.base, law.scale, law.extraScale, k.extraScaled}, law.autoOn, env);
+      {law.rise, law.fall, law.ratio, law.slope, law.base, law.scale, law.extraScale, s.sampleLanes.extraScaled},
+      law.autoOn, env);
   e.envelopes[kWide.envelope] = env[0];
   e.envelopes[kRightWide.envelope] = env[1];
   return fast::detail::curveGainOf(env, detectors.curve);
@@ -332,6 +367,8 @@ void Kernels::unlinkedSingleBandSample() noexcept {
           .takeOneInline(e.kernelRings[kWide.peakRing].data(), level[0], at.write, at.read, at.peakMask),
       windows.of(kRightWide.peakRing)
           .takeOneInline(e.kernelRings[kRightWide.peakRing].data(), level[1], at.write, at.read, at.peakMask)};
+  // Unlike wideSampleTake, no detectors worked out ahead on what the windows held: one channel or the
+  // other rises above its window too often, and the unlinked form measured slower with them.
   const Pair g = unlinkedSampleGains(taken, lanesO);
 
   Pair y = fast::get(r.signal, at.read) * g;
@@ -354,6 +391,8 @@ void Kernels::monoSingleBandSample() noexcept {
   e.antiDenormal = o;
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
+  const double guess = windows.of(kWide.peakRing).heldBesides(at.write, at.read, at.peakMask);
+  const WideSampleDetector ahead = wideSampleAhead(guess, run, o);
 
   const Input in = takeInput(e.workBuffers[kInLeft + route.processed].data(), 0, o);
   ChannelFilterPlaces filters = channelFilters<PeakSource::Window>(route.processed);
@@ -362,9 +401,7 @@ void Kernels::monoSingleBandSample() noexcept {
   const double shelved = shelve(filters, h, run.shelves, o);
   main.signal[at.write] = shelved;
   const double m = std::abs(predicted(unshelved(h, shelved), h, shelved) * kPeakMargin);
-  const double g = wideSampleGain(
-      windows.of(kWide.peakRing).takeOneInline(e.kernelRings[kWide.peakRing].data(), m, at.write, at.read, at.peakMask),
-      run, o);
+  const double g = wideSampleTake(m, at, run, o, guess, ahead);
   const double y = main.signal[at.read] * g;
   const double out = delayAndMix(main.dry, main.wet, at, run.brickwall ? clipToFullScale(y) : y, run.mix);
   main.out[0] = out;

@@ -82,17 +82,6 @@ class PeakWindow {
   // The same, always inline: for kernels that keep a sample's whole chain in registers, where a call
   // would cost them every value they hold.
   [[gnu::always_inline]] double takeOneInline(double* ring, double m, int write, int read, int mask) noexcept {
-    double held;
-    return takeOneHeld(ring, m, write, read, mask, held);
-  }
-  // The same, and what the window held besides m: while it slides on, the peak leaving is the larger of
-  // held and m, so where m is not above held the peak is held, to the bit (sliding values are plain,
-  // and equal plain values have equal bits). held is not a number (no m is at or below it) where m
-  // alone decides or the window does not slide. m comes at the end of a sample's longest chain (the filters); a kernel that
-  // branches on m <= held starts its detector on held without waiting for it.
-  [[gnu::always_inline]] double takeOneHeld(double* ring, double m, int write, int read, int mask,
-                                            double& held) noexcept {
-    held = std::numeric_limits<double>::quiet_NaN();
     if (!slidesOn(write, read, mask, &m, 1)) [[unlikely]]
       return takeOneGeneral(ring, m, write, read, mask);
     nextWrite = (write + 1) & mask;
@@ -103,17 +92,28 @@ class PeakWindow {
     double taken;
     if (p == length - 1) [[unlikely]] {
       taken = runningMax;
-      if (p > 0) held = prefix;
       blockSuffix();
       phase = 0;
     } else {
       taken = larger(suffix[p + 1], runningMax);
-      held = p == 0 ? suffix[p + 1] : larger(suffix[p + 1], prefix);
       phase = p + 1;
     }
     prefix = runningMax;
     ring[read] = 0.0;
     return taken;
+  }
+
+  // What the window holds besides the value that takeOne at these positions will enter, while it slides
+  // on: the peak takeOne gives is the larger of it and that value, so where the value is not above it,
+  // the peak is this, to the bit (sliding values are plain, and equal plain values have equal bits).
+  // Not a number where the value alone decides or the window does not slide. A kernel may start on it
+  // before the value is known.
+  double heldBesides(int write, int read, int mask) const noexcept {
+    if (mode != Mode::Sliding || write != nextWrite || read != nextRead || mask != ringMask)
+      return std::numeric_limits<double>::quiet_NaN();
+    const int p = phase;
+    if (p == length - 1) return p > 0 ? prefix : std::numeric_limits<double>::quiet_NaN();
+    return p == 0 ? suffix[p + 1] : larger(suffix[p + 1], prefix);
   }
 
   // take for the windows of two rings that share their positions. While both slide at the same phase,

@@ -206,8 +206,8 @@ TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
           taken[i] = window.takeOne(ring.data(), m[i], at, (read + i) & mask, mask);
           continue;
         }
-        double held;
-        taken[i] = window.takeOneHeld(ring.data(), m[i], at, (read + i) & mask, mask, held);
+        const double held = window.heldBesides(at, (read + i) & mask, mask);
+        taken[i] = window.takeOne(ring.data(), m[i], at, (read + i) & mask, mask);
         if (m[i] <= held)
           ASSERT_EQ(std::bit_cast<std::uint64_t>(held), std::bit_cast<std::uint64_t>(taken[i]))
               << "run " << run << ", sample " << i;
