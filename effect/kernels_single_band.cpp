@@ -187,14 +187,14 @@ template <class T>
   return b;
 }
 
-// Whether the shelves left the high-passed signal as it was, to the bit. With both shelves flat (the
-// usual setting) they do: then x * 0 adds a zero to a value that is not one. A sample's detector waits
-// for its input, and the shelves add a third to that wait: the one-sample forms branch on this (a
-// branch the CPU predicts, not a select that would wait as well) and start the detector from the
-// high-passed signal while the shelves still run.
 [[gnu::always_inline]] inline bool sameBits(double a, double b) noexcept {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
+
+// Whether the shelves left the high-passed signal as it was, to the bit. With both shelves flat (the
+// usual setting) they do: then x * 0 adds a zero to a value that is not one. The level entering a
+// window waits for its input, and the shelves add a third to that wait: the one-sample forms branch on
+// this (predicted()) and take the level from the high-passed signal while the shelves still run.
 [[gnu::always_inline]] inline bool unshelved(double h, double shelved) noexcept {
   return sameBits(h, shelved);
 }
