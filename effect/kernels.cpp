@@ -36,10 +36,10 @@ void Kernels::run(int count) noexcept {
   // for the single-band kernels; with the bands the lanes still win.
   constexpr int kLongestPlain = 2;
   if (count <= kLongestPlain && w.processOn != 0 && !multiBand) {
-    if (count == 1 && s.vectorisation != fast::Vectorisation::kSse2) {
+    if (count == 1) {
       if (w.monoStereo <= 0.5) return monoSingleBandSample();
       if (w.linked != 0) return linkedSingleBandSample();
-      return unlinkedSingleBandSample();
+      if (s.vectorisation != fast::Vectorisation::kSse2) return unlinkedSingleBandSample();
     }
     if (w.monoStereo <= 0.5) return monoSingleBandReference<PeakSource::Window>(count);
     if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);

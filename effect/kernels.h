@@ -225,11 +225,13 @@ class Kernels {
   // The single-band kernels for runs of a single sample (hosts with a block size of 1): the plain
   // forms' steps for that sample with nothing of a run's set-up, the two channels' filters (and the
   // unlinked kernel's two detectors) in the lanes of pairs, with what they read kept in
-  // KernelScratch::sampleLanes. Built for AVX2, whose three-operand forms spare the copies a pair
-  // otherwise needs; CPUs without it take the plain forms.
-  __attribute__((target("avx2"))) void linkedSingleBandSample() noexcept;
+  // KernelScratch::sampleLanes. The unlinked one is built for AVX2, whose three-operand forms spare the
+  // copies its pairs otherwise need (CPUs without it take the plain form); the others measured faster
+  // built for any CPU, where the compiler gathers no state into wide stores that need the upper
+  // registers cleared and the stack realigned.
+  void linkedSingleBandSample() noexcept;
   __attribute__((target("avx2"))) void unlinkedSingleBandSample() noexcept;
-  __attribute__((target("avx2"))) void monoSingleBandSample() noexcept;
+  void monoSingleBandSample() noexcept;
   // The first wide detector's gain for the peak taken, advanced where the engine keeps it.
   [[gnu::always_inline]] double wideSampleGain(double taken, const steps::RunSetup& run, double o) noexcept;
   // The same in locals, for a peak guessed before it is taken (both smoothers must filter), and what
