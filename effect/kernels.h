@@ -122,6 +122,18 @@ struct UnlinkedSampleDetectors {
   fast::Pair gain;
 };
 
+// What the stereo one-sample forms share: where the sample goes, its offset, and its inputs before and
+// after the filters.
+struct StereoSample {
+  steps::Positions at;
+  double o;
+  fast::Pair lanesO;  // o in both lanes
+  fast::Pair raw;     // the inputs, bounded
+  fast::Pair x;       // with the offset
+  fast::Pair highPassed;
+  fast::Pair shelved;
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -248,6 +260,11 @@ class Kernels {
   [[gnu::always_inline]] fast::Pair unlinkedSampleGains(fast::Pair taken, fast::Pair o) noexcept;
   [[gnu::always_inline]] UnlinkedSampleDetectors unlinkedSampleAhead(fast::Pair taken, fast::Pair o) noexcept;
   [[gnu::always_inline]] fast::Pair keep(const UnlinkedSampleDetectors& d) noexcept;
+  // The stereo one-sample forms' positions and offset; their inputs through the dry rings and the
+  // filters into the signal rings; and the gains g through the mix into the outputs (and the meters).
+  [[gnu::always_inline]] StereoSample stereoSampleStart() noexcept;
+  [[gnu::always_inline]] void stereoSampleFront(StereoSample& v) noexcept;
+  [[gnu::always_inline]] void stereoSampleOut(StereoSample& v, const steps::RunSetup& run, fast::Pair g) noexcept;
   // Out of line: the meters run only while the editor is open.
   [[gnu::noinline]] void sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept;
   void workOutSampleLanes() noexcept;

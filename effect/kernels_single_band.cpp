@@ -198,8 +198,14 @@ template <class T>
 [[gnu::always_inline]] inline bool unshelved(double h, double shelved) noexcept {
   return sameBits(h, shelved);
 }
-[[gnu::always_inline]] inline bool unshelved(const Shaped& s) noexcept {
-  return unshelved(s.highPassed[0], s.shelved[0]) && unshelved(s.highPassed[1], s.shelved[1]);
+[[gnu::always_inline]] inline bool unshelved(const StereoSample& v) noexcept {
+  return unshelved(v.highPassed[0], v.shelved[0]) && unshelved(v.highPassed[1], v.shelved[1]);
+}
+
+// The alternating offset of this sample, as the plain forms flip it.
+[[gnu::always_inline]] inline double flip(double& offset) noexcept {
+  offset = -offset;
+  return offset;
 }
 
 // What enters the linked detector's peak ring.
@@ -255,34 +261,48 @@ void Kernels::sampleMeters(const MeterTap& left, const MeterTap& right, double o
   if (meters.active()) meters.sample(left, right, o);  // the editor may have closed in between
 }
 
-void Kernels::linkedSingleBandSample() noexcept {
-  const RunSetup& run = s.setups[static_cast<int>(Wiring::Linked)];
-  const SampleLanes& k = s.sampleLanes;
-  Positions at = loadPositions();
-  const double o = -e.antiDenormal;
-  e.antiDenormal = o;
-  const Pair lanesO = fast::both(o);
+inline StereoSample Kernels::stereoSampleStart() noexcept {
+  StereoSample v;
+  v.at = loadPositions();
+  v.o = flip(e.antiDenormal);
+  v.lanesO = fast::both(v.o);
+  return v;
+}
+
+inline void Kernels::stereoSampleFront(StereoSample& v) noexcept {
   const fast::LaneRings& r = s.stereo;
-  const double guess = windows.of(kWide.peakRing).heldBesides(at.write, at.read, at.peakMask);
-  const WideSampleDetector ahead = wideSampleAhead(guess, run, o);
+  v.raw = firstInputs();
+  v.x = v.raw + v.lanesO;
+  fast::put(r.dry, v.at.delayWrite, v.x);
+  const Shaped shaped = shapedPair(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp, v.x, v.lanesO);
+  v.highPassed = shaped.highPassed;
+  v.shelved = shaped.shelved;
+  fast::put(r.signal, v.at.write, v.shelved);
+}
 
-  const Pair raw = firstInputs();
-  const Pair x = raw + lanesO;
-  fast::put(r.dry, at.delayWrite, x);
-  const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
-  fast::put(r.signal, at.write, shaped.shelved);
-  const double g = wideSampleTake(linkedLevel(predicted(unshelved(shaped), shaped.highPassed, shaped.shelved)), at, run,
-                                  o, guess, ahead);
-
-  Pair y = fast::get(r.signal, at.read) * fast::both(g);
+inline void Kernels::stereoSampleOut(StereoSample& v, const RunSetup& run, Pair g) noexcept {
+  const fast::LaneRings& r = s.stereo;
+  Positions& at = v.at;
+  Pair y = fast::get(r.signal, at.read) * g;
   if (run.brickwall) y = fast::clampOf(y, fast::both(-1.0), fast::both(1.0));
-  const Pair out = fast::delayAndMix(r, at.delayWrite, at.delayRead, fast::get(r.dry, at.dryRead()), y, k.mix);
+  const Pair out =
+      fast::delayAndMix(r, at.delayWrite, at.delayRead, fast::get(r.dry, at.dryRead()), y, s.sampleLanes.mix);
   r.out[0][0] = out[0];
   r.out[1][0] = out[1];
   if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0)
-    sampleMeters({raw[0], x[0], g, out[0]}, {raw[1], x[1], g, out[1]}, o);
+    sampleMeters({v.raw[0], v.x[0], g[0], out[0]}, {v.raw[1], v.x[1], g[1], out[1]}, v.o);
   at.advance();
   store(at);
+}
+
+void Kernels::linkedSingleBandSample() noexcept {
+  const RunSetup& run = s.setups[static_cast<int>(Wiring::Linked)];
+  StereoSample v = stereoSampleStart();
+  const double guess = windows.of(kWide.peakRing).heldBesides(v.at.write, v.at.read, v.at.peakMask);
+  const WideSampleDetector ahead = wideSampleAhead(guess, run, v.o);
+  stereoSampleFront(v);
+  const double level = linkedLevel(predicted(unshelved(v), v.highPassed, v.shelved));
+  stereoSampleOut(v, run, fast::both(wideSampleTake(level, v.at, run, v.o, guess, ahead)));
 }
 
 inline UnlinkedSampleDetectors Kernels::unlinkedSampleAhead(Pair taken, Pair o) noexcept {
@@ -347,39 +367,18 @@ inline Pair Kernels::unlinkedSampleGains(Pair taken, Pair o) noexcept {
 // with the scalar steps' operations (fast::detail::followOf and curveGainOf, as the lanes forms take
 // them).
 void Kernels::unlinkedSingleBandSample() noexcept {
-  const RunSetup& run = s.setups[static_cast<int>(Wiring::Unlinked)];
-  const SampleLanes& k = s.sampleLanes;
-  Positions at = loadPositions();
-  const double o = -e.antiDenormal;
-  e.antiDenormal = o;
-  const Pair lanesO = fast::both(o);
-  const fast::LaneRings& r = s.stereo;
-
-  const Pair raw = firstInputs();
-  const Pair x = raw + lanesO;
-  fast::put(r.dry, at.delayWrite, x);
-  const Shaped shaped = shapedPair(k, e.hp15, e.lowShelfHp, e.highShelfLp, x, lanesO);
-  fast::put(r.signal, at.write, shaped.shelved);
-  const Pair level =
-      fast::absOf(predicted(unshelved(shaped), shaped.highPassed, shaped.shelved) * fast::both(kPeakMargin));
+  StereoSample v = stereoSampleStart();
+  stereoSampleFront(v);
+  const Pair level = fast::absOf(predicted(unshelved(v), v.highPassed, v.shelved) * fast::both(kPeakMargin));
+  const Positions& at = v.at;
   const Pair taken{
       windows.of(kWide.peakRing)
           .takeOneInline(e.kernelRings[kWide.peakRing].data(), level[0], at.write, at.read, at.peakMask),
       windows.of(kRightWide.peakRing)
           .takeOneInline(e.kernelRings[kRightWide.peakRing].data(), level[1], at.write, at.read, at.peakMask)};
-  // Unlike wideSampleTake, no detectors worked out ahead on what the windows held: one channel or the
-  // other rises above its window too often, and the unlinked form measured slower with them.
-  const Pair g = unlinkedSampleGains(taken, lanesO);
-
-  Pair y = fast::get(r.signal, at.read) * g;
-  if (run.brickwall) y = fast::clampOf(y, fast::both(-1.0), fast::both(1.0));
-  const Pair out = fast::delayAndMix(r, at.delayWrite, at.delayRead, fast::get(r.dry, at.dryRead()), y, k.mix);
-  r.out[0][0] = out[0];
-  r.out[1][0] = out[1];
-  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0)
-    sampleMeters({raw[0], x[0], g[0], out[0]}, {raw[1], x[1], g[1], out[1]}, o);
-  at.advance();
-  store(at);
+  // Unlike wideSampleTake, no detectors worked out ahead on what the windows held: though both peaks
+  // are what their windows held in most samples, the unlinked form measured far slower with them.
+  stereoSampleOut(v, s.setups[static_cast<int>(Wiring::Unlinked)], unlinkedSampleGains(taken, v.lanesO));
 }
 
 // The processed channel keeps the high-passed input as its dry signal.
@@ -387,8 +386,7 @@ void Kernels::monoSingleBandSample() noexcept {
   const RunSetup& run = s.setups[static_cast<int>(Wiring::Mono)];
   const MonoRouting route = monoRouting(e.w.lr);
   Positions at = loadPositions();
-  const double o = -e.antiDenormal;
-  e.antiDenormal = o;
+  const double o = flip(e.antiDenormal);
   const ChannelRings& main = s.channels[route.processed];
   const ChannelRings& other = s.channels[route.other];
   const double guess = windows.of(kWide.peakRing).heldBesides(at.write, at.read, at.peakMask);
