@@ -15,6 +15,8 @@ struct ChannelRingPlaces {
   std::array<int, steps::kBandCount> bands;
 };
 
+using enum Kernels::WorkBuffer;
+
 constexpr std::array<ChannelRingPlaces, 2> kChannelRings{{
     {kInLeft, kOutLeft, kDryLeft, kWetLeft, kSignalLeft, {kBandLowLeft, kBandMidLeft, kBandHighLeft}},
     {kInRight, kOutRight, kDryRight, kWetRight, kSignalRight, {kBandLowRight, kBandMidRight, kBandHighRight}},
@@ -33,6 +35,11 @@ void Kernels::run(int count) noexcept {
   // for the single-band kernels; with the bands the lanes still win.
   constexpr int kLongestPlain = 2;
   if (count <= kLongestPlain && w.processOn != 0 && !multiBand) {
+    if (count == 1) {
+      if (w.monoStereo <= 0.5) return monoSingleBandSample();
+      if (w.linked != 0) return linkedSingleBandSample();
+      if (s.vectorisation != fast::Vectorisation::kSse2) return unlinkedSingleBandSample();
+    }
     if (w.monoStereo <= 0.5) return monoSingleBandReference<PeakSource::Window>(count);
     if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
     return unlinkedSingleBandReference<PeakSource::Window>(count);
@@ -129,11 +136,6 @@ void Kernels::bypassMeters(double before, int from, int count) noexcept {
   }
 }
 
-fast::Pair Kernels::boundedInput(const fast::LaneRings& r, int i) noexcept {
-  return fast::clampOf(fast::Pair{r.in[0][i], r.in[1][i]}, fast::both(-steps::kInputLimit),
-                       fast::both(steps::kInputLimit));
-}
-
 fast::LaneRings Kernels::lanes(const ChannelRings& a, const ChannelRings& b) noexcept {
   return {{a.in, b.in}, {a.out, b.out}, {a.dry, b.dry}, {a.wet, b.wet}, {a.signal, b.signal}, {a.bands, b.bands}};
 }
@@ -174,6 +176,7 @@ void Kernels::workOutSetups() noexcept {
     s.wideLanes[static_cast<int>(each)] =
         fast::lanesOf(state(steps::kWide), second, run.wide, run.wide, run.wideCurve, run.wideCurve);
   }
+  workOutSampleLanes();
   s.meterLaw = meterLaw(e.w, e.workingRate());
   s.bandLaws.wiring = -1;
   s.peakMask = e.peakWindowLength() - 1;
@@ -182,6 +185,28 @@ void Kernels::workOutSetups() noexcept {
   s.stereo = lanes(s.channels[0], s.channels[1]);
   for (int c = 0; c < 2; ++c) s.mono[c] = lanes(s.channels[c], s.channels[c]);
   e.setupsCurrent = true;
+}
+
+void Kernels::workOutSampleLanes() noexcept {
+  using fast::SectionPairs;
+  SampleLanes& k = s.sampleLanes;
+  k.highPass = SectionPairs::of(e.hp15[0], e.hp15[1]);
+  k.lowShelfHighPass = SectionPairs::of(e.lowShelfHp[0], e.lowShelfHp[1]);
+  k.highShelfLowPass = SectionPairs::of(e.highShelfLp[0], e.highShelfLp[1]);
+  const std::array<const BiquadSection*, 4> smoothers{&e.sections[steps::kWide.fast], &e.sections[steps::kWide.slow],
+                                                      &e.sections[steps::kRightWide.fast],
+                                                      &e.sections[steps::kRightWide.slow]};
+  k.wideSmoothers = SectionPairs::of(*smoothers[0], *smoothers[1]);
+  k.fastSmoothers = SectionPairs::of(*smoothers[0], *smoothers[2]);
+  k.slowSmoothers = SectionPairs::of(*smoothers[1], *smoothers[3]);
+  k.wideSmoothersFilter = smoothers[0]->filters() && smoothers[1]->filters();
+  k.bothSmoothersFilter = k.wideSmoothersFilter && smoothers[2]->filters() && smoothers[3]->filters();
+  // Neither depends on the wiring.
+  const steps::RunSetup& run = s.setups[static_cast<int>(steps::Wiring::Unlinked)];
+  k.lowExtra = fast::both(run.shelves.low - 1.0);
+  k.highExtra = fast::both(run.shelves.high - 1.0);
+  k.mix = fast::MixLanes(run.mix);
+  k.extraScaled = run.wide.extraScale != 1.0;
 }
 
 }  // namespace effect

@@ -89,6 +89,54 @@ struct SmootherCoefficientLanes {
   std::array<std::array<double, 8>, kFields> slow{};
 };
 
+// What the single-band kernels' one-sample forms read besides the state, in the lanes those forms give
+// it, worked out with the set-ups: the two channels' filter coefficients side by side, the wide
+// detectors' smoother coefficients (one detector's fast and slow side by side, or both detectors' fast,
+// and both slow), the shelf gains less one and the mix. The coefficients follow the filters' design,
+// which only DspEngine::updateFilters and resetFilters change, and both clear DspEngine::setupsCurrent.
+struct SampleLanes {
+  fast::SectionPairs highPass;
+  fast::SectionPairs lowShelfHighPass;
+  fast::SectionPairs highShelfLowPass;
+  fast::SectionPairs wideSmoothers;  // the first wide detector's fast and slow
+  fast::SectionPairs fastSmoothers;  // both wide detectors' fast, then both slow
+  fast::SectionPairs slowSmoothers;
+  fast::Pair lowExtra{};
+  fast::Pair highExtra{};
+  fast::MixLanes mix;
+  bool wideSmoothersFilter = false;  // both of the first detector's sections filter
+  bool bothSmoothersFilter = false;  // all four sections of the two detectors filter
+  bool extraScaled = false;          // the unlinked detectors' Auto release takes an extra scale
+};
+
+// The first wide detector advanced by one peak in locals: what a one-sample form works out before it
+// knows the peak for sure, and keeps only if the peak is what it assumed.
+struct WideSampleDetector {
+  fast::SmootherLanes smoothers;  // fast and slow
+  double env;
+  double gain;
+};
+
+// The unlinked kernel's two wide detectors advanced the same way, side by side.
+struct UnlinkedSampleDetectors {
+  fast::SmootherLanes fast;  // both detectors' fast smoothers
+  fast::SmootherLanes slow;
+  fast::Pair env;
+  fast::Pair gain;
+};
+
+// What the stereo one-sample forms share: where the sample goes, its offset, and its inputs before and
+// after the filters.
+struct StereoSample {
+  steps::Positions at;
+  double o;
+  fast::Pair lanesO;  // o in both lanes
+  fast::Pair raw;     // the inputs, bounded
+  fast::Pair x;       // with the offset
+  fast::Pair highPassed;
+  fast::Pair shelved;
+};
+
 // Work space of the kernel runs. The engine keeps it, allocated once: some hosts run audio on threads
 // with small stacks, and a run needs tens of kilobytes.
 struct KernelScratch {
@@ -133,10 +181,14 @@ struct KernelScratch {
   fast::Vectorisation vectorisation = fast::widestVectorisation();
   // Last: the members above keep the places (and the run times) they had before it joined them.
   SmootherCoefficientLanes unlinkedSmoothers;
+  SampleLanes sampleLanes;
 };
 
 class Kernels {
  public:
+  // The engine's work buffers.
+  enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
+
   explicit Kernels(DspEngine& engine) noexcept
       : e(engine), s(*engine.scratch), windows(*engine.windows), meterLawInUse(&s.meterLaw) {}
 
@@ -166,6 +218,12 @@ class Kernels {
   [[gnu::noinline]] void bypassMeters(double before, int from, int count) noexcept;
   // Sample i of the two input work buffers, bounded as steps::limitInput bounds it.
   static fast::Pair boundedInput(const fast::LaneRings& r, int i) noexcept;
+  // The same for the first sample, read from the engine itself: one load fewer before the filters and
+  // the detectors that wait for it, in a run of one sample.
+  fast::Pair firstInputs() const noexcept {
+    return fast::clampOf(fast::Pair{e.workBuffers[kInLeft][0], e.workBuffers[kInRight][0]},
+                         fast::both(-steps::kInputLimit), fast::both(steps::kInputLimit));
+  }
   void linkedSingleBand(int from, int count) noexcept;
   void unlinkedSingleBand(int from, int count) noexcept;
   void monoSingleBand(int from, int count) noexcept;
@@ -191,6 +249,41 @@ class Kernels {
   // The other channel's meter tap at sample i of a run that monoOutputs wrote; the meters read the
   // input again rather than every run keeping it for them.
   MeterTap monoOtherTap(const ChannelRings& other, const fast::Offsets& o, double gain, int from, int i) const noexcept;
+
+  // The single-band kernels for runs of a single sample (hosts with a block size of 1): the plain
+  // forms' steps for that sample with nothing of a run's set-up, the two channels' filters (and the
+  // unlinked kernel's two detectors) in the lanes of pairs, with what they read kept in
+  // KernelScratch::sampleLanes. The unlinked one is built for AVX2, whose three-operand forms spare the
+  // copies its pairs otherwise need (CPUs without it take the plain form); the others measured faster
+  // built for any CPU, where the compiler gathers no state into wide stores that need the upper
+  // registers cleared and the stack realigned.
+  void linkedSingleBandSample() noexcept;
+  __attribute__((target("avx2"))) void unlinkedSingleBandSample() noexcept;
+  void monoSingleBandSample() noexcept;
+  // The first wide detector's gain for the peak taken, advanced where the engine keeps it.
+  [[gnu::always_inline]] double wideSampleGain(double taken, const steps::RunSetup& run, double o) noexcept;
+  // The same in locals, for a peak guessed before it is taken (both smoothers must filter), and what
+  // keeps it once the guess proved right.
+  [[gnu::always_inline]] WideSampleDetector wideSampleAhead(double taken, const steps::RunSetup& run,
+                                                            double o) noexcept;
+  [[gnu::always_inline]] double keep(const WideSampleDetector& d) noexcept;
+  // The gain for m entering the window, from the detector worked out ahead on the peak guessed where
+  // the peak is that guess.
+  [[gnu::always_inline]] double wideSampleTake(double m, const steps::Positions& at, const steps::RunSetup& run,
+                                               double o, double guess, const WideSampleDetector& ahead) noexcept;
+  // The unlinked kernel's two wide detectors in the lanes of a pair, for the peaks taken; the same in
+  // locals (all four smoothers must filter), and what keeps it.
+  [[gnu::always_inline]] fast::Pair unlinkedSampleGains(fast::Pair taken, fast::Pair o) noexcept;
+  [[gnu::always_inline]] UnlinkedSampleDetectors unlinkedSampleAhead(fast::Pair taken, fast::Pair o) noexcept;
+  [[gnu::always_inline]] fast::Pair keep(const UnlinkedSampleDetectors& d) noexcept;
+  // The stereo one-sample forms' positions and offset; their inputs through the dry rings and the
+  // filters into the signal rings; and the gains g through the mix into the outputs (and the meters).
+  [[gnu::always_inline]] StereoSample stereoSampleStart() noexcept;
+  [[gnu::always_inline]] void stereoSampleFront(StereoSample& v) noexcept;
+  [[gnu::always_inline]] void stereoSampleOut(StereoSample& v, const steps::RunSetup& run, fast::Pair g) noexcept;
+  // Out of line: the meters run only while the editor is open.
+  [[gnu::noinline]] void sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept;
+  void workOutSampleLanes() noexcept;
 
   // The single-band forms also run the shortest runs, with the peaks from the windows and the state
   // advanced where the engine keeps it: there they cost less than setting up the lanes.
@@ -298,6 +391,12 @@ inline MeterTap Kernels::monoOtherTap(const ChannelRings& other, const fast::Off
                                       int i) const noexcept {
   const steps::Input passed = steps::takeInput(other.in, from + i, o.at[i]);
   return {passed.raw, passed.x, gain, other.out[from + i]};
+}
+
+// Here so that the one-sample forms inline it.
+inline fast::Pair Kernels::boundedInput(const fast::LaneRings& r, int i) noexcept {
+  return fast::clampOf(fast::Pair{r.in[0][i], r.in[1][i]}, fast::both(-steps::kInputLimit),
+                       fast::both(steps::kInputLimit));
 }
 
 // What every run calls, here so that the kernels' own files inline it: a run may be a single sample.

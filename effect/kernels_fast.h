@@ -88,12 +88,31 @@ inline steps::Positions advanced(steps::Positions at, int count) noexcept {
   return at;
 }
 
+// The coefficients of two second-order sections in the lanes of pairs, worked out ahead by a kernel
+// that runs them a sample at a time: then a sample loads only their state.
+struct SectionPairs {
+  Pair b0, b1, b2, a1, a2;
+
+  template <class Section>
+  static SectionPairs of(const Section& l, const Section& r) noexcept {
+    return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2}};
+  }
+  static SectionPairs of(const BiquadSection& l, const BiquadSection& r) noexcept {
+    return {Pair{l.b0(), r.b0()}, Pair{l.b1(), r.b1()}, Pair{l.b2(), r.b2()}, Pair{l.a1(), r.a1()},
+            Pair{l.a2(), r.a2()}};
+  }
+};
+
 struct HighPassLanes {
   Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
 
   static HighPassLanes load(const DirectFormOne& l, const DirectFormOne& r) noexcept {
     return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2},
             Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
+  }
+  // The state of l and r with coefficients kept in lanes.
+  static HighPassLanes load(const SectionPairs& c, const DirectFormOne& l, const DirectFormOne& r) noexcept {
+    return {c.b0, c.b1, c.b2, c.a1, c.a2, Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
   }
   void store(DirectFormOne& l, DirectFormOne& r) const noexcept {
     l.x1 = x1[0], l.x2 = x2[0], l.y1 = y1[0], l.y2 = y2[0];
@@ -116,6 +135,9 @@ struct ShelfLanes {
   static ShelfLanes load(const DirectFormTwo& l, const DirectFormTwo& r) noexcept {
     return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1},
             Pair{l.a2, r.a2}, Pair{l.w1, r.w1}, Pair{l.w2, r.w2}};
+  }
+  static ShelfLanes load(const SectionPairs& c, const DirectFormTwo& l, const DirectFormTwo& r) noexcept {
+    return {c.b0, c.b1, c.b2, c.a1, c.a2, Pair{l.w1, r.w1}, Pair{l.w2, r.w2}};
   }
   void store(DirectFormTwo& l, DirectFormTwo& r) const noexcept {
     l.w1 = w1[0], l.w2 = w2[0];
@@ -515,6 +537,13 @@ struct SmootherLanes : SmootherState<Pair> {
     return {{Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2},
              Pair{l.offset, r.offset}, Pair{l.x0, r.x0}, Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y0, r.y0},
              Pair{l.y1, r.y1}, Pair{l.y2, r.y2}}};
+  }
+  // The state of a and b with coefficients kept in lanes; both must filter.
+  static SmootherLanes load(const SectionPairs& c, const BiquadSection& a, const BiquadSection& b) noexcept {
+    const BiquadSection::Run l(a);
+    const BiquadSection::Run r(b);
+    return {{c.b0, c.b1, c.b2, c.a1, c.a2, Pair{l.offset, r.offset}, Pair{l.x0, r.x0}, Pair{l.x1, r.x1},
+             Pair{l.x2, r.x2}, Pair{l.y0, r.y0}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}}};
   }
   void store(BiquadSection& s, int lane) const noexcept {
     BiquadSection::Run run(s);
@@ -1096,6 +1125,7 @@ inline void envelopeGains(const std::array<DetectorLanes*, N>& d, const std::arr
 
 struct MixLanes {
   Pair ceiling, mix, output;
+  MixLanes() noexcept : MixLanes(steps::MixLaw{}) {}
   explicit MixLanes(const steps::MixLaw& m) noexcept
       : ceiling(both(m.ceiling)), mix(both(m.mix)), output(both(m.output)) {}
 };

@@ -1,6 +1,8 @@
 // Single-band kernels: a look-ahead peak compressor with shelving ahead of the detector, a brickwall
 // clip, the ceiling gain, a dry/wet mix aligned to the same latency and the output gain.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "effect/kernels.h"
 
@@ -147,6 +149,275 @@ void Kernels::monoSingleBand(int from, int count) noexcept {
 
   e.antiDenormal = o.last;
   store(fast::advanced(at, count));
+}
+
+namespace {
+
+struct Shaped {
+  Pair highPassed;
+  Pair shelved;
+};
+
+// highPass15(x) and shelve of it for both channels, each lane with the scalar steps' operations; the
+// filters advance where the engine keeps them.
+[[gnu::always_inline]] inline Shaped shapedPair(const SampleLanes& k, std::array<DirectFormOne, 2>& highPass,
+                                                std::array<DirectFormTwo, 2>& lowShelf,
+                                                std::array<DirectFormTwo, 2>& highShelf, Pair x, Pair o) noexcept {
+  fast::HighPassLanes hp = fast::HighPassLanes::load(k.highPass, highPass[0], highPass[1]);
+  fast::ShelfLanes low = fast::ShelfLanes::load(k.lowShelfHighPass, lowShelf[0], lowShelf[1]);
+  fast::ShelfLanes high = fast::ShelfLanes::load(k.highShelfLowPass, highShelf[0], highShelf[1]);
+  const Pair h = hp.step(x, o);
+  const Pair below = h - low.step(h, o);
+  const Pair above = h - high.step(h, o);
+  hp.store(highPass[0], highPass[1]);
+  low.store(lowShelf[0], lowShelf[1]);
+  high.store(highShelf[0], highShelf[1]);
+  return {h, h + below * k.lowExtra + above * k.highExtra};
+}
+
+// a where first holds, else b, through a branch the CPU predicts rather than a select, which would
+// wait for first and both values: the empty asm in each arm keeps the compiler from making it a select.
+template <class T>
+[[gnu::always_inline]] inline T predicted(bool first, T a, T b) noexcept {
+  if (first) [[likely]] {
+    asm volatile("" : "+x"(a));
+    return a;
+  }
+  asm volatile("" : "+x"(b));
+  return b;
+}
+
+[[gnu::always_inline]] inline bool sameBits(double a, double b) noexcept {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Whether the shelves left the high-passed signal as it was, to the bit. With both shelves flat (the
+// usual setting) they do: then x * 0 adds a zero to a value that is not one. The level entering a
+// window waits for its input, and the shelves add a third to that wait: the one-sample forms branch on
+// this (predicted()) and take the level from the high-passed signal while the shelves still run.
+[[gnu::always_inline]] inline bool unshelved(double h, double shelved) noexcept {
+  return sameBits(h, shelved);
+}
+[[gnu::always_inline]] inline bool unshelved(const StereoSample& v) noexcept {
+  return unshelved(v.highPassed[0], v.shelved[0]) && unshelved(v.highPassed[1], v.shelved[1]);
+}
+
+// The alternating offset of this sample, as the plain forms flip it.
+[[gnu::always_inline]] inline double flip(double& offset) noexcept {
+  offset = -offset;
+  return offset;
+}
+
+// What enters the linked detector's peak ring.
+[[gnu::always_inline]] inline double linkedLevel(Pair shaped) noexcept {
+  const Pair level = fast::absOf(shaped * fast::both(kPeakMargin));
+  return std::max(level[0], level[1]);
+}
+
+}  // namespace
+
+inline WideSampleDetector Kernels::wideSampleAhead(double taken, const RunSetup& run, double o) noexcept {
+  const double p = taken + kPeakFloor + o;
+  fast::SmootherLanes smoothers =
+      fast::SmootherLanes::load(s.sampleLanes.wideSmoothers, e.sections[kWide.fast], e.sections[kWide.slow]);
+  const Pair smoothed = smoothers.step(fast::both(p));
+  const double env = follow(e.envelopes[kWide.envelope], p, smoothed[0], smoothed[1], run.wide);
+  return {smoothers, env, curveGain(env, run.wideCurve)};
+}
+
+inline double Kernels::keep(const WideSampleDetector& d) noexcept {
+  d.smoothers.store(e.sections[kWide.fast], 0);
+  d.smoothers.store(e.sections[kWide.slow], 1);
+  e.envelopes[kWide.envelope] = d.env;
+  return d.gain;
+}
+
+inline double Kernels::wideSampleGain(double taken, const RunSetup& run, double o) noexcept {
+  if (s.sampleLanes.wideSmoothersFilter) return keep(wideSampleAhead(taken, run, o));
+  const double p = taken + kPeakFloor + o;
+  const double f = e.sections[kWide.fast].process(p);
+  const double slow = e.sections[kWide.slow].process(p);
+  double& env = e.envelopes[kWide.envelope];
+  env = follow(env, p, f, slow, run.wide);
+  return curveGain(env, run.wideCurve);
+}
+
+// A sample's longest chain runs from its input through the filters, the window and the detector. Most
+// peaks leave from what the window held already (PeakWindow::heldBesides), known before the filters
+// have run: the forms work the detector out on it first, in locals, and the filters run while it
+// waits on its divisions. The peak taken then decides, through a branch the CPU predicts: the same bits
+// keep what was worked out (the same steps on the same values), others work it out again.
+inline double Kernels::wideSampleTake(double m, const Positions& at, const RunSetup& run, double o, double guess,
+                                      const WideSampleDetector& ahead) noexcept {
+  const double taken =
+      windows.of(kWide.peakRing).takeOneInline(e.kernelRings[kWide.peakRing].data(), m, at.write, at.read, at.peakMask);
+  if (sameBits(taken, guess) && s.sampleLanes.wideSmoothersFilter) [[likely]]
+    return keep(ahead);
+  return wideSampleGain(taken, run, o);
+}
+
+void Kernels::sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept {
+  MeterRun meters = meterRun();
+  if (meters.active()) meters.sample(left, right, o);  // the editor may have closed in between
+}
+
+inline StereoSample Kernels::stereoSampleStart() noexcept {
+  StereoSample v;
+  v.at = loadPositions();
+  v.o = flip(e.antiDenormal);
+  v.lanesO = fast::both(v.o);
+  return v;
+}
+
+inline void Kernels::stereoSampleFront(StereoSample& v) noexcept {
+  const fast::LaneRings& r = s.stereo;
+  v.raw = firstInputs();
+  v.x = v.raw + v.lanesO;
+  fast::put(r.dry, v.at.delayWrite, v.x);
+  const Shaped shaped = shapedPair(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp, v.x, v.lanesO);
+  v.highPassed = shaped.highPassed;
+  v.shelved = shaped.shelved;
+  fast::put(r.signal, v.at.write, v.shelved);
+}
+
+inline void Kernels::stereoSampleOut(StereoSample& v, const RunSetup& run, Pair g) noexcept {
+  const fast::LaneRings& r = s.stereo;
+  Positions& at = v.at;
+  Pair y = fast::get(r.signal, at.read) * g;
+  if (run.brickwall) y = fast::clampOf(y, fast::both(-1.0), fast::both(1.0));
+  const Pair out =
+      fast::delayAndMix(r, at.delayWrite, at.delayRead, fast::get(r.dry, at.dryRead()), y, s.sampleLanes.mix);
+  r.out[0][0] = out[0];
+  r.out[1][0] = out[1];
+  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0)
+    sampleMeters({v.raw[0], v.x[0], g[0], out[0]}, {v.raw[1], v.x[1], g[1], out[1]}, v.o);
+  at.advance();
+  store(at);
+}
+
+void Kernels::linkedSingleBandSample() noexcept {
+  const RunSetup& run = s.setups[static_cast<int>(Wiring::Linked)];
+  StereoSample v = stereoSampleStart();
+  const double guess = windows.of(kWide.peakRing).heldBesides(v.at.write, v.at.read, v.at.peakMask);
+  const WideSampleDetector ahead = wideSampleAhead(guess, run, v.o);
+  stereoSampleFront(v);
+  const double level = linkedLevel(predicted(unshelved(v), v.highPassed, v.shelved));
+  stereoSampleOut(v, run, fast::both(wideSampleTake(level, v.at, run, v.o, guess, ahead)));
+}
+
+inline UnlinkedSampleDetectors Kernels::unlinkedSampleAhead(Pair taken, Pair o) noexcept {
+  const SampleLanes& k = s.sampleLanes;
+  const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
+  const Pair p = taken + fast::both(kPeakFloor) + o;
+  UnlinkedSampleDetectors d{
+      fast::SmootherLanes::load(k.fastSmoothers, e.sections[kWide.fast], e.sections[kRightWide.fast]),
+      fast::SmootherLanes::load(k.slowSmoothers, e.sections[kWide.slow], e.sections[kRightWide.slow]),
+      {},
+      {}};
+  const Pair f = d.fast.step(p);
+  const Pair slow = d.slow.step(p);
+  const fast::FollowLanes& law = detectors.law;
+  const Pair before{e.envelopes[kWide.envelope], e.envelopes[kRightWide.envelope]};
+  fast::detail::followOf<Pair>(
+      p, f, slow, before,
+      {law.rise, law.fall, law.ratio, law.slope, law.base, law.scale, law.extraScale, k.extraScaled}, law.autoOn,
+      d.env);
+  d.gain = fast::detail::curveGainOf(d.env, detectors.curve);
+  return d;
+}
+
+inline Pair Kernels::keep(const UnlinkedSampleDetectors& d) noexcept {
+  const std::array<int, 2> fastPlaces{kWide.fast, kRightWide.fast};
+  const std::array<int, 2> slowPlaces{kWide.slow, kRightWide.slow};
+  for (int lane = 0; lane < 2; ++lane) {
+    d.fast.store(e.sections[fastPlaces[lane]], lane);
+    d.slow.store(e.sections[slowPlaces[lane]], lane);
+  }
+  e.envelopes[kWide.envelope] = d.env[0];
+  e.envelopes[kRightWide.envelope] = d.env[1];
+  return d.gain;
+}
+
+inline Pair Kernels::unlinkedSampleGains(Pair taken, Pair o) noexcept {
+  if (s.sampleLanes.bothSmoothersFilter) return keep(unlinkedSampleAhead(taken, o));
+  // Sections that pass their input through: each on its own, the rest in the lanes all the same.
+  const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
+  const Pair p = taken + fast::both(kPeakFloor) + o;
+  const std::array<BiquadSection*, 2> fastSections{&e.sections[kWide.fast], &e.sections[kRightWide.fast]};
+  const std::array<BiquadSection*, 2> slowSections{&e.sections[kWide.slow], &e.sections[kRightWide.slow]};
+  Pair f;
+  Pair slow;
+  for (int lane = 0; lane < 2; ++lane) {
+    f[lane] = fastSections[lane]->process(p[lane]);
+    slow[lane] = slowSections[lane]->process(p[lane]);
+  }
+  const fast::FollowLanes& law = detectors.law;
+  const Pair before{e.envelopes[kWide.envelope], e.envelopes[kRightWide.envelope]};
+  Pair env;
+  fast::detail::followOf<Pair>(
+      p, f, slow, before,
+      {law.rise, law.fall, law.ratio, law.slope, law.base, law.scale, law.extraScale, s.sampleLanes.extraScaled},
+      law.autoOn, env);
+  e.envelopes[kWide.envelope] = env[0];
+  e.envelopes[kRightWide.envelope] = env[1];
+  return fast::detail::curveGainOf(env, detectors.curve);
+}
+
+// Both detectors in the lanes of pairs from the peaks on: smoothers, follow law and curve, each lane
+// with the scalar steps' operations (fast::detail::followOf and curveGainOf, as the lanes forms take
+// them).
+void Kernels::unlinkedSingleBandSample() noexcept {
+  StereoSample v = stereoSampleStart();
+  stereoSampleFront(v);
+  const Pair level = fast::absOf(predicted(unshelved(v), v.highPassed, v.shelved) * fast::both(kPeakMargin));
+  const Positions& at = v.at;
+  const Pair taken{
+      windows.of(kWide.peakRing)
+          .takeOneInline(e.kernelRings[kWide.peakRing].data(), level[0], at.write, at.read, at.peakMask),
+      windows.of(kRightWide.peakRing)
+          .takeOneInline(e.kernelRings[kRightWide.peakRing].data(), level[1], at.write, at.read, at.peakMask)};
+  // Unlike wideSampleTake, no detectors worked out ahead on what the windows held: though both peaks
+  // are what their windows held in most samples, the unlinked form measured far slower with them.
+  stereoSampleOut(v, s.setups[static_cast<int>(Wiring::Unlinked)], unlinkedSampleGains(taken, v.lanesO));
+}
+
+// The processed channel keeps the high-passed input as its dry signal.
+void Kernels::monoSingleBandSample() noexcept {
+  const RunSetup& run = s.setups[static_cast<int>(Wiring::Mono)];
+  const MonoRouting route = monoRouting(e.w.lr);
+  Positions at = loadPositions();
+  const double o = flip(e.antiDenormal);
+  const ChannelRings& main = s.channels[route.processed];
+  const ChannelRings& other = s.channels[route.other];
+  const double guess = windows.of(kWide.peakRing).heldBesides(at.write, at.read, at.peakMask);
+  const WideSampleDetector ahead = wideSampleAhead(guess, run, o);
+
+  const Input in = takeInput(e.workBuffers[kInLeft + route.processed].data(), 0, o);
+  ChannelFilterPlaces filters = channelFilters<PeakSource::Window>(route.processed);
+  const double h = highPass15(filters.highPass, in.x, o);
+  main.dry[at.delayWrite] = h;
+  const double shelved = shelve(filters, h, run.shelves, o);
+  main.signal[at.write] = shelved;
+  const double m = std::abs(predicted(unshelved(h, shelved), h, shelved) * kPeakMargin);
+  const double g = wideSampleTake(m, at, run, o, guess, ahead);
+  const double y = main.signal[at.read] * g;
+  const double out = delayAndMix(main.dry, main.wet, at, run.brickwall ? clipToFullScale(y) : y, run.mix);
+  main.out[0] = out;
+
+  const Input passed = takeInput(other.in, 0, o);
+  const double otherOut = route.both ? out : passThrough(other.dry, at, passed.x, e.w.monoPassThroughGain);
+  other.out[0] = otherOut;
+
+  if (e.handOff.editorOpen.load(std::memory_order_relaxed) != 0) {
+    const MeterTap mainTap{in.raw, in.x, g, out};
+    const MeterTap otherTap{passed.raw, passed.x, route.both ? g : e.w.makeupGain, otherOut};
+    if (route.processed == 0)
+      sampleMeters(mainTap, otherTap, o);
+    else
+      sampleMeters(otherTap, mainTap, o);
+  }
+  at.advance();
+  store(at);
 }
 
 }  // namespace effect

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "effect/kernels_steps.h"
 
@@ -100,6 +101,19 @@ class PeakWindow {
     prefix = runningMax;
     ring[read] = 0.0;
     return taken;
+  }
+
+  // What the window holds besides the value that takeOne at these positions will enter, while it slides
+  // on: the peak takeOne gives is the larger of it and that value, so where the value is not above it,
+  // the peak is this, to the bit (sliding values are plain, and equal plain values have equal bits).
+  // Not a number where the value alone decides or the window does not slide. A kernel may start on it
+  // before the value is known.
+  double heldBesides(int write, int read, int mask) const noexcept {
+    if (mode != Mode::Sliding || write != nextWrite || read != nextRead || mask != ringMask)
+      return std::numeric_limits<double>::quiet_NaN();
+    const int p = phase;
+    if (p == length - 1) return p > 0 ? prefix : std::numeric_limits<double>::quiet_NaN();
+    return p == 0 ? suffix[p + 1] : larger(suffix[p + 1], prefix);
   }
 
   // take for the windows of two rings that share their positions. While both slide at the same phase,

@@ -168,10 +168,10 @@ std::vector<Case> allCases() {
         cases.push_back({name, k, false, m, f, rates[(f + turn) % 5], turn % 2 == 0,
                          first ? &emberline::config() : &emberline2::config(), piece});
       }
-  // The multi-band kernels switching from short runs to long ones and back at every turn, with WEQ
-  // doubling the runs or not; halfway only the settings change, so what a kernel keeps from its
-  // settings must follow them.
-  for (int k = 4; k < static_cast<int>(kKernels.size()); ++k)
+  // The single-band and multi-band kernels switching from short runs (single samples among them) to
+  // long ones and back at every turn, with WEQ doubling the runs or not; halfway only the settings
+  // change, so what a kernel keeps from its settings must follow them.
+  for (int k = 1; k < static_cast<int>(kKernels.size()); ++k)
     for (const bool weq : {false, true}) {
       const int m = (k + (weq ? 2 : 0)) % static_cast<int>(kMeterModes.size());
       const std::string name =
@@ -184,8 +184,9 @@ std::vector<Case> allCases() {
     }
   // The host rate moves at three quarters and the filters follow it a piece later, with no change of
   // settings in between: the side-chain sections' coefficients the kernels keep with their set-ups must
-  // follow the filters' design, not only the settings and the rate.
-  for (int k = 4; k < static_cast<int>(kKernels.size()); ++k)
+  // follow the filters' design, not only the settings and the rate. The single-band kernels keep the
+  // channel filters' coefficients as well.
+  for (int k = 1; k < static_cast<int>(kKernels.size()); ++k)
     for (const bool first : {false, true}) {
       const int m = (k + (first ? 1 : 0)) % static_cast<int>(kMeterModes.size());
       const std::string name =

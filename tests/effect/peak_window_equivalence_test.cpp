@@ -196,10 +196,22 @@ TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
     const WindowRun expected = plain(plainRing, m, write, read);
     plainRing = expected.ring;
     std::vector<double> taken(count);
-    // Every third run goes one sample at a time, as the kernels' shortest runs take their peaks.
+    // Every third run goes one sample at a time, as the kernels' shortest runs take their peaks; every
+    // other one of those also asks what the window held besides the value entering, which must be the
+    // peak to the bit wherever that value is not above it.
     if (run % 3 == 1)
-      for (int i = 0; i < count; ++i)
-        taken[i] = window.takeOne(ring.data(), m[i], (write + i) & mask, (read + i) & mask, mask);
+      for (int i = 0; i < count; ++i) {
+        const int at = (write + i) & mask;
+        if (run % 2 == 0) {
+          taken[i] = window.takeOne(ring.data(), m[i], at, (read + i) & mask, mask);
+          continue;
+        }
+        const double held = window.heldBesides(at, (read + i) & mask, mask);
+        taken[i] = window.takeOne(ring.data(), m[i], at, (read + i) & mask, mask);
+        if (m[i] <= held)
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(held), std::bit_cast<std::uint64_t>(taken[i]))
+              << "run " << run << ", sample " << i;
+      }
     else
       window.take(ring.data(), m.data(), write, read, mask, taken.data(), count);
     const std::string where = "run " + std::to_string(run) + ", gap " + std::to_string(gap);
