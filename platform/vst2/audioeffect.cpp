@@ -299,12 +299,6 @@ VstInt32 AudioEffectX::updateBlockSize() {
   return blockSize;
 }
 
-// The pin request answers 0 for a connected pin; a host that does not know it also answers 0.
-bool AudioEffectX::isInputConnected(VstInt32 input) { return callHost(audioMasterPinConnected, input, 0) == 0; }
-bool AudioEffectX::isOutputConnected(VstInt32 output) {
-  return callHost(audioMasterPinConnected, output, 1) == 0;
-}
-
 VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 filter) {
   return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, filter));
 }

@@ -149,8 +149,10 @@ class AudioEffectX : public AudioEffect {
   virtual VstInt32 getOutputLatency();
   virtual double updateSampleRate();
   virtual VstInt32 updateBlockSize();
-  virtual bool isInputConnected(VstInt32 input);
-  virtual bool isOutputConnected(VstInt32 output);
+  // The pin request answers 0 for a connected pin; a host that does not know it also answers 0. Inline:
+  // effects ask once per block, and at a block size of 1 the call's own cost counts.
+  virtual bool isInputConnected(VstInt32 input) { return callHost(audioMasterPinConnected, input, 0) == 0; }
+  virtual bool isOutputConnected(VstInt32 output) { return callHost(audioMasterPinConnected, output, 1) == 0; }
   virtual VstTimeInfo* getTimeInfo(VstInt32 filter);
   virtual VstInt32 getCurrentProcessLevel();
 };
