@@ -397,16 +397,29 @@ bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>
 }
 
 // The peak of each band leaving the look-ahead window, with the floor and the offset, as
-// steps::detectorGain adds them; m[b] enters band b's ring.
+// steps::detectorGain adds them; m[b] enters band b's ring. The bands' rings share their positions, so
+// their windows take the sample together.
 [[gnu::always_inline]] inline BandValues bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
                                                    const std::array<fast::PeakWindow*, kBandCount>& windows,
                                                    const BandValues& m, const Positions& at, double o) noexcept {
-  // Band by band, written out: the compiler keeps a loop over them, which indexes the windows and
-  // detectors at run time and so keeps them in memory.
-  const auto peak = [&](int b) __attribute__((always_inline)) {
-    return windows[b]->takeOneInline(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
-  };
-  return {peak(0), peak(1), peak(2)};
+  const BandValues taken = fast::PeakWindow::takeOneEach<kBandCount>(
+      windows, {bands[0].peaks, bands[1].peaks, bands[2].peaks}, m, at.write, at.read, at.peakMask);
+  return {taken[0] + kPeakFloor + o, taken[1] + kPeakFloor + o, taken[2] + kPeakFloor + o};
+}
+
+// The same for both channels' bands (the unlinked kernel), whose rings share their positions too.
+[[gnu::always_inline]] inline std::array<BandValues, 2> bandPeaks(
+    const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
+    const std::array<std::array<fast::PeakWindow*, kBandCount>, 2>& windows, const std::array<BandValues, 2>& m,
+    const Positions& at, double o) noexcept {
+  constexpr int kSix = 2 * kBandCount;
+  const std::array<double, kSix> taken = fast::PeakWindow::takeOneEach<kSix>(
+      {windows[0][0], windows[0][1], windows[0][2], windows[1][0], windows[1][1], windows[1][2]},
+      {bands[0][0].peaks, bands[0][1].peaks, bands[0][2].peaks, bands[1][0].peaks, bands[1][1].peaks,
+       bands[1][2].peaks},
+      {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2]}, at.write, at.read, at.peakMask);
+  const auto peak = [&](int j) __attribute__((always_inline)) { return taken[j] + kPeakFloor + o; };
+  return {BandValues{peak(0), peak(1), peak(2)}, BandValues{peak(3), peak(4), peak(5)}};
 }
 
 // One set of band peaks in the lanes of the band detectors.
@@ -492,9 +505,10 @@ template <typename LimiterInput>
                      passes.leaving[i][2] * Pair{g[2], g[5]};
     fast::put(r.signal, at.write, sum);
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
-    // Channel by channel, written out, as the bands in bandPeaks.
-    passes.q[i][0] = windows[0]->takeOneInline(limiter[0].peaks, v[0], at.write, at.bandRead, at.peakMask);
-    passes.q[i][1] = windows[1]->takeOneInline(limiter[1].peaks, v[1], at.write, at.bandRead, at.peakMask);
+    // The limiters' rings share their positions, as the bands' do.
+    const std::array<double, 2> q = fast::PeakWindow::takeOneEach<2>(windows, {limiter[0].peaks, limiter[1].peaks},
+                                                                     {v[0], v[1]}, at.write, at.bandRead, at.peakMask);
+    passes.q[i] = Pair{q[0], q[1]};
     passes.y[i] = fast::get(r.signal, at.bandRead);
     passes.meterGain[i] = Pair{smallest({g[0], g[1], g[2]}), smallest({g[3], g[4], g[5]})};
     at.advance();
@@ -620,9 +634,7 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
             std::array<BandValues, 2> m;
             for (int c = 0; c < 2; ++c)
               for (int b = 0; b < kBandCount; ++b) m[c][b] = std::abs(in.split[b][c]);
-            // Written out, as the bands in bandPeaks.
-            p[0] = bandPeaks(bands[0], peakWindows[0], m[0], now, oi);
-            p[1] = bandPeaks(bands[1], peakWindows[1], m[1], now, oi);
+            p = bandPeaks(bands, peakWindows, m, now, oi);
           });
   store(f, 0, 1);
 
