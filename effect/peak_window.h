@@ -186,9 +186,14 @@ class PeakWindow {
     if (!first.slidesOn(write, read, mask, m.data(), static_cast<int>(N)) ||
         !((k == 0 || first.followsAlike(*windows[k])) && ...)) [[unlikely]]
       return {windows[k]->takeOneInline(rings[k], m[k], write, read, mask)...};
+    // Whether the block ends or starts here is the same for all of them: tested once, each window's
+    // step then has no test of its own.
     const int p = first.phase;
-    const bool ends = p == first.length - 1;
-    return {windows[k]->slideOne(rings[k], m[k], write, read, mask, p, ends)...};
+    if (p == first.length - 1) [[unlikely]]
+      return {windows[k]->slideOne(rings[k], m[k], write, read, mask, p, true)...};
+    if (p == 0) [[unlikely]]
+      return {windows[k]->slideOne(rings[k], m[k], write, read, mask, 0, false)...};
+    return {windows[k]->slideOne(rings[k], m[k], write, read, mask, p, false)...};
   }
 
   // take for one sample that does not slide on; out of line, so that the sliding step of takeOne inlines
