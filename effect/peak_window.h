@@ -185,7 +185,7 @@ class PeakWindow {
     const PeakWindow& first = *windows[0];
     if (!first.slidesOn(write, read, mask, m.data(), static_cast<int>(N)) ||
         !((k == 0 || first.followsAlike(*windows[k])) && ...)) [[unlikely]]
-      return {windows[k]->takeOneInline(rings[k], m[k], write, read, mask)...};
+      return {windows[k]->takeOneApart(rings[k], m[k], write, read, mask)...};
     // Whether the block ends or starts here is the same for all of them: tested once, each window's
     // step then has no test of its own.
     const int p = first.phase;
@@ -202,6 +202,12 @@ class PeakWindow {
     double taken;
     take(ring, &m, write, read, mask, &taken, 1);
     return taken;
+  }
+
+  // takeOne out of line, for windows taken together that do not slide alike: rare, and inlined it would
+  // cost the common step registers.
+  [[gnu::noinline]] double takeOneApart(double* ring, double m, int write, int read, int mask) noexcept {
+    return takeOneInline(ring, m, write, read, mask);
   }
 
   // No NaN and no sign bit among the values: read as unsigned integers, every such value lies above
