@@ -310,6 +310,7 @@ inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const Run
                                     BandsFilter bandsFilter) noexcept {
   if (laws.wiring == static_cast<int>(wiring)) return laws;
   laws.bandsFilter = bandsFilter();
+  laws.limitersFilter = -1;
   constexpr std::array<int, 8> kBandOfLane{0, 1, 2, 0, 1, 2, 0, 0};
   laws.extraScaled = false;
   for (int j = 0; j < 8; ++j) {
@@ -323,6 +324,13 @@ inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const Run
   }
   laws.wiring = static_cast<int>(wiring);
   return laws;
+}
+
+// Whether the smoothers of the wiring's limiters filter, found once after the laws were worked out.
+template <typename... Limiters>
+inline bool limitersFilter(BandLawLanes& laws, const Limiters&... limiters) noexcept {
+  if (laws.limitersFilter < 0) laws.limitersFilter = (smoothersFilter(limiters) && ...) ? 1 : 0;
+  return laws.limitersFilter != 0;
 }
 
 // The unlinked kernel's band detectors in the lanes of an Octet: the left bands, then the right ones,
@@ -567,7 +575,7 @@ inline bool Kernels::linkedMultiBandSampleRun(int count) noexcept {
   const fast::DetectorState limiter = state(kWide);
   const RunSetup& run = setup(Wiring::Linked);
   const BandLawLanes& laws = bandLaws(s.bandLaws, Wiring::Linked, run, [&] { return smoothersFilter(bands); });
-  if (!laws.bandsFilter || !smoothersFilter(limiter)) return false;
+  if (!laws.bandsFilter || !limitersFilter(s.bandLaws, limiter)) return false;
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Offsets o(e.antiDenormal, count);
@@ -616,7 +624,7 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
   const std::array<fast::DetectorState, 2> limiter{state(kWide), state(kRightLimiter)};
   const RunSetup& run = setup(Wiring::Unlinked);
   const BandLawLanes& laws = unlinkedBandLaws(s, run, bands[0], bands[1]);
-  if (!laws.bandsFilter || !smoothersFilter(limiter[0]) || !smoothersFilter(limiter[1])) return false;
+  if (!laws.bandsFilter || !limitersFilter(s.bandLaws, limiter[0], limiter[1])) return false;
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Offsets o(e.antiDenormal, count);
@@ -666,7 +674,7 @@ inline bool Kernels::monoMultiBandSampleRun(int count) noexcept {
   const fast::DetectorState limiter = state(kWide);
   const RunSetup& run = setup(Wiring::Mono);
   const BandLawLanes& laws = bandLaws(s.bandLaws, Wiring::Mono, run, [&] { return smoothersFilter(bands); });
-  if (!laws.bandsFilter || !smoothersFilter(limiter)) return false;
+  if (!laws.bandsFilter || !limitersFilter(s.bandLaws, limiter)) return false;
   const MonoRouting route = monoRouting(e.w.lr);
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.mono[route.processed];
