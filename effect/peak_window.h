@@ -100,6 +100,7 @@ class PeakWindow {
                                                                   int read, int mask) noexcept {
     return takeOneEach(windows, rings, m, write, read, mask, std::make_index_sequence<N>());
   }
+
   // take for the windows of two rings that share their positions. While both slide at the same phase,
   // one loop takes both, each lane with the steps slide takes.
   static void takeTwo(PeakWindow& a, PeakWindow& b, const std::array<double*, 2>& rings,
