@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "effect/kernels_steps.h"
@@ -92,7 +95,8 @@ class PeakWindow {
   // takeOneInline for the windows of rings that share their positions (a kernel's band detectors).
   // Windows that have run alike slide on at the same phase: then one test covers them all and each takes
   // only its own steps; else each goes on its own. The windows hold nothing in common, so the order
-  // they are taken in changes nothing.
+  // they are taken in changes nothing. m holds magnitudes (no sign bit, as std::abs leaves even a NaN),
+  // as every peak the kernels take does: for those, no NaN is all plain asks, one comparison each.
   template <std::size_t N>
   [[gnu::always_inline]] static std::array<double, N> takeOneEach(const std::array<PeakWindow*, N>& windows,
                                                                   const std::array<double*, N>& rings,
@@ -183,8 +187,9 @@ class PeakWindow {
                                                                   const std::array<double, N>& m, int write,
                                                                   int read, int mask,
                                                                   std::index_sequence<k...>) noexcept {
+    assert((!std::signbit(m[k]) && ...));
     const PeakWindow& first = *windows[0];
-    if (!first.slidesOn(write, read, mask, m.data(), static_cast<int>(N)) ||
+    if (!first.slidesOn(write, read, mask) || !((m[k] <= std::numeric_limits<double>::infinity()) && ...) ||
         !((k == 0 || first.followsAlike(*windows[k])) && ...)) [[unlikely]]
       return {windows[k]->takeOneApart(rings[k], m[k], write, read, mask)...};
     // Whether the block ends or starts here is the same for all of them: tested once, each window's
@@ -251,8 +256,10 @@ class PeakWindow {
 
   // Whether take would slide this run with nothing to set up first.
   bool slidesOn(int write, int read, int mask, const double* m, int count) const noexcept {
-    return count > 0 && mode == Mode::Sliding && write == nextWrite && read == nextRead && mask == ringMask &&
-           plain(m, count);
+    return count > 0 && slidesOn(write, read, mask) && plain(m, count);
+  }
+  bool slidesOn(int write, int read, int mask) const noexcept {
+    return mode == Mode::Sliding && write == nextWrite && read == nextRead && mask == ringMask;
   }
 
   // The ring entries leaving the window during a run, cleared as the plain take clears them.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -217,7 +218,8 @@ TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
 // Two windows whose rings share their positions, as a detector pair's do, taken together: now and then
 // only one of them meets a value that is not plain, so their phases part and meet again. The runs go
 // through takeTwo, or (as the kernels' shortest runs take them) every third run one sample at a time
-// through takeOneEach, which takes both in one step only while they slide alike.
+// through takeOneEach, which takes both in one step only while they slide alike (and, as the kernels do,
+// gets magnitudes: a NaN stays among them).
 TEST_P(PeakWindowEquivalence, PairedWindowsTakeThePlainPeaksAcrossRuns) {
   const Shape shape = GetParam();
   for (const bool samples : {false, true}) {
@@ -247,6 +249,8 @@ TEST_P(PeakWindowEquivalence, PairedWindowsTakeThePlainPeaksAcrossRuns) {
         m[run % 2][count / 2] = shape.input == Input::Awkward ? -0.5 : std::numeric_limits<double>::quiet_NaN();
       std::array<std::vector<double>, 2> taken{std::vector<double>(count), std::vector<double>(count)};
       if (samples && run % 3 == 1) {
+        for (std::vector<double>& values : m)
+          for (double& v : values) v = std::abs(v);
         for (int i = 0; i < count; ++i) {
           const std::array<double, 2> both = effect::fast::PeakWindow::takeOneEach<2>(
               {&windows[0], &windows[1]}, {rings[0].data(), rings[1].data()}, {m[0][i], m[1][i]}, (write + i) & mask,
