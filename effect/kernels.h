@@ -76,6 +76,9 @@ struct BandLawLanes {
   // Whether the smoothers of the wiring's band detectors filter, which their types decide: nothing
   // changes those after the engine built the sections.
   bool bandsFilter = false;
+  // The same of the wiring's limiters, found by the first short run after the laws were worked out
+  // (-1 until then).
+  int limitersFilter = -1;
   int wiring = -1;  // the steps::Wiring they hold; -1 after the settings changed
 };
 

@@ -310,6 +310,7 @@ inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const Run
                                     BandsFilter bandsFilter) noexcept {
   if (laws.wiring == static_cast<int>(wiring)) return laws;
   laws.bandsFilter = bandsFilter();
+  laws.limitersFilter = -1;
   constexpr std::array<int, 8> kBandOfLane{0, 1, 2, 0, 1, 2, 0, 0};
   laws.extraScaled = false;
   for (int j = 0; j < 8; ++j) {
@@ -323,6 +324,13 @@ inline const BandLawLanes& bandLaws(BandLawLanes& laws, Wiring wiring, const Run
   }
   laws.wiring = static_cast<int>(wiring);
   return laws;
+}
+
+// Whether the smoothers of the wiring's limiters filter, found once after the laws were worked out.
+template <typename... Limiters>
+inline bool limitersFilter(BandLawLanes& laws, const Limiters&... limiters) noexcept {
+  if (laws.limitersFilter < 0) laws.limitersFilter = (smoothersFilter(limiters) && ...) ? 1 : 0;
+  return laws.limitersFilter != 0;
 }
 
 // The unlinked kernel's band detectors in the lanes of an Octet: the left bands, then the right ones,
@@ -397,16 +405,29 @@ bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>
 }
 
 // The peak of each band leaving the look-ahead window, with the floor and the offset, as
-// steps::detectorGain adds them; m[b] enters band b's ring.
+// steps::detectorGain adds them; m[b] enters band b's ring. The bands' rings share their positions, so
+// their windows take the sample together.
 [[gnu::always_inline]] inline BandValues bandPeaks(const std::array<fast::DetectorState, kBandCount>& bands,
                                                    const std::array<fast::PeakWindow*, kBandCount>& windows,
                                                    const BandValues& m, const Positions& at, double o) noexcept {
-  // Band by band, written out: the compiler keeps a loop over them, which indexes the windows and
-  // detectors at run time and so keeps them in memory.
-  const auto peak = [&](int b) __attribute__((always_inline)) {
-    return windows[b]->takeOneInline(bands[b].peaks, m[b], at.write, at.read, at.peakMask) + kPeakFloor + o;
-  };
-  return {peak(0), peak(1), peak(2)};
+  const BandValues taken = fast::PeakWindow::takeOneEach<kBandCount>(
+      windows, {bands[0].peaks, bands[1].peaks, bands[2].peaks}, m, at.write, at.read, at.peakMask);
+  return {taken[0] + kPeakFloor + o, taken[1] + kPeakFloor + o, taken[2] + kPeakFloor + o};
+}
+
+// The same for both channels' bands (the unlinked kernel), whose rings share their positions too.
+[[gnu::always_inline]] inline std::array<BandValues, 2> bandPeaks(
+    const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
+    const std::array<std::array<fast::PeakWindow*, kBandCount>, 2>& windows, const std::array<BandValues, 2>& m,
+    const Positions& at, double o) noexcept {
+  constexpr int kSix = 2 * kBandCount;
+  const std::array<double, kSix> taken = fast::PeakWindow::takeOneEach<kSix>(
+      {windows[0][0], windows[0][1], windows[0][2], windows[1][0], windows[1][1], windows[1][2]},
+      {bands[0][0].peaks, bands[0][1].peaks, bands[0][2].peaks, bands[1][0].peaks, bands[1][1].peaks,
+       bands[1][2].peaks},
+      {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2]}, at.write, at.read, at.peakMask);
+  const auto peak = [&](int j) __attribute__((always_inline)) { return taken[j] + kPeakFloor + o; };
+  return {BandValues{peak(0), peak(1), peak(2)}, BandValues{peak(3), peak(4), peak(5)}};
 }
 
 // One set of band peaks in the lanes of the band detectors.
@@ -492,9 +513,10 @@ template <typename LimiterInput>
                      passes.leaving[i][2] * Pair{g[2], g[5]};
     fast::put(r.signal, at.write, sum);
     const Pair v = fast::absOf(sum * fast::both(kPeakMargin));
-    // Channel by channel, written out, as the bands in bandPeaks.
-    passes.q[i][0] = windows[0]->takeOneInline(limiter[0].peaks, v[0], at.write, at.bandRead, at.peakMask);
-    passes.q[i][1] = windows[1]->takeOneInline(limiter[1].peaks, v[1], at.write, at.bandRead, at.peakMask);
+    // The limiters' rings share their positions, as the bands' do.
+    const std::array<double, 2> q = fast::PeakWindow::takeOneEach<2>(windows, {limiter[0].peaks, limiter[1].peaks},
+                                                                     {v[0], v[1]}, at.write, at.bandRead, at.peakMask);
+    passes.q[i] = Pair{q[0], q[1]};
     passes.y[i] = fast::get(r.signal, at.bandRead);
     passes.meterGain[i] = Pair{smallest({g[0], g[1], g[2]}), smallest({g[3], g[4], g[5]})};
     at.advance();
@@ -553,7 +575,7 @@ inline bool Kernels::linkedMultiBandSampleRun(int count) noexcept {
   const fast::DetectorState limiter = state(kWide);
   const RunSetup& run = setup(Wiring::Linked);
   const BandLawLanes& laws = bandLaws(s.bandLaws, Wiring::Linked, run, [&] { return smoothersFilter(bands); });
-  if (!laws.bandsFilter || !smoothersFilter(limiter)) return false;
+  if (!laws.bandsFilter || !limitersFilter(s.bandLaws, limiter)) return false;
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Offsets o(e.antiDenormal, count);
@@ -602,7 +624,7 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
   const std::array<fast::DetectorState, 2> limiter{state(kWide), state(kRightLimiter)};
   const RunSetup& run = setup(Wiring::Unlinked);
   const BandLawLanes& laws = unlinkedBandLaws(s, run, bands[0], bands[1]);
-  if (!laws.bandsFilter || !smoothersFilter(limiter[0]) || !smoothersFilter(limiter[1])) return false;
+  if (!laws.bandsFilter || !limitersFilter(s.bandLaws, limiter[0], limiter[1])) return false;
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.stereo;
   const fast::Offsets o(e.antiDenormal, count);
@@ -620,9 +642,7 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
             std::array<BandValues, 2> m;
             for (int c = 0; c < 2; ++c)
               for (int b = 0; b < kBandCount; ++b) m[c][b] = std::abs(in.split[b][c]);
-            // Written out, as the bands in bandPeaks.
-            p[0] = bandPeaks(bands[0], peakWindows[0], m[0], now, oi);
-            p[1] = bandPeaks(bands[1], peakWindows[1], m[1], now, oi);
+            p = bandPeaks(bands, peakWindows, m, now, oi);
           });
   store(f, 0, 1);
 
@@ -654,7 +674,7 @@ inline bool Kernels::monoMultiBandSampleRun(int count) noexcept {
   const fast::DetectorState limiter = state(kWide);
   const RunSetup& run = setup(Wiring::Mono);
   const BandLawLanes& laws = bandLaws(s.bandLaws, Wiring::Mono, run, [&] { return smoothersFilter(bands); });
-  if (!laws.bandsFilter || !smoothersFilter(limiter)) return false;
+  if (!laws.bandsFilter || !limitersFilter(s.bandLaws, limiter)) return false;
   const MonoRouting route = monoRouting(e.w.lr);
   const Positions at = loadPositions();
   const fast::LaneRings& r = s.mono[route.processed];

@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "effect/kernels_steps.h"
 
@@ -84,23 +89,20 @@ class PeakWindow {
   [[gnu::always_inline]] double takeOneInline(double* ring, double m, int write, int read, int mask) noexcept {
     if (!slidesOn(write, read, mask, &m, 1)) [[unlikely]]
       return takeOneGeneral(ring, m, write, read, mask);
-    nextWrite = (write + 1) & mask;
-    nextRead = (read + 1) & mask;
-    const int p = phase;
-    block[p] = m;
-    const double runningMax = p == 0 ? m : larger(prefix, m);
-    double taken;
-    if (p == length - 1) [[unlikely]] {
-      taken = runningMax;
-      blockSuffix();
-      phase = 0;
-    } else {
-      taken = larger(suffix[p + 1], runningMax);
-      phase = p + 1;
-    }
-    prefix = runningMax;
-    ring[read] = 0.0;
-    return taken;
+    return slideOne(ring, m, write, read, mask, phase, phase == length - 1);
+  }
+
+  // takeOneInline for the windows of rings that share their positions (a kernel's band detectors).
+  // Windows that have run alike slide on at the same phase: then one test covers them all and each takes
+  // only its own steps; else each goes on its own. The windows hold nothing in common, so the order
+  // they are taken in changes nothing. m holds magnitudes (no sign bit, as std::abs leaves even a NaN),
+  // as every peak the kernels take does: for those, no NaN is all plain asks, one comparison each.
+  template <std::size_t N>
+  [[gnu::always_inline]] static std::array<double, N> takeOneEach(const std::array<PeakWindow*, N>& windows,
+                                                                  const std::array<double*, N>& rings,
+                                                                  const std::array<double, N>& m, int write,
+                                                                  int read, int mask) noexcept {
+    return takeOneEach(windows, rings, m, write, read, mask, std::make_index_sequence<N>());
   }
 
   // What the window holds besides the value that takeOne at these positions will enter, while it slides
@@ -162,12 +164,69 @@ class PeakWindow {
 
   static double larger(double a, double b) noexcept { return a < b ? b : a; }
 
+  // The sliding step of one sample at phase p, ends telling whether p is the last of the block.
+  [[gnu::always_inline]] double slideOne(double* ring, double m, int write, int read, int mask, int p,
+                                         bool ends) noexcept {
+    nextWrite = (write + 1) & mask;
+    nextRead = (read + 1) & mask;
+    block[p] = m;
+    const double runningMax = p == 0 ? m : larger(prefix, m);
+    double taken;
+    if (ends) [[unlikely]] {
+      taken = runningMax;
+      blockSuffix();
+      phase = 0;
+    } else {
+      taken = larger(suffix[p + 1], runningMax);
+      phase = p + 1;
+    }
+    prefix = runningMax;
+    ring[read] = 0.0;
+    return taken;
+  }
+
+  // Whether this window follows as other does: the same mode, positions, length and phase, which lie
+  // side by side so that one comparison of their bytes tells.
+  [[gnu::always_inline]] bool followsAlike(const PeakWindow& other) const noexcept {
+    constexpr std::size_t kFrom = offsetof(PeakWindow, mode);
+    constexpr std::size_t kBytes = offsetof(PeakWindow, phase) + sizeof(int) - kFrom;
+    static_assert(kBytes == sizeof(Mode) + 5 * sizeof(int), "the fields compared lie side by side");
+    return std::memcmp(&mode, &other.mode, kBytes) == 0;
+  }
+
+  template <std::size_t N, std::size_t... k>
+  [[gnu::always_inline]] static std::array<double, N> takeOneEach(const std::array<PeakWindow*, N>& windows,
+                                                                  const std::array<double*, N>& rings,
+                                                                  const std::array<double, N>& m, int write,
+                                                                  int read, int mask,
+                                                                  std::index_sequence<k...>) noexcept {
+    assert((!std::signbit(m[k]) && ...));
+    const PeakWindow& first = *windows[0];
+    if (!first.slidesOn(write, read, mask) || !((m[k] <= std::numeric_limits<double>::infinity()) && ...) ||
+        !((k == 0 || first.followsAlike(*windows[k])) && ...)) [[unlikely]]
+      return {windows[k]->takeOneApart(rings[k], m[k], write, read, mask)...};
+    // Whether the block ends or starts here is the same for all of them: tested once, each window's
+    // step then has no test of its own.
+    const int p = first.phase;
+    if (p == first.length - 1) [[unlikely]]
+      return {windows[k]->slideOne(rings[k], m[k], write, read, mask, p, true)...};
+    if (p == 0) [[unlikely]]
+      return {windows[k]->slideOne(rings[k], m[k], write, read, mask, 0, false)...};
+    return {windows[k]->slideOne(rings[k], m[k], write, read, mask, p, false)...};
+  }
+
   // take for one sample that does not slide on; out of line, so that the sliding step of takeOne inlines
   // where it is called.
   [[gnu::noinline]] double takeOneGeneral(double* ring, double m, int write, int read, int mask) noexcept {
     double taken;
     take(ring, &m, write, read, mask, &taken, 1);
     return taken;
+  }
+
+  // takeOne out of line, for windows taken together that do not slide alike: rare, and inlined it would
+  // cost the common step registers.
+  [[gnu::noinline]] double takeOneApart(double* ring, double m, int write, int read, int mask) noexcept {
+    return takeOneInline(ring, m, write, read, mask);
   }
 
   // No NaN and no sign bit among the values: read as unsigned integers, every such value lies above
@@ -210,8 +269,10 @@ class PeakWindow {
 
   // Whether take would slide this run with nothing to set up first.
   bool slidesOn(int write, int read, int mask, const double* m, int count) const noexcept {
-    return count > 0 && mode == Mode::Sliding && write == nextWrite && read == nextRead && mask == ringMask &&
-           plain(m, count);
+    return count > 0 && slidesOn(write, read, mask) && plain(m, count);
+  }
+  bool slidesOn(int write, int read, int mask) const noexcept {
+    return mode == Mode::Sliding && write == nextWrite && read == nextRead && mask == ringMask;
   }
 
   // The ring entries leaving the window during a run, cleared as the plain take clears them.
@@ -414,13 +475,14 @@ class PeakWindow {
   int nextWrite = 0;
   int nextRead = 0;
   int ringMask = 0;
+  // Sliding maxima: the block's length (gap + 1) and how many of its values the stream has so far.
+  int length = 0;
+  int phase = 0;
 
   // Sliding maxima: the stream's current block so far (phase values, whose largest is prefix) and
   // the suffix maxima of the block before it.
   std::array<double, kLongest> block;
   std::array<double, kLongest> suffix;
-  int length = 0;  // gap + 1
-  int phase = 0;
   double prefix = 0.0;
 
   // Stretches: stack indices count on and wrap with kStackMask; the stack is [bottom, top).

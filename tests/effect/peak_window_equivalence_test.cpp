@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -227,47 +228,64 @@ TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
 }
 
 // Two windows whose rings share their positions, as a detector pair's do, taken together: now and then
-// only one of them meets a value that is not plain, so their phases part and meet again.
+// only one of them meets a value that is not plain, so their phases part and meet again. The runs go
+// through takeTwo, or (as the kernels' shortest runs take them) every third run one sample at a time
+// through takeOneEach, which takes both in one step only while they slide alike (and, as the kernels do,
+// gets magnitudes: a NaN stays among them).
 TEST_P(PeakWindowEquivalence, PairedWindowsTakeThePlainPeaksAcrossRuns) {
   const Shape shape = GetParam();
-  std::mt19937 random(
-      static_cast<unsigned>(shape.size * 31 + static_cast<int>(shape.contents) * 7 + static_cast<int>(shape.input)));
-  std::uniform_real_distribution<double> level(0.0, 1.0);
-  const int mask = shape.size - 1;
-  std::array<std::vector<double>, 2> rings;
-  for (std::vector<double>& ring : rings) {
-    ring.resize(shape.size);
-    for (double& v : ring) v = shape.contents == Contents::Zeros ? 0.0 : level(random);
-  }
-  std::array<std::vector<double>, 2> plainRings = rings;
-  std::array<effect::fast::PeakWindow, 2> windows;
-  int write = std::uniform_int_distribution<int>(0, mask)(random);
-  int gap = std::uniform_int_distribution<int>(2, mask)(random);
-  for (int run = 0; run < 120; ++run) {
-    if (run % 25 == 24) gap = std::uniform_int_distribution<int>(0, mask)(random);
-    const int read = (write - gap) & mask;
-    const int count = std::uniform_int_distribution<int>(1, run % 7 == 0 ? 3 * shape.size : 12)(random);
-    std::array<std::vector<double>, 2> m{std::vector<double>(count), std::vector<double>(count)};
-    for (int i = 0; i < count; ++i) {
-      m[0][i] = shape.input == Input::Falling ? 1.0 - 0.001 * (run * 12 + i) : level(random);
-      m[1][i] = 0.7 * m[0][i];
+  for (const bool samples : {false, true}) {
+    std::mt19937 random(
+        static_cast<unsigned>(shape.size * 31 + static_cast<int>(shape.contents) * 7 + static_cast<int>(shape.input)));
+    std::uniform_real_distribution<double> level(0.0, 1.0);
+    const int mask = shape.size - 1;
+    std::array<std::vector<double>, 2> rings;
+    for (std::vector<double>& ring : rings) {
+      ring.resize(shape.size);
+      for (double& v : ring) v = shape.contents == Contents::Zeros ? 0.0 : level(random);
     }
-    if (run % 13 == 6)
-      m[run % 2][count / 2] = shape.input == Input::Awkward ? -0.5 : std::numeric_limits<double>::quiet_NaN();
-    std::array<std::vector<double>, 2> taken{std::vector<double>(count), std::vector<double>(count)};
-    effect::fast::PeakWindow::takeTwo(windows[0], windows[1], {rings[0].data(), rings[1].data()},
-                                      {m[0].data(), m[1].data()}, write, read, mask, {taken[0].data(), taken[1].data()},
-                                      count);
+    std::array<std::vector<double>, 2> plainRings = rings;
+    std::array<effect::fast::PeakWindow, 2> windows;
+    int write = std::uniform_int_distribution<int>(0, mask)(random);
+    int gap = std::uniform_int_distribution<int>(2, mask)(random);
+    for (int run = 0; run < 120; ++run) {
+      if (run % 25 == 24) gap = std::uniform_int_distribution<int>(0, mask)(random);
+      const int read = (write - gap) & mask;
+      const int count = std::uniform_int_distribution<int>(1, run % 7 == 0 ? 3 * shape.size : 12)(random);
+      std::array<std::vector<double>, 2> m{std::vector<double>(count), std::vector<double>(count)};
+      for (int i = 0; i < count; ++i) {
+        m[0][i] = shape.input == Input::Falling ? 1.0 - 0.001 * (run * 12 + i) : level(random);
+        m[1][i] = 0.7 * m[0][i];
+      }
+      if (run % 13 == 6)
+        m[run % 2][count / 2] = shape.input == Input::Awkward ? -0.5 : std::numeric_limits<double>::quiet_NaN();
+      std::array<std::vector<double>, 2> taken{std::vector<double>(count), std::vector<double>(count)};
+      if (samples && run % 3 == 1) {
+        for (std::vector<double>& values : m)
+          for (double& v : values) v = std::abs(v);
+        for (int i = 0; i < count; ++i) {
+          const std::array<double, 2> both = effect::fast::PeakWindow::takeOneEach<2>(
+              {&windows[0], &windows[1]}, {rings[0].data(), rings[1].data()}, {m[0][i], m[1][i]}, (write + i) & mask,
+              (read + i) & mask, mask);
+          taken[0][i] = both[0];
+          taken[1][i] = both[1];
+        }
+      } else {
+        effect::fast::PeakWindow::takeTwo(windows[0], windows[1], {rings[0].data(), rings[1].data()},
+                                          {m[0].data(), m[1].data()}, write, read, mask,
+                                          {taken[0].data(), taken[1].data()}, count);
+      }
+      for (int k = 0; k < 2; ++k) {
+        const WindowRun expected = plain(plainRings[k], m[k], write, read);
+        plainRings[k] = expected.ring;
+        ASSERT_TRUE(sameBits(taken[k], expected.taken)) << "run " << run << ", ring " << k << ", samples " << samples;
+      }
+      write = (write + count) & mask;
+    }
     for (int k = 0; k < 2; ++k) {
-      const WindowRun expected = plain(plainRings[k], m[k], write, read);
-      plainRings[k] = expected.ring;
-      ASSERT_TRUE(sameBits(taken[k], expected.taken)) << "run " << run << ", ring " << k;
+      windows[k].settle(rings[k].data());
+      EXPECT_TRUE(sameBits(rings[k], plainRings[k])) << "ring " << k << ", samples " << samples;
     }
-    write = (write + count) & mask;
-  }
-  for (int k = 0; k < 2; ++k) {
-    windows[k].settle(rings[k].data());
-    EXPECT_TRUE(sameBits(rings[k], plainRings[k])) << "ring " << k;
   }
 }
 
