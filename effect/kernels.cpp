@@ -22,13 +22,49 @@ constexpr std::array<ChannelRingPlaces, 2> kChannelRings{{
     {kInRight, kOutRight, kDryRight, kWetRight, kSignalRight, {kBandLowRight, kBandMidRight, kBandHighRight}},
 }};
 
+// The band detectors in SmootherStateLanes' lanes: the left bands, then the right ones, the left low
+// band beyond (as the unlinked kernel's short runs give them their lanes).
+constexpr std::array<steps::DetectorSlots, 8> kUnlinkedBandLanes{steps::kBands[0],      steps::kBands[1],
+                                                                 steps::kBands[2],      steps::kRightBands[0],
+                                                                 steps::kRightBands[1], steps::kRightBands[2],
+                                                                 steps::kBands[0],      steps::kBands[0]};
+
 }  // namespace
+
+void SmootherStateLanes::takeOver(const std::array<BiquadSection, 16>& sections) noexcept {
+  for (int j = 0; j < 8; ++j) {
+    const steps::DetectorSlots& slots = kUnlinkedBandLanes[j];
+    for (auto [place, rows] : {std::pair{slots.fast, &fast}, std::pair{slots.slow, &slow}}) {
+      const BiquadSection::Run run(sections[place]);
+      const std::array<double, kFields> values{run.offset, run.x0, run.x1, run.x2, run.y0, run.y1, run.y2};
+      for (int f = 0; f < kFields; ++f) (*rows)[f][j] = values[f];
+    }
+  }
+  current = true;
+}
+
+// The lanes beyond the six detectors repeat the first one and go nowhere.
+void SmootherStateLanes::handBack(std::array<BiquadSection, 16>& sections) noexcept {
+  for (int j = 0; j < 2 * steps::kBandCount; ++j) {
+    const steps::DetectorSlots& slots = kUnlinkedBandLanes[j];
+    for (auto [place, rows] : {std::pair{slots.fast, &fast}, std::pair{slots.slow, &slow}}) {
+      BiquadSection::Run run(sections[place]);
+      run.offset = (*rows)[kOffset][j];
+      run.x0 = (*rows)[kX0][j], run.x1 = (*rows)[kX1][j], run.x2 = (*rows)[kX2][j];
+      run.y0 = (*rows)[kY0][j], run.y1 = (*rows)[kY1][j], run.y2 = (*rows)[kY2][j];
+      run.storeInto(sections[place]);
+    }
+  }
+  current = false;
+}
 
 // Every call that returns here is in a function of its own, so that the runs that end in a tail call
 // (the shortest, nearly all at a block size of 1) need no stack frame here.
 void Kernels::run(int count) noexcept {
   if (!e.setupsCurrent) return workOutSetupsAndRun(count);
   const WorkingValues& w = e.w;
+  // Neither the bypass nor the single-band forms touch the band detectors' sections, so they leave the
+  // smoothers' state where the unlinked multi-band kernel keeps it between its short runs.
   if (count == 1 && w.processOn == 0) return bypassOne();
   const bool multiBand = w.multiBand != 0;
   // On a run this short, setting up the lanes costs more than the plain forms' sample-by-sample work
@@ -59,19 +95,24 @@ void Kernels::runShortMultiBand(int count) noexcept {
   using fast::Vectorisation;
   const WorkingValues& w = e.w;
   bool (Kernels::*samples)(int) noexcept = nullptr;
-  if (w.monoStereo <= 0.5)
+  // The linked and mono kernels' band detectors are the unlinked one's left bands.
+  if (w.monoStereo <= 0.5) {
+    settleSmoothers();
     samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::monoMultiBandSamples : nullptr;
-  else if (w.linked != 0)
+  } else if (w.linked != 0) {
+    settleSmoothers();
     samples = s.vectorisation != Vectorisation::kSse2 ? &Kernels::linkedMultiBandSamples : nullptr;
-  else
+  } else {
     samples = s.vectorisation == Vectorisation::kAvx512 && count <= kLongestUnlinkedSampleRun
                   ? &Kernels::unlinkedMultiBandSamples
                   : nullptr;
+  }
   if (samples != nullptr && (this->*samples)(count)) return;
   runInRuns(count);
 }
 
 void Kernels::runInRuns(int count) noexcept {
+  settleSmoothers();
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
   void (Kernels::*kernel)(int, int) noexcept = nullptr;

@@ -92,6 +92,22 @@ struct SmootherCoefficientLanes {
   std::array<std::array<double, 8>, kFields> slow{};
 };
 
+// The same detectors' smoother state between the unlinked kernel's short runs, in the same lanes: loaded
+// and stored whole, it costs a one-sample run a fraction of gathering it from the twelve sections and
+// scattering it back. While current, these lanes hold the newest state and the sections an older one, so
+// whatever else reads or writes those sections hands it back first (Kernels::settleSmoothers,
+// DspEngine::settleSmoothers).
+struct SmootherStateLanes {
+  enum Field : int { kOffset, kX0, kX1, kX2, kY0, kY1, kY2, kFields };
+  std::array<std::array<double, 8>, kFields> fast{};
+  std::array<std::array<double, 8>, kFields> slow{};
+  bool current = false;
+
+  // The sections' state into the lanes, which then are current; and back, after which they are not.
+  [[gnu::cold, gnu::noinline]] void takeOver(const std::array<BiquadSection, 16>& sections) noexcept;
+  [[gnu::cold, gnu::noinline]] void handBack(std::array<BiquadSection, 16>& sections) noexcept;
+};
+
 // What the single-band kernels' one-sample forms read besides the state, in the lanes those forms give
 // it, worked out with the set-ups: the two channels' filter coefficients side by side, the wide
 // detectors' smoother coefficients (one detector's fast and slow side by side, or both detectors' fast,
@@ -185,6 +201,7 @@ struct KernelScratch {
   // Last: the members above keep the places (and the run times) they had before it joined them.
   SmootherCoefficientLanes unlinkedSmoothers;
   SampleLanes sampleLanes;
+  SmootherStateLanes unlinkedSmootherState;
 };
 
 class Kernels {
@@ -287,6 +304,11 @@ class Kernels {
   // Out of line: the meters run only while the editor is open.
   [[gnu::noinline]] void sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept;
   void workOutSampleLanes() noexcept;
+  // Before a run that reads or writes the band detectors' sections other than the unlinked kernel's
+  // short runs: the state those runs keep in their lanes back into the sections.
+  void settleSmoothers() noexcept {
+    if (s.unlinkedSmootherState.current) s.unlinkedSmootherState.handBack(e.sections);
+  }
 
   // The single-band forms also run the shortest runs, with the peaks from the windows and the state
   // advanced where the engine keeps it: there they cost less than setting up the lanes.

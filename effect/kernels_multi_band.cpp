@@ -177,9 +177,11 @@ struct SampleDetectors {
   bool autoOn;
   int kneeMode;
 
-  // coefficients: the smoothers' coefficients in the lanes, or null to gather them from the sections.
+  // coefficients: the smoothers' coefficients in the lanes, or null to gather them from the sections;
+  // state: their state in the lanes (current), or null to gather it from the sections.
   [[gnu::always_inline]] SampleDetectors(const States& d, const BandLawLanes& laws, const RunSetup& run,
-                                         const SmootherCoefficientLanes* coefficients = nullptr) noexcept
+                                         const SmootherCoefficientLanes* coefficients = nullptr,
+                                         const SmootherStateLanes* state = nullptr) noexcept
       : autoOn(run.bands[0].autoOn), kneeMode(run.bandCurves[0].kneeMode) {
     const auto runs = [&](BiquadSection* fast::DetectorState::*section) {
       return runsOf(d, section, std::make_index_sequence<kLanes>());
@@ -190,8 +192,13 @@ struct SampleDetectors {
     // replace the gathered ones, which the compiler then leaves out. (The linked and mono kernels' Quads
     // measured no faster with them kept, and gather theirs.)
     if (coefficients != nullptr) {
-      setCoefficients(fastSmoothers, coefficients->fast);
-      setCoefficients(slowSmoothers, coefficients->slow);
+      setFields(fastSmoothers, kCoefficientFields, coefficients->fast);
+      setFields(slowSmoothers, kCoefficientFields, coefficients->slow);
+    }
+    // The same of the state, which the lanes keep between runs.
+    if (state != nullptr) {
+      setFields(fastSmoothers, kStateFields, state->fast);
+      setFields(slowSmoothers, kStateFields, state->slow);
     }
     env = lanes([&](int j) { return *d[j]->env; });
     law = {field(laws, BandLawLanes::kRise),       field(laws, BandLawLanes::kFall),
@@ -211,6 +218,14 @@ struct SampleDetectors {
       storeLane(slowSmoothers, *d[j]->slow, j);
       *d[j]->env = env[j];
     }
+  }
+
+  // The first count lanes' envelopes back where the engine keeps them, and the smoothers' state into
+  // the lanes that keep it.
+  [[gnu::always_inline]] void store(const States& d, int count, SmootherStateLanes& state) const noexcept {
+    for (int j = 0; j < count; ++j) *d[j]->env = env[j];
+    keepFields(fastSmoothers, kStateFields, state.fast);
+    keepFields(slowSmoothers, kStateFields, state.slow);
   }
 
   // steps::Detector::track: both smoothers, then steps::follow.
@@ -271,13 +286,25 @@ struct SampleDetectors {
     v.y1 = lanes([&](int j) { return r[j].y1; });
     v.y2 = lanes([&](int j) { return r[j].y2; });
   }
-  using CoefficientRows = std::array<std::array<double, 8>, SmootherCoefficientLanes::kFields>;
-  [[gnu::always_inline]] static void setCoefficients(fast::SmootherState<V>& v, const CoefficientRows& c) noexcept {
-    std::memcpy(&v.b0, c[SmootherCoefficientLanes::kB0].data(), sizeof v.b0);
-    std::memcpy(&v.b1, c[SmootherCoefficientLanes::kB1].data(), sizeof v.b1);
-    std::memcpy(&v.b2, c[SmootherCoefficientLanes::kB2].data(), sizeof v.b2);
-    std::memcpy(&v.a1, c[SmootherCoefficientLanes::kA1].data(), sizeof v.a1);
-    std::memcpy(&v.a2, c[SmootherCoefficientLanes::kA2].data(), sizeof v.a2);
+  // The smoothers' fields that the rows of SmootherCoefficientLanes and SmootherStateLanes hold, in the
+  // rows' order; and the rows into those fields, or those fields into the rows.
+  using Smoothers = fast::SmootherState<V>;
+  static constexpr std::array<V Smoothers::*, SmootherCoefficientLanes::kFields> kCoefficientFields{
+      &Smoothers::b0, &Smoothers::b1, &Smoothers::b2, &Smoothers::a1, &Smoothers::a2};
+  static constexpr std::array<V Smoothers::*, SmootherStateLanes::kFields> kStateFields{
+      &Smoothers::offset, &Smoothers::x0, &Smoothers::x1, &Smoothers::x2,
+      &Smoothers::y0,     &Smoothers::y1, &Smoothers::y2};
+  template <std::size_t N>
+  using Rows = std::array<std::array<double, 8>, N>;
+  template <std::size_t N>
+  [[gnu::always_inline]] static void setFields(Smoothers& v, const std::array<V Smoothers::*, N>& fields,
+                                               const Rows<N>& rows) noexcept {
+    for (std::size_t f = 0; f < N; ++f) std::memcpy(&(v.*fields[f]), rows[f].data(), sizeof(V));
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] static void keepFields(const Smoothers& v, const std::array<V Smoothers::*, N>& fields,
+                                                Rows<N>& rows) noexcept {
+    for (std::size_t f = 0; f < N; ++f) std::memcpy(rows[f].data(), &(v.*fields[f]), sizeof(V));
   }
   static void storeLane(const fast::SmootherState<V>& v, BiquadSection& s, int j) noexcept {
     BiquadSection::Run run(s);
@@ -646,12 +673,16 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
           });
   store(f, 0, 1);
 
+  // The band detectors' smoother state stays in its lanes from one such run to the next; the first run
+  // after anything else handed it back to the sections takes it over again.
+  SmootherStateLanes& kept = s.unlinkedSmootherState;
+  if (!kept.current) kept.takeOver(e.sections);
   const SampleDetectors<Octet>::States lanes = octetLanes(bands[0], bands[1]);
-  SampleDetectors<Octet> detectors(lanes, laws, run, &s.unlinkedSmoothers);
+  SampleDetectors<Octet> detectors(lanes, laws, run, &s.unlinkedSmoothers, &kept);
   const std::array<fast::PeakWindow*, 2> limiterWindows{&windows.of(limiter[0].peakRing),
                                                         &windows.of(limiter[1].peakRing)};
   ownBandPass(detectors, r, at, limiter, limiterWindows, passes, count);
-  detectors.store(lanes, 2 * kBandCount);
+  detectors.store(lanes, 2 * kBandCount, kept);
 
   // The limiters advance where the engine keeps them, as the linked kernel's does.
   std::array<PeakDetector<PeakSource::Window>, 2> limiters{loadDetector<PeakSource::Window>(kWide),

@@ -107,6 +107,10 @@ struct Case {
   std::vector<int> cycle = {};  // when not empty, the pieces take these lengths in turn
   int nextKernel = -1;          // the kernel after the change halfway; -1 for the next one in the table
   double laterRate = 0.0;       // when not 0, the host rate at three quarters, the filters a piece after it
+  bool resumes = false;         // suspended and resumed at three quarters
+  bool switchesBack = false;    // the first kernel and settings again at three quarters
+  bool keepsFilters = false;    // those changes leave the filters as they are, as a Link change does
+  int plainEvery = 0;           // when not 0, every this many pieces the fast side takes its plain form too
 };
 
 std::vector<Case> allCases() {
@@ -253,6 +257,54 @@ std::vector<Case> allCases() {
         c.cycle = {1, 2, 1, 1, 17, 2, 1, 64, 1, 2, 16, 3, 1, 5, 2, 9};
         cases.push_back(c);
       }
+  // The unlinked multi-band kernel's one-sample runs (two with WEQ) keep their band detectors' smoother
+  // state between runs where the sections do not see it: whatever reads or writes those sections next
+  // must find it handed back. The other multi-band kernels (whose band detectors are its left ones), its
+  // own lanes form, the kernels that never touch those sections and back, a resume that resets them, a
+  // rate change their design follows, and the plain forms run on the same engine.
+  struct HandOver {
+    const char* name;
+    std::vector<int> cycle;
+    int next;
+    bool keepsFilters = false;
+    bool switchesBack = false;
+    bool resumes = false;
+    double laterRate = 0.0;
+    int plainEvery = 0;
+  };
+  constexpr int kBypass = 0;
+  constexpr int kUnlinkedSingle = 2;
+  const std::vector<HandOver> kHandOvers{
+      {"to_linked", {1}, kLinkedMulti, true},
+      {"to_mono", {1}, kMonoMulti, true},
+      {"to_linked_and_back", {1}, kLinkedMulti, true, true},
+      {"to_bypass_and_back", {1}, kBypass, true, true},
+      {"to_single_band_and_back", {1, 1, 2, 1, 1, 1, 3}, kUnlinkedSingle, true, true},
+      {"with_lanes_runs", {1, 1, 1, 9, 1, 2, 1, 1, 40, 1, 5}, kUnlinkedMulti},
+      {"resumed", {1}, kUnlinkedMulti, false, false, true},
+      {"rate_then_filters", {1}, kUnlinkedMulti, false, false, false, 44100.0},
+      {"plain_forms_between", {1}, kUnlinkedMulti, false, false, false, 0.0, 5},
+  };
+  for (int h = 0; h < static_cast<int>(kHandOvers.size()); ++h)
+    for (const int variant : {0, 1, 2}) {
+      const HandOver& over = kHandOvers[h];
+      const bool first = variant == 2;
+      const bool weq = variant == 1;
+      const int m = (h + variant) % static_cast<int>(kMeterModes.size());
+      const std::string name = std::string(first ? "first_" : "") + "unlinkedMulti" + (weq ? "_weq_" : "_") +
+                               kMeterModes[m].name + "_single_samples_" + over.name;
+      // Flavours with Auto on, whose band detectors run their sections.
+      Case c{name, kUnlinkedMulti, weq, m, (h + variant) % 2 == 0 ? 0 : 2, rates[(h + variant) % 4],
+             (h + variant) % 2 != 0, first ? &emberline::config() : &emberline2::config()};
+      c.cycle = over.cycle;
+      c.nextKernel = over.next;
+      c.laterRate = over.laterRate;
+      c.resumes = over.resumes;
+      c.switchesBack = over.switchesBack;
+      c.keepsFilters = over.keepsFilters;
+      c.plainEvery = over.plainEvery;
+      cases.push_back(c);
+    }
   return cases;
 }
 
@@ -320,9 +372,9 @@ struct Side {
     engine->resetMeterState();
   }
   // A change at a piece boundary, as the effect applies pending parameter work.
-  void change(const effect::WorkingValues& values) {
+  void change(const effect::WorkingValues& values, bool keepsFilters = false) {
     engine->setWorkingValues(values);
-    engine->updateFilters();
+    if (!keepsFilters) engine->updateFilters();
     engine->updateTimeConstants();
   }
 
@@ -347,6 +399,7 @@ class AudioPathEquivalence : public ::testing::TestWithParam<Case> {
   }
 
   void expectSameState() {
+    fast.engine->settleSmoothers();
     const DspEngine& a = *fast.engine;
     const DspEngine& b = *plain.engine;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(bits(a.envelope(i)), bits(b.envelope(i))) << "envelope " << i;
@@ -409,8 +462,8 @@ void AudioPathEquivalence::run() {
       plain.engine->updateFilters();
     }
     if (!changed && at >= frames / 2) {
-      fast.change(second);
-      plain.change(second);
+      fast.change(second, c.keepsFilters);
+      plain.change(second, c.keepsFilters);
       changed = true;
     }
     if (!toggled && at >= 3 * frames / 4) {
@@ -418,6 +471,14 @@ void AudioPathEquivalence::run() {
       fast.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
       plain.handOff.editorOpen.store(meters.editorOpen ? 0 : 1);
       toggled = true;
+      if (c.switchesBack) {
+        fast.change(first, c.keepsFilters);
+        plain.change(first, c.keepsFilters);
+      }
+      if (c.resumes) {
+        fast.prepare(c.switchesBack ? first : second);
+        plain.prepare(c.switchesBack ? first : second);
+      }
       if (c.laterRate > 0.0) {
         fast.engine->setHostRate(c.laterRate);
         plain.engine->setHostRate(c.laterRate);
@@ -426,7 +487,10 @@ void AudioPathEquivalence::run() {
     }
     const int length = !c.cycle.empty() ? c.cycle[piece % c.cycle.size()] : c.piece > 0 ? c.piece : pieceLength(random);
     const int n = std::min(length, frames - at);
-    fast.engine->processPiece(&inL[at], &inR[at], &outFast[0], &outFast[n], n);
+    if (c.plainEvery > 0 && piece % c.plainEvery == c.plainEvery - 1)
+      fast.engine->processPieceReference(&inL[at], &inR[at], &outFast[0], &outFast[n], n);
+    else
+      fast.engine->processPiece(&inL[at], &inR[at], &outFast[0], &outFast[n], n);
     plain.engine->processPieceReference(&inL[at], &inR[at], &outPlain[0], &outPlain[n], n);
     for (int i = 0; i < 2 * n; ++i)
       ASSERT_EQ(bits(outFast[i]), bits(outPlain[i]))
