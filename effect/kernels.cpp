@@ -15,8 +15,6 @@ struct ChannelRingPlaces {
   std::array<int, steps::kBandCount> bands;
 };
 
-using enum Kernels::WorkBuffer;
-
 constexpr std::array<ChannelRingPlaces, 2> kChannelRings{{
     {kInLeft, kOutLeft, kDryLeft, kWetLeft, kSignalLeft, {kBandLowLeft, kBandMidLeft, kBandHighLeft}},
     {kInRight, kOutRight, kDryRight, kWetRight, kSignalRight, {kBandLowRight, kBandMidRight, kBandHighRight}},

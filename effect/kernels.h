@@ -206,9 +206,6 @@ struct KernelScratch {
 
 class Kernels {
  public:
-  // The engine's work buffers.
-  enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
-
   explicit Kernels(DspEngine& engine) noexcept
       : e(engine), s(*engine.scratch), windows(*engine.windows), meterLawInUse(&s.meterLaw) {}
 
@@ -236,13 +233,18 @@ class Kernels {
   [[gnu::always_inline]] inline void bypassSamples(const fast::LaneRings& r, int from, int count) noexcept;
   // Out of line: the meters run only while the editor is open, and the bypass stays short without them.
   [[gnu::noinline]] void bypassMeters(double before, int from, int count) noexcept;
-  // Sample i of the two input work buffers, bounded as steps::limitInput bounds it.
-  static fast::Pair boundedInput(const fast::LaneRings& r, int i) noexcept;
+  // Both inputs bounded as steps::limitInput bounds each.
+  static fast::Pair bounded(fast::Pair in) noexcept {
+    return fast::clampOf(in, fast::both(-steps::kInputLimit), fast::both(steps::kInputLimit));
+  }
+  // Sample i of the two input work buffers, bounded.
+  static fast::Pair boundedInput(const fast::LaneRings& r, int i) noexcept {
+    return bounded(fast::Pair{r.in[0][i], r.in[1][i]});
+  }
   // The same for the first sample, read from the engine itself: one load fewer before the filters and
   // the detectors that wait for it, in a run of one sample.
   fast::Pair firstInputs() const noexcept {
-    return fast::clampOf(fast::Pair{e.workBuffers[kInLeft][0], e.workBuffers[kInRight][0]},
-                         fast::both(-steps::kInputLimit), fast::both(steps::kInputLimit));
+    return bounded(fast::Pair{e.workBuffers[kInLeft][0], e.workBuffers[kInRight][0]});
   }
   void linkedSingleBand(int from, int count) noexcept;
   void unlinkedSingleBand(int from, int count) noexcept;
@@ -416,12 +418,6 @@ inline MeterTap Kernels::monoOtherTap(const ChannelRings& other, const fast::Off
                                       int i) const noexcept {
   const steps::Input passed = steps::takeInput(other.in, from + i, o.at[i]);
   return {passed.raw, passed.x, gain, other.out[from + i]};
-}
-
-// Here so that the one-sample forms inline it.
-inline fast::Pair Kernels::boundedInput(const fast::LaneRings& r, int i) noexcept {
-  return fast::clampOf(fast::Pair{r.in[0][i], r.in[1][i]}, fast::both(-steps::kInputLimit),
-                       fast::both(steps::kInputLimit));
 }
 
 // What every run calls, here so that the kernels' own files inline it: a run may be a single sample.

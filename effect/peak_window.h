@@ -111,8 +111,7 @@ class PeakWindow {
   // Not a number where the value alone decides or the window does not slide. A kernel may start on it
   // before the value is known.
   double heldBesides(int write, int read, int mask) const noexcept {
-    if (mode != Mode::Sliding || write != nextWrite || read != nextRead || mask != ringMask)
-      return std::numeric_limits<double>::quiet_NaN();
+    if (!slidesOn(write, read, mask)) return std::numeric_limits<double>::quiet_NaN();
     const int p = phase;
     if (p == length - 1) return p > 0 ? prefix : std::numeric_limits<double>::quiet_NaN();
     return p == 0 ? suffix[p + 1] : larger(suffix[p + 1], prefix);

@@ -209,9 +209,10 @@ TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
         }
         const double held = window.heldBesides(at, (read + i) & mask, mask);
         taken[i] = window.takeOne(ring.data(), m[i], at, (read + i) & mask, mask);
-        if (m[i] <= held)
+        if (m[i] <= held) {
           ASSERT_EQ(std::bit_cast<std::uint64_t>(held), std::bit_cast<std::uint64_t>(taken[i]))
               << "run " << run << ", sample " << i;
+        }
       }
     else
       window.take(ring.data(), m.data(), write, read, mask, taken.data(), count);
