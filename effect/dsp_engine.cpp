@@ -67,12 +67,10 @@ void DspEngine::prepareRingPositions() noexcept {
                                     : (tc.attackLength + mask + length + 2) & mask;
 }
 
-void DspEngine::settleSmoothers() noexcept {
-  if (scratch->unlinkedSmootherState.current) scratch->unlinkedSmootherState.handBack(sections);
-}
+void DspEngine::settleKeptState() noexcept { kernels->settleKeptState(); }
 
 void DspEngine::updateFilters() noexcept {
-  settleSmoothers();  // the sections' design changes below
+  settleKeptState();  // the filters' and sections' design changes below
   setupsCurrent = false;  // the kernels keep the side-chain sections' coefficients with their set-ups
   const double rate = workingRate();
   for (BiquadSection& section : sections) section.setSampleRate(rate);
@@ -163,7 +161,7 @@ void DspEngine::clearBuffers() noexcept {
 }
 
 void DspEngine::resetFilters() noexcept {
-  settleSmoothers();  // the state the kernels keep of the sections is cleared with theirs
+  settleKeptState();  // the state the kernels keep of the filters and sections is cleared with theirs
   setupsCurrent = false;  // the sections are designed again below, and the kernels keep their coefficients
   envelopes.fill(0.0001);
   for (DirectFormTwo& f : lowShelfHp) {
@@ -324,7 +322,7 @@ template void DspEngine::processRun<double>(const double*, const double*, double
 
 template <typename Sample>
 void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
-  settleSmoothers();  // the plain forms advance the sections themselves
+  settleKeptState();  // the plain forms advance the filters and sections themselves
   const int weq = w.weqOn;
   const int brickwall = w.brickwallOn;
   double* bufInL = workBuffers[kInLeft].data();

@@ -161,14 +161,14 @@ class DspEngine {
     }
   }
 
-  // The side-chain sections' state that the kernels keep elsewhere between runs, back in the sections;
-  // section() reads them as they are.
-  void settleSmoothers() noexcept;
+  // The filter and side-chain section state that the kernels keep elsewhere between runs, back in the
+  // filters and sections; the accessors below read them as they are.
+  void settleKeptState() noexcept;
 
   // Set-up results, for the kernels and for tests.
   const TimeConstants& timeConstants() const noexcept { return tc; }
   const RingPositions& positions() const noexcept { return pos; }
-  // As the sections hold it: after the unlinked multi-band kernel's short runs, settleSmoothers() first.
+  // As the engine holds them: after the kernels' short runs, settleKeptState() first.
   const BiquadSection& section(int place) const noexcept { return sections[place]; }
   const BiquadSection& vuSmoother(int channel) const noexcept { return vuSmoothers[channel]; }
   const DirectFormOne& highPass15(int channel) const noexcept { return hp15[channel]; }

@@ -56,6 +56,50 @@ void SmootherStateLanes::handBack(std::array<BiquadSection, 16>& sections) noexc
   current = false;
 }
 
+void Kernels::takeOverSampleFilters() noexcept {
+  SampleStateLanes& kept = s.sampleState;
+  const SampleLanes& k = s.sampleLanes;
+  kept.highPass = fast::HighPassLanes::load(k.highPass, e.hp15[0], e.hp15[1]).state();
+  kept.lowShelfHighPass = fast::ShelfLanes::load(k.lowShelfHighPass, e.lowShelfHp[0], e.lowShelfHp[1]).state();
+  kept.highShelfLowPass = fast::ShelfLanes::load(k.highShelfLowPass, e.highShelfLp[0], e.highShelfLp[1]).state();
+  kept.filtersCurrent = true;
+}
+
+void Kernels::handBackSampleFilters() noexcept {
+  SampleStateLanes& kept = s.sampleState;
+  const SampleLanes& k = s.sampleLanes;
+  fast::HighPassLanes::load(k.highPass, kept.highPass).store(e.hp15[0], e.hp15[1]);
+  fast::ShelfLanes::load(k.lowShelfHighPass, kept.lowShelfHighPass).store(e.lowShelfHp[0], e.lowShelfHp[1]);
+  fast::ShelfLanes::load(k.highShelfLowPass, kept.highShelfLowPass).store(e.highShelfLp[0], e.highShelfLp[1]);
+  kept.filtersCurrent = false;
+}
+
+void Kernels::takeOverSampleSmoothers() noexcept {
+  SampleStateLanes& kept = s.sampleState;
+  const SampleLanes& k = s.sampleLanes;
+  using steps::kRightWide;
+  using steps::kWide;
+  kept.fastSmoothers =
+      fast::SmootherLanes::load(k.fastSmoothers, e.sections[kWide.fast], e.sections[kRightWide.fast]).state();
+  kept.slowSmoothers =
+      fast::SmootherLanes::load(k.slowSmoothers, e.sections[kWide.slow], e.sections[kRightWide.slow]).state();
+  kept.smoothersCurrent = true;
+}
+
+void Kernels::handBackSampleSmoothers() noexcept {
+  SampleStateLanes& kept = s.sampleState;
+  const SampleLanes& k = s.sampleLanes;
+  using steps::kRightWide;
+  using steps::kWide;
+  const fast::SmootherLanes fastLanes = fast::SmootherLanes::load(k.fastSmoothers, kept.fastSmoothers);
+  const fast::SmootherLanes slowLanes = fast::SmootherLanes::load(k.slowSmoothers, kept.slowSmoothers);
+  fastLanes.store(e.sections[kWide.fast], 0);
+  fastLanes.store(e.sections[kRightWide.fast], 1);
+  slowLanes.store(e.sections[kWide.slow], 0);
+  slowLanes.store(e.sections[kRightWide.slow], 1);
+  kept.smoothersCurrent = false;
+}
+
 // Every call that returns here is in a function of its own, so that the runs that end in a tail call
 // (the shortest, nearly all at a block size of 1) need no stack frame here.
 void Kernels::run(int count) noexcept {
@@ -74,6 +118,7 @@ void Kernels::run(int count) noexcept {
       if (w.linked != 0) return linkedSingleBandSample();
       if (s.vectorisation != fast::Vectorisation::kSse2) return unlinkedSingleBandSample();
     }
+    settleSampleState();
     if (w.monoStereo <= 0.5) return monoSingleBandReference<PeakSource::Window>(count);
     if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
     return unlinkedSingleBandReference<PeakSource::Window>(count);
@@ -91,6 +136,7 @@ void Kernels::workOutSetupsAndRun(int count) noexcept {
 
 void Kernels::runShortMultiBand(int count) noexcept {
   using fast::Vectorisation;
+  settleSampleState();  // the limiters' smoothers are the wide detectors'
   const WorkingValues& w = e.w;
   bool (Kernels::*samples)(int) noexcept = nullptr;
   // The linked and mono kernels' band detectors are the unlinked one's left bands.
@@ -110,7 +156,7 @@ void Kernels::runShortMultiBand(int count) noexcept {
 }
 
 void Kernels::runInRuns(int count) noexcept {
-  settleSmoothers();
+  settleKeptState();
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
   void (Kernels::*kernel)(int, int) noexcept = nullptr;

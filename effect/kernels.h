@@ -96,7 +96,7 @@ struct SmootherCoefficientLanes {
 // and stored whole, it costs a one-sample run a fraction of gathering it from the twelve sections and
 // scattering it back. While current, these lanes hold the newest state and the sections an older one, so
 // whatever else reads or writes those sections hands it back first (Kernels::settleSmoothers,
-// DspEngine::settleSmoothers).
+// DspEngine::settleKeptState).
 struct SmootherStateLanes {
   enum Field : int { kOffset, kX0, kX1, kX2, kY0, kY1, kY2, kFields };
   std::array<std::array<double, 8>, kFields> fast{};
@@ -126,6 +126,22 @@ struct SampleLanes {
   bool wideSmoothersFilter = false;  // both of the first detector's sections filter
   bool bothSmoothersFilter = false;  // all four sections of the two detectors filter
   bool extraScaled = false;          // the unlinked detectors' Auto release takes an extra scale
+};
+
+// The state the stereo one-sample forms advance, kept between samples in the lanes those forms give it:
+// both channels' input filters side by side, and the unlinked kernel's four wide smoothers (both
+// detectors' fast, and both slow). Loaded and stored whole, it costs a sample a fraction of gathering it
+// from the engine's filters and sections and scattering it back. While a part is current, its lanes hold
+// the newest state and the engine an older one, so whatever else reads or writes those filters or
+// sections hands it back first (Kernels::settleKeptState, DspEngine::settleKeptState).
+struct SampleStateLanes {
+  fast::HighPassLanes::State highPass;
+  fast::ShelfLanes::State lowShelfHighPass;
+  fast::ShelfLanes::State highShelfLowPass;
+  fast::SmootherLanes::State fastSmoothers;
+  fast::SmootherLanes::State slowSmoothers;
+  bool filtersCurrent = false;
+  bool smoothersCurrent = false;
 };
 
 // The first wide detector advanced by one peak in locals: what a one-sample form works out before it
@@ -202,6 +218,7 @@ struct KernelScratch {
   SmootherCoefficientLanes unlinkedSmoothers;
   SampleLanes sampleLanes;
   SmootherStateLanes unlinkedSmootherState;
+  SampleStateLanes sampleState;
 };
 
 class Kernels {
@@ -213,6 +230,11 @@ class Kernels {
   void run(int count) noexcept;
   // The plain forms the kernels above must match bit for bit.
   void runReference(int count) noexcept;
+  // The state that the kernels' short forms keep in lanes between runs, back where the engine keeps it.
+  void settleKeptState() noexcept {
+    settleSmoothers();
+    settleSampleState();
+  }
 
   // Runs up to this long take the multi-band kernels' short-run forms. The unlinked kernel's twice as
   // many detectors keep the divider busy, and from a few samples on its lanes form costs less.
@@ -311,6 +333,16 @@ class Kernels {
   void settleSmoothers() noexcept {
     if (s.unlinkedSmootherState.current) s.unlinkedSmootherState.handBack(e.sections);
   }
+  // The same for the stereo one-sample forms' filters and wide smoothers (s.sampleState), before
+  // anything else reads or writes those.
+  void settleSampleState() noexcept {
+    if (s.sampleState.filtersCurrent) handBackSampleFilters();
+    if (s.sampleState.smoothersCurrent) handBackSampleSmoothers();
+  }
+  [[gnu::cold, gnu::noinline]] void takeOverSampleFilters() noexcept;
+  [[gnu::cold, gnu::noinline]] void handBackSampleFilters() noexcept;
+  [[gnu::cold, gnu::noinline]] void takeOverSampleSmoothers() noexcept;
+  [[gnu::cold, gnu::noinline]] void handBackSampleSmoothers() noexcept;
 
   // The single-band forms also run the shortest runs, with the peaks from the windows and the state
   // advanced where the engine keeps it: there they cost less than setting up the lanes.

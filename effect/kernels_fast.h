@@ -106,6 +106,11 @@ struct SectionPairs {
 struct HighPassLanes {
   Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
 
+  // The state alone, as a one-sample form keeps it between samples.
+  struct State {
+    Pair x1, x2, y1, y2;
+  };
+
   static HighPassLanes load(const DirectFormOne& l, const DirectFormOne& r) noexcept {
     return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2},
             Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
@@ -114,6 +119,10 @@ struct HighPassLanes {
   static HighPassLanes load(const SectionPairs& c, const DirectFormOne& l, const DirectFormOne& r) noexcept {
     return {c.b0, c.b1, c.b2, c.a1, c.a2, Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
   }
+  static HighPassLanes load(const SectionPairs& c, const State& s) noexcept {
+    return {c.b0, c.b1, c.b2, c.a1, c.a2, s.x1, s.x2, s.y1, s.y2};
+  }
+  State state() const noexcept { return {x1, x2, y1, y2}; }
   void store(DirectFormOne& l, DirectFormOne& r) const noexcept {
     l.x1 = x1[0], l.x2 = x2[0], l.y1 = y1[0], l.y2 = y2[0];
     r.x1 = x1[1], r.x2 = x2[1], r.y1 = y1[1], r.y2 = y2[1];
@@ -132,6 +141,10 @@ struct HighPassLanes {
 struct ShelfLanes {
   Pair b0, b1, b2, a1, a2, w1, w2;
 
+  struct State {
+    Pair w1, w2;
+  };
+
   static ShelfLanes load(const DirectFormTwo& l, const DirectFormTwo& r) noexcept {
     return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1},
             Pair{l.a2, r.a2}, Pair{l.w1, r.w1}, Pair{l.w2, r.w2}};
@@ -139,6 +152,10 @@ struct ShelfLanes {
   static ShelfLanes load(const SectionPairs& c, const DirectFormTwo& l, const DirectFormTwo& r) noexcept {
     return {c.b0, c.b1, c.b2, c.a1, c.a2, Pair{l.w1, r.w1}, Pair{l.w2, r.w2}};
   }
+  static ShelfLanes load(const SectionPairs& c, const State& s) noexcept {
+    return {c.b0, c.b1, c.b2, c.a1, c.a2, s.w1, s.w2};
+  }
+  State state() const noexcept { return {w1, w2}; }
   void store(DirectFormTwo& l, DirectFormTwo& r) const noexcept {
     l.w1 = w1[0], l.w2 = w2[0];
     r.w1 = w1[1], r.w2 = w2[1];
@@ -531,6 +548,10 @@ struct SmootherState {
 
 // steps::Detector's smoothers for two lanes.
 struct SmootherLanes : SmootherState<Pair> {
+  struct State {
+    Pair offset, x0, x1, x2, y0, y1, y2;
+  };
+
   static SmootherLanes load(const BiquadSection& a, const BiquadSection& b) noexcept {
     const BiquadSection::Run l(a);
     const BiquadSection::Run r(b);
@@ -545,6 +566,10 @@ struct SmootherLanes : SmootherState<Pair> {
     return {{c.b0, c.b1, c.b2, c.a1, c.a2, Pair{l.offset, r.offset}, Pair{l.x0, r.x0}, Pair{l.x1, r.x1},
              Pair{l.x2, r.x2}, Pair{l.y0, r.y0}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}}};
   }
+  static SmootherLanes load(const SectionPairs& c, const State& s) noexcept {
+    return {{c.b0, c.b1, c.b2, c.a1, c.a2, s.offset, s.x0, s.x1, s.x2, s.y0, s.y1, s.y2}};
+  }
+  State state() const noexcept { return {offset, x0, x1, x2, y0, y1, y2}; }
   void store(BiquadSection& s, int lane) const noexcept {
     BiquadSection::Run run(s);
     run.offset = offset[lane];

@@ -159,19 +159,18 @@ struct Shaped {
 };
 
 // highPass15(x) and shelve of it for both channels, each lane with the scalar steps' operations; the
-// filters advance where the engine keeps them.
-[[gnu::always_inline]] inline Shaped shapedPair(const SampleLanes& k, std::array<DirectFormOne, 2>& highPass,
-                                                std::array<DirectFormTwo, 2>& lowShelf,
-                                                std::array<DirectFormTwo, 2>& highShelf, Pair x, Pair o) noexcept {
-  fast::HighPassLanes hp = fast::HighPassLanes::load(k.highPass, highPass[0], highPass[1]);
-  fast::ShelfLanes low = fast::ShelfLanes::load(k.lowShelfHighPass, lowShelf[0], lowShelf[1]);
-  fast::ShelfLanes high = fast::ShelfLanes::load(k.highShelfLowPass, highShelf[0], highShelf[1]);
+// filters advance where the one-sample forms keep them.
+[[gnu::always_inline]] inline Shaped shapedPair(const SampleLanes& k, SampleStateLanes& kept, Pair x,
+                                                Pair o) noexcept {
+  fast::HighPassLanes hp = fast::HighPassLanes::load(k.highPass, kept.highPass);
+  fast::ShelfLanes low = fast::ShelfLanes::load(k.lowShelfHighPass, kept.lowShelfHighPass);
+  fast::ShelfLanes high = fast::ShelfLanes::load(k.highShelfLowPass, kept.highShelfLowPass);
   const Pair h = hp.step(x, o);
   const Pair below = h - low.step(h, o);
   const Pair above = h - high.step(h, o);
-  hp.store(highPass[0], highPass[1]);
-  low.store(lowShelf[0], lowShelf[1]);
-  high.store(highShelf[0], highShelf[1]);
+  kept.highPass = hp.state();
+  kept.lowShelfHighPass = low.state();
+  kept.highShelfLowPass = high.state();
   return {h, h + below * k.lowExtra + above * k.highExtra};
 }
 
@@ -262,6 +261,8 @@ void Kernels::sampleMeters(const MeterTap& left, const MeterTap& right, double o
 }
 
 inline StereoSample Kernels::stereoSampleStart() noexcept {
+  if (!s.sampleState.filtersCurrent) [[unlikely]]
+    takeOverSampleFilters();
   StereoSample v;
   v.at = loadPositions();
   v.o = flip(e.antiDenormal);
@@ -274,7 +275,7 @@ inline void Kernels::stereoSampleFront(StereoSample& v) noexcept {
   v.raw = firstInputs();
   v.x = v.raw + v.lanesO;
   fast::put(r.dry, v.at.delayWrite, v.x);
-  const Shaped shaped = shapedPair(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp, v.x, v.lanesO);
+  const Shaped shaped = shapedPair(s.sampleLanes, s.sampleState, v.x, v.lanesO);
   v.highPassed = shaped.highPassed;
   v.shelved = shaped.shelved;
   fast::put(r.signal, v.at.write, v.shelved);
@@ -296,6 +297,8 @@ inline void Kernels::stereoSampleOut(StereoSample& v, const RunSetup& run, Pair 
 }
 
 void Kernels::linkedSingleBandSample() noexcept {
+  if (s.sampleState.smoothersCurrent) [[unlikely]]
+    handBackSampleSmoothers();  // the first wide detector's smoothers advance in their sections here
   const RunSetup& run = s.setups[static_cast<int>(Wiring::Linked)];
   StereoSample v = stereoSampleStart();
   const double guess = windows.of(kWide.peakRing).heldBesides(v.at.write, v.at.read, v.at.peakMask);
@@ -309,11 +312,12 @@ inline UnlinkedSampleDetectors Kernels::unlinkedSampleAhead(Pair taken, Pair o) 
   const SampleLanes& k = s.sampleLanes;
   const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
   const Pair p = taken + fast::both(kPeakFloor) + o;
-  UnlinkedSampleDetectors d{
-      fast::SmootherLanes::load(k.fastSmoothers, e.sections[kWide.fast], e.sections[kRightWide.fast]),
-      fast::SmootherLanes::load(k.slowSmoothers, e.sections[kWide.slow], e.sections[kRightWide.slow]),
-      {},
-      {}};
+  if (!s.sampleState.smoothersCurrent) [[unlikely]]
+    takeOverSampleSmoothers();
+  UnlinkedSampleDetectors d{fast::SmootherLanes::load(k.fastSmoothers, s.sampleState.fastSmoothers),
+                            fast::SmootherLanes::load(k.slowSmoothers, s.sampleState.slowSmoothers),
+                            {},
+                            {}};
   const Pair f = d.fast.step(p);
   const Pair slow = d.slow.step(p);
   const fast::FollowLanes& law = detectors.law;
@@ -327,12 +331,8 @@ inline UnlinkedSampleDetectors Kernels::unlinkedSampleAhead(Pair taken, Pair o) 
 }
 
 inline Pair Kernels::keep(const UnlinkedSampleDetectors& d) noexcept {
-  const std::array<int, 2> fastPlaces{kWide.fast, kRightWide.fast};
-  const std::array<int, 2> slowPlaces{kWide.slow, kRightWide.slow};
-  for (int lane = 0; lane < 2; ++lane) {
-    d.fast.store(e.sections[fastPlaces[lane]], lane);
-    d.slow.store(e.sections[slowPlaces[lane]], lane);
-  }
+  s.sampleState.fastSmoothers = d.fast.state();
+  s.sampleState.slowSmoothers = d.slow.state();
   e.envelopes[kWide.envelope] = d.env[0];
   e.envelopes[kRightWide.envelope] = d.env[1];
   return d.gain;
@@ -341,6 +341,7 @@ inline Pair Kernels::keep(const UnlinkedSampleDetectors& d) noexcept {
 inline Pair Kernels::unlinkedSampleGains(Pair taken, Pair o) noexcept {
   if (s.sampleLanes.bothSmoothersFilter) return keep(unlinkedSampleAhead(taken, o));
   // Sections that pass their input through: each on its own, the rest in the lanes all the same.
+  if (s.sampleState.smoothersCurrent) handBackSampleSmoothers();
   const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
   const Pair p = taken + fast::both(kPeakFloor) + o;
   const std::array<BiquadSection*, 2> fastSections{&e.sections[kWide.fast], &e.sections[kRightWide.fast]};
@@ -383,6 +384,7 @@ void Kernels::unlinkedSingleBandSample() noexcept {
 
 // The processed channel keeps the high-passed input as its dry signal.
 void Kernels::monoSingleBandSample() noexcept {
+  settleSampleState();  // one channel's filters and the first wide detector advance where the engine keeps them
   const RunSetup& run = s.setups[static_cast<int>(Wiring::Mono)];
   const MonoRouting route = monoRouting(e.w.lr);
   Positions at = loadPositions();

@@ -257,13 +257,15 @@ std::vector<Case> allCases() {
         c.cycle = {1, 2, 1, 1, 17, 2, 1, 64, 1, 2, 16, 3, 1, 5, 2, 9};
         cases.push_back(c);
       }
-  // The unlinked multi-band kernel's one-sample runs (two with WEQ) keep their band detectors' smoother
-  // state between runs where the sections do not see it: whatever reads or writes those sections next
-  // must find it handed back. The other multi-band kernels (whose band detectors are its left ones), its
-  // own lanes form, the kernels that never touch those sections and back, a resume that resets them, a
-  // rate change their design follows, and the plain forms run on the same engine.
+  // One-sample runs (two with WEQ) keep state between runs where the engine does not see it: the
+  // unlinked multi-band kernel its band detectors' smoothers, the stereo single-band kernels both
+  // channels' input filters, and the unlinked one its wide detectors' smoothers too (which are the
+  // multi-band limiters'). Whatever reads or writes that state next must find it handed back: the other
+  // kernels that share it, the lanes forms, the kernels that never touch it and back, a resume that
+  // resets it, a rate change the filters' design follows, and the plain forms run on the same engine.
   struct HandOver {
     const char* name;
+    int from;
     std::vector<int> cycle;
     int next;
     bool keepsFilters = false;
@@ -273,17 +275,32 @@ std::vector<Case> allCases() {
     int plainEvery = 0;
   };
   constexpr int kBypass = 0;
+  constexpr int kLinkedSingle = 1;
   constexpr int kUnlinkedSingle = 2;
+  constexpr int kMonoSingle = 3;
   const std::vector<HandOver> kHandOvers{
-      {"to_linked", {1}, kLinkedMulti, true},
-      {"to_mono", {1}, kMonoMulti, true},
-      {"to_linked_and_back", {1}, kLinkedMulti, true, true},
-      {"to_bypass_and_back", {1}, kBypass, true, true},
-      {"to_single_band_and_back", {1, 1, 2, 1, 1, 1, 3}, kUnlinkedSingle, true, true},
-      {"with_lanes_runs", {1, 1, 1, 9, 1, 2, 1, 1, 40, 1, 5}, kUnlinkedMulti},
-      {"resumed", {1}, kUnlinkedMulti, false, false, true},
-      {"rate_then_filters", {1}, kUnlinkedMulti, false, false, false, 44100.0},
-      {"plain_forms_between", {1}, kUnlinkedMulti, false, false, false, 0.0, 5},
+      {"to_linked", kUnlinkedMulti, {1}, kLinkedMulti, true},
+      {"to_mono", kUnlinkedMulti, {1}, kMonoMulti, true},
+      {"to_linked_and_back", kUnlinkedMulti, {1}, kLinkedMulti, true, true},
+      {"to_bypass_and_back", kUnlinkedMulti, {1}, kBypass, true, true},
+      {"to_single_band_and_back", kUnlinkedMulti, {1, 1, 2, 1, 1, 1, 3}, kUnlinkedSingle, true, true},
+      {"with_lanes_runs", kUnlinkedMulti, {1, 1, 1, 9, 1, 2, 1, 1, 40, 1, 5}, kUnlinkedMulti},
+      {"resumed", kUnlinkedMulti, {1}, kUnlinkedMulti, false, false, true},
+      {"rate_then_filters", kUnlinkedMulti, {1}, kUnlinkedMulti, false, false, false, 44100.0},
+      {"plain_forms_between", kUnlinkedMulti, {1}, kUnlinkedMulti, false, false, false, 0.0, 5},
+      {"to_linked", kUnlinkedSingle, {1}, kLinkedSingle, true},
+      {"to_mono_and_back", kUnlinkedSingle, {1}, kMonoSingle, true, true},
+      {"to_linked_multi_and_back", kUnlinkedSingle, {1, 1, 3, 1}, kLinkedMulti, true, true},
+      {"to_unlinked_multi_and_back", kUnlinkedSingle, {1}, kUnlinkedMulti, true, true},
+      {"to_bypass_and_back", kUnlinkedSingle, {1}, kBypass, true, true},
+      {"with_lanes_runs", kUnlinkedSingle, {1, 1, 2, 1, 9, 1, 1, 40, 1, 3}, kUnlinkedSingle},
+      {"resumed", kUnlinkedSingle, {1}, kUnlinkedSingle, false, false, true},
+      {"rate_then_filters", kUnlinkedSingle, {1}, kUnlinkedSingle, false, false, false, 44100.0},
+      {"plain_forms_between", kUnlinkedSingle, {1}, kUnlinkedSingle, false, false, false, 0.0, 5},
+      {"to_unlinked_and_back", kLinkedSingle, {1}, kUnlinkedSingle, true, true},
+      {"to_mono_multi_and_back", kLinkedSingle, {1, 1, 2, 1}, kMonoMulti, true, true},
+      {"resumed", kLinkedSingle, {1}, kLinkedSingle, false, false, true},
+      {"plain_forms_between", kLinkedSingle, {1}, kLinkedSingle, false, false, false, 0.0, 5},
   };
   for (int h = 0; h < static_cast<int>(kHandOvers.size()); ++h)
     for (const int variant : {0, 1, 2}) {
@@ -291,10 +308,10 @@ std::vector<Case> allCases() {
       const bool first = variant == 2;
       const bool weq = variant == 1;
       const int m = (h + variant) % static_cast<int>(kMeterModes.size());
-      const std::string name = std::string(first ? "first_" : "") + "unlinkedMulti" + (weq ? "_weq_" : "_") +
+      const std::string name = std::string(first ? "first_" : "") + kKernels[over.from].name + (weq ? "_weq_" : "_") +
                                kMeterModes[m].name + "_single_samples_" + over.name;
-      // Flavours with Auto on, whose band detectors run their sections.
-      Case c{name, kUnlinkedMulti, weq, m, (h + variant) % 2 == 0 ? 0 : 2, rates[(h + variant) % 4],
+      // Flavours with Auto on, whose detectors run their sections.
+      Case c{name, over.from, weq, m, (h + variant) % 2 == 0 ? 0 : 2, rates[(h + variant) % 4],
              (h + variant) % 2 != 0, first ? &emberline::config() : &emberline2::config()};
       c.cycle = over.cycle;
       c.nextKernel = over.next;
@@ -399,7 +416,7 @@ class AudioPathEquivalence : public ::testing::TestWithParam<Case> {
   }
 
   void expectSameState() {
-    fast.engine->settleSmoothers();
+    fast.engine->settleKeptState();
     const DspEngine& a = *fast.engine;
     const DspEngine& b = *plain.engine;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(bits(a.envelope(i)), bits(b.envelope(i))) << "envelope " << i;
@@ -410,11 +427,23 @@ class AudioPathEquivalence : public ::testing::TestWithParam<Case> {
     EXPECT_EQ(a.positions().delayRead, b.positions().delayRead);
     EXPECT_EQ(a.positions().weqIndex, b.positions().weqIndex);
     for (int c = 0; c < 2; ++c) {
-      EXPECT_EQ(bits(a.highPass15(c).y1), bits(b.highPass15(c).y1));
-      EXPECT_EQ(bits(a.lowShelfHighPass(c).w1), bits(b.lowShelfHighPass(c).w1));
-      EXPECT_EQ(bits(a.highShelfLowPass(c).w1), bits(b.highShelfLowPass(c).w1));
+      const effect::DirectFormOne& hpA = a.highPass15(c);
+      const effect::DirectFormOne& hpB = b.highPass15(c);
+      for (auto field : {&effect::DirectFormOne::x1, &effect::DirectFormOne::x2, &effect::DirectFormOne::y1,
+                         &effect::DirectFormOne::y2})
+        EXPECT_EQ(bits(hpA.*field), bits(hpB.*field)) << "high-pass of channel " << c;
+      for (auto shelf : {&DspEngine::lowShelfHighPass, &DspEngine::highShelfLowPass})
+        for (auto field : {&effect::DirectFormTwo::w1, &effect::DirectFormTwo::w2})
+          EXPECT_EQ(bits((a.*shelf)(c).*field), bits((b.*shelf)(c).*field)) << "shelf of channel " << c;
     }
-    for (int s = 0; s < 16; ++s) EXPECT_EQ(bits(a.section(s).denormalOffset()), bits(b.section(s).denormalOffset()));
+    for (int s = 0; s < 16; ++s) {
+      const BiquadSection::Run stateA(a.section(s));
+      const BiquadSection::Run stateB(b.section(s));
+      for (auto field : {&BiquadSection::Run::offset, &BiquadSection::Run::x0, &BiquadSection::Run::x1,
+                         &BiquadSection::Run::x2, &BiquadSection::Run::y0, &BiquadSection::Run::y1,
+                         &BiquadSection::Run::y2})
+        EXPECT_EQ(bits(stateA.*field), bits(stateB.*field)) << "section " << s;
+    }
   }
 
   Side fast{GetParam().rate, *GetParam().config};
