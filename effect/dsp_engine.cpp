@@ -67,10 +67,12 @@ void DspEngine::prepareRingPositions() noexcept {
                                     : (tc.attackLength + mask + length + 2) & mask;
 }
 
-void DspEngine::settleKeptState() noexcept { kernels->settleKeptState(); }
+void DspEngine::settleKeptState() noexcept {
+  kernels->settleKeptState();
+}
 
 void DspEngine::updateFilters() noexcept {
-  settleKeptState();  // the filters' and sections' design changes below
+  settleKeptState();      // the filters' and sections' design changes below
   setupsCurrent = false;  // the kernels keep the side-chain sections' coefficients with their set-ups
   const double rate = workingRate();
   for (BiquadSection& section : sections) section.setSampleRate(rate);
@@ -161,7 +163,7 @@ void DspEngine::clearBuffers() noexcept {
 }
 
 void DspEngine::resetFilters() noexcept {
-  settleKeptState();  // the state the kernels keep of the filters and sections is cleared with theirs
+  settleKeptState();      // the state the kernels keep of the filters and sections is cleared with theirs
   setupsCurrent = false;  // the sections are designed again below, and the kernels keep their coefficients
   envelopes.fill(0.0001);
   for (DirectFormTwo& f : lowShelfHp) {

@@ -160,8 +160,7 @@ struct Shaped {
 
 // highPass15(x) and shelve of it for both channels, each lane with the scalar steps' operations; the
 // filters advance where the one-sample forms keep them.
-[[gnu::always_inline]] inline Shaped shapedPair(const SampleLanes& k, SampleStateLanes& kept, Pair x,
-                                                Pair o) noexcept {
+[[gnu::always_inline]] inline Shaped shapedPair(const SampleLanes& k, SampleStateLanes& kept, Pair x, Pair o) noexcept {
   fast::HighPassLanes hp = fast::HighPassLanes::load(k.highPass, kept.highPass);
   fast::ShelfLanes low = fast::ShelfLanes::load(k.lowShelfHighPass, kept.lowShelfHighPass);
   fast::ShelfLanes high = fast::ShelfLanes::load(k.highShelfLowPass, kept.highShelfLowPass);

@@ -311,8 +311,14 @@ std::vector<Case> allCases() {
       const std::string name = std::string(first ? "first_" : "") + kKernels[over.from].name + (weq ? "_weq_" : "_") +
                                kMeterModes[m].name + "_single_samples_" + over.name;
       // Flavours with Auto on, whose detectors run their sections.
-      Case c{name, over.from, weq, m, (h + variant) % 2 == 0 ? 0 : 2, rates[(h + variant) % 4],
-             (h + variant) % 2 != 0, first ? &emberline::config() : &emberline2::config()};
+      Case c{name,
+             over.from,
+             weq,
+             m,
+             (h + variant) % 2 == 0 ? 0 : 2,
+             rates[(h + variant) % 4],
+             (h + variant) % 2 != 0,
+             first ? &emberline::config() : &emberline2::config()};
       c.cycle = over.cycle;
       c.nextKernel = over.next;
       c.laterRate = over.laterRate;
@@ -439,9 +445,9 @@ class AudioPathEquivalence : public ::testing::TestWithParam<Case> {
     for (int s = 0; s < 16; ++s) {
       const BiquadSection::Run stateA(a.section(s));
       const BiquadSection::Run stateB(b.section(s));
-      for (auto field : {&BiquadSection::Run::offset, &BiquadSection::Run::x0, &BiquadSection::Run::x1,
-                         &BiquadSection::Run::x2, &BiquadSection::Run::y0, &BiquadSection::Run::y1,
-                         &BiquadSection::Run::y2})
+      for (auto field :
+           {&BiquadSection::Run::offset, &BiquadSection::Run::x0, &BiquadSection::Run::x1, &BiquadSection::Run::x2,
+            &BiquadSection::Run::y0, &BiquadSection::Run::y1, &BiquadSection::Run::y2})
         EXPECT_EQ(bits(stateA.*field), bits(stateB.*field)) << "section " << s;
     }
   }
