@@ -118,10 +118,7 @@ void Kernels::run(int count) noexcept {
       if (w.linked != 0) return linkedSingleBandSample();
       if (s.vectorisation != fast::Vectorisation::kSse2) return unlinkedSingleBandSample();
     }
-    settleSampleState();
-    if (w.monoStereo <= 0.5) return monoSingleBandReference<PeakSource::Window>(count);
-    if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
-    return unlinkedSingleBandReference<PeakSource::Window>(count);
+    return runShortSingleBand(count);
   }
   // Multi-band runs this short cost less a sample at a time than through the lanes' stages, where the
   // vector units the short forms need are there.
@@ -132,6 +129,14 @@ void Kernels::run(int count) noexcept {
 void Kernels::workOutSetupsAndRun(int count) noexcept {
   workOutSetups();
   run(count);
+}
+
+void Kernels::runShortSingleBand(int count) noexcept {
+  settleSampleState();
+  const WorkingValues& w = e.w;
+  if (w.monoStereo <= 0.5) return monoSingleBandReference<PeakSource::Window>(count);
+  if (w.linked != 0) return linkedSingleBandReference<PeakSource::Window>(count);
+  unlinkedSingleBandReference<PeakSource::Window>(count);
 }
 
 void Kernels::runShortMultiBand(int count) noexcept {

@@ -242,9 +242,11 @@ class Kernels {
   static constexpr int kLongestUnlinkedSampleRun = 4;
 
  private:
-  // run's forms that return to it: after the set-ups are worked out again, multi-band runs of at most
-  // kLongestSampleRun, and runs of any length through the kernels below.
+  // run's forms that return to it: after the set-ups are worked out again, single-band runs of at most
+  // two samples that the plain forms take, multi-band runs of at most kLongestSampleRun, and runs of any
+  // length through the kernels below.
   [[gnu::cold, gnu::noinline]] void workOutSetupsAndRun(int count) noexcept;
+  [[gnu::noinline]] void runShortSingleBand(int count) noexcept;
   [[gnu::noinline]] void runShortMultiBand(int count) noexcept;
   [[gnu::noinline]] void runInRuns(int count) noexcept;
 
