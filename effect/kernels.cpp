@@ -74,30 +74,48 @@ void Kernels::handBackSampleFilters() noexcept {
   kept.filtersCurrent = false;
 }
 
-void Kernels::takeOverSampleSmoothers() noexcept {
+namespace {
+
+// The sections of the wide smoothers' lanes in each arrangement: [pair][lane].
+using SmootherPlaces = std::array<std::array<int, 2>, 2>;
+constexpr SmootherPlaces kFirstDetectorPlaces{{{steps::kWide.fast, steps::kWide.slow}, {}}};
+constexpr SmootherPlaces kBothDetectorsPlaces{
+    {{steps::kWide.fast, steps::kRightWide.fast}, {steps::kWide.slow, steps::kRightWide.slow}}};
+
+}  // namespace
+
+void Kernels::holdSampleSmoothers(SampleStateLanes::Smoothers arrangement) noexcept {
+  using Smoothers = SampleStateLanes::Smoothers;
   SampleStateLanes& kept = s.sampleState;
+  if (kept.held != Smoothers::kNone) handBackSampleSmoothers();
   const SampleLanes& k = s.sampleLanes;
-  using steps::kRightWide;
-  using steps::kWide;
-  kept.fastSmoothers =
-      fast::SmootherLanes::load(k.fastSmoothers, e.sections[kWide.fast], e.sections[kRightWide.fast]).state();
-  kept.slowSmoothers =
-      fast::SmootherLanes::load(k.slowSmoothers, e.sections[kWide.slow], e.sections[kRightWide.slow]).state();
-  kept.smoothersCurrent = true;
+  if (arrangement == Smoothers::kFirstDetector) {
+    const auto [fastPlace, slowPlace] = kFirstDetectorPlaces[0];
+    kept.smoothers[0] =
+        fast::SmootherLanes::load(k.wideSmoothers, e.sections[fastPlace], e.sections[slowPlace]).state();
+  } else if (arrangement == Smoothers::kBothDetectors) {
+    const std::array<const fast::SectionPairs*, 2> coefficients{&k.fastSmoothers, &k.slowSmoothers};
+    for (int pair = 0; pair < 2; ++pair) {
+      const auto [left, right] = kBothDetectorsPlaces[pair];
+      kept.smoothers[pair] =
+          fast::SmootherLanes::load(*coefficients[pair], e.sections[left], e.sections[right]).state();
+    }
+  }
+  kept.held = arrangement;
 }
 
 void Kernels::handBackSampleSmoothers() noexcept {
+  using Smoothers = SampleStateLanes::Smoothers;
   SampleStateLanes& kept = s.sampleState;
-  const SampleLanes& k = s.sampleLanes;
-  using steps::kRightWide;
-  using steps::kWide;
-  const fast::SmootherLanes fastLanes = fast::SmootherLanes::load(k.fastSmoothers, kept.fastSmoothers);
-  const fast::SmootherLanes slowLanes = fast::SmootherLanes::load(k.slowSmoothers, kept.slowSmoothers);
-  fastLanes.store(e.sections[kWide.fast], 0);
-  fastLanes.store(e.sections[kRightWide.fast], 1);
-  slowLanes.store(e.sections[kWide.slow], 0);
-  slowLanes.store(e.sections[kRightWide.slow], 1);
-  kept.smoothersCurrent = false;
+  if (kept.held == Smoothers::kNone) return;
+  const SmootherPlaces& places = kept.held == Smoothers::kFirstDetector ? kFirstDetectorPlaces : kBothDetectorsPlaces;
+  const int pairs = kept.held == Smoothers::kFirstDetector ? 1 : 2;
+  // store() takes no coefficients: any pair does for loading the state.
+  for (int pair = 0; pair < pairs; ++pair) {
+    const fast::SmootherLanes lanes = fast::SmootherLanes::load(s.sampleLanes.wideSmoothers, kept.smoothers[pair]);
+    for (int lane = 0; lane < 2; ++lane) lanes.store(e.sections[places[pair][lane]], lane);
+  }
+  kept.held = Smoothers::kNone;
 }
 
 // Every call that returns here is in a function of its own, so that the runs that end in a tail call

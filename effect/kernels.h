@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "effect/dsp_engine.h"
 #include "effect/kernels_fast.h"
@@ -128,20 +129,24 @@ struct SampleLanes {
   bool extraScaled = false;          // the unlinked detectors' Auto release takes an extra scale
 };
 
-// The state the stereo one-sample forms advance, kept between samples in the lanes those forms give it:
-// both channels' input filters side by side, and the unlinked kernel's four wide smoothers (both
-// detectors' fast, and both slow). Loaded and stored whole, it costs a sample a fraction of gathering it
-// from the engine's filters and sections and scattering it back. While a part is current, its lanes hold
-// the newest state and the engine an older one, so whatever else reads or writes those filters or
-// sections hands it back first (Kernels::settleKeptState, DspEngine::settleKeptState).
+// The state the single-band one-sample forms advance, kept between samples in the lanes those forms
+// give it: both channels' input filters side by side (the stereo forms), and the wide detectors'
+// smoothers, the first detector's fast and slow side by side (the linked and mono forms) or both
+// detectors' fast, and both slow (the unlinked form). Loaded and stored whole, it costs a sample a
+// fraction of gathering it from the engine's filters and sections and scattering it back. While a part
+// is held here, these lanes hold its newest state and the engine an older one, so whatever else reads or
+// writes those filters or sections hands it back first (Kernels::settleKeptState,
+// DspEngine::settleKeptState).
 struct SampleStateLanes {
+  enum class Smoothers : std::uint8_t { kNone, kFirstDetector, kBothDetectors };
+
   fast::HighPassLanes::State highPass;
   fast::ShelfLanes::State lowShelfHighPass;
   fast::ShelfLanes::State highShelfLowPass;
-  fast::SmootherLanes::State fastSmoothers;
-  fast::SmootherLanes::State slowSmoothers;
+  // kFirstDetector: [0] the first detector's fast and slow; kBothDetectors: [0] both fast, [1] both slow.
+  std::array<fast::SmootherLanes::State, 2> smoothers;
   bool filtersCurrent = false;
-  bool smoothersCurrent = false;
+  Smoothers held = Smoothers::kNone;
 };
 
 // The first wide detector advanced by one peak in locals: what a one-sample form works out before it
@@ -306,7 +311,9 @@ class Kernels {
   void linkedSingleBandSample() noexcept;
   __attribute__((target("avx2"))) void unlinkedSingleBandSample() noexcept;
   void monoSingleBandSample() noexcept;
-  // The first wide detector's gain for the peak taken, advanced where the engine keeps it.
+  // Before the linked and mono forms: the first wide detector's smoothers into the lanes.
+  [[gnu::always_inline]] void holdFirstDetector() noexcept;
+  // The first wide detector's gain for the peak taken, advanced where holdFirstDetector put it.
   [[gnu::always_inline]] double wideSampleGain(double taken, const steps::RunSetup& run, double o) noexcept;
   // The same in locals, for a peak guessed before it is taken (both smoothers must filter), and what
   // keeps it once the guess proved right.
@@ -339,11 +346,12 @@ class Kernels {
   // anything else reads or writes those.
   void settleSampleState() noexcept {
     if (s.sampleState.filtersCurrent) handBackSampleFilters();
-    if (s.sampleState.smoothersCurrent) handBackSampleSmoothers();
+    if (s.sampleState.held != SampleStateLanes::Smoothers::kNone) handBackSampleSmoothers();
   }
   [[gnu::cold, gnu::noinline]] void takeOverSampleFilters() noexcept;
   [[gnu::cold, gnu::noinline]] void handBackSampleFilters() noexcept;
-  [[gnu::cold, gnu::noinline]] void takeOverSampleSmoothers() noexcept;
+  // The wide smoothers into the lanes in the arrangement asked for, after handing back any other.
+  [[gnu::cold, gnu::noinline]] void holdSampleSmoothers(SampleStateLanes::Smoothers arrangement) noexcept;
   [[gnu::cold, gnu::noinline]] void handBackSampleSmoothers() noexcept;
 
   // The single-band forms also run the shortest runs, with the peaks from the windows and the state

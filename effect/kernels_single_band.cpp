@@ -214,24 +214,32 @@ template <class T>
 
 }  // namespace
 
+// The linked and mono forms advance the first wide detector's smoothers in the lanes where both filter
+// (as the product's low-passes always do), else in their sections.
+inline void Kernels::holdFirstDetector() noexcept {
+  using Smoothers = SampleStateLanes::Smoothers;
+  const Smoothers wanted = s.sampleLanes.wideSmoothersFilter ? Smoothers::kFirstDetector : Smoothers::kNone;
+  if (s.sampleState.held != wanted) [[unlikely]]
+    holdSampleSmoothers(wanted);
+}
+
 inline WideSampleDetector Kernels::wideSampleAhead(double taken, const RunSetup& run, double o) noexcept {
   const double p = taken + kPeakFloor + o;
-  fast::SmootherLanes smoothers =
-      fast::SmootherLanes::load(s.sampleLanes.wideSmoothers, e.sections[kWide.fast], e.sections[kWide.slow]);
+  fast::SmootherLanes smoothers = fast::SmootherLanes::load(s.sampleLanes.wideSmoothers, s.sampleState.smoothers[0]);
   const Pair smoothed = smoothers.step(fast::both(p));
   const double env = follow(e.envelopes[kWide.envelope], p, smoothed[0], smoothed[1], run.wide);
   return {smoothers, env, curveGain(env, run.wideCurve)};
 }
 
 inline double Kernels::keep(const WideSampleDetector& d) noexcept {
-  d.smoothers.store(e.sections[kWide.fast], 0);
-  d.smoothers.store(e.sections[kWide.slow], 1);
+  s.sampleState.smoothers[0] = d.smoothers.state();
   e.envelopes[kWide.envelope] = d.env;
   return d.gain;
 }
 
 inline double Kernels::wideSampleGain(double taken, const RunSetup& run, double o) noexcept {
   if (s.sampleLanes.wideSmoothersFilter) return keep(wideSampleAhead(taken, run, o));
+  // Sections that pass their input through advance where the engine keeps them (holdFirstDetector).
   const double p = taken + kPeakFloor + o;
   const double f = e.sections[kWide.fast].process(p);
   const double slow = e.sections[kWide.slow].process(p);
@@ -296,8 +304,7 @@ inline void Kernels::stereoSampleOut(StereoSample& v, const RunSetup& run, Pair 
 }
 
 void Kernels::linkedSingleBandSample() noexcept {
-  if (s.sampleState.smoothersCurrent) [[unlikely]]
-    handBackSampleSmoothers();  // the first wide detector's smoothers advance in their sections here
+  holdFirstDetector();
   const RunSetup& run = s.setups[static_cast<int>(Wiring::Linked)];
   StereoSample v = stereoSampleStart();
   const double guess = windows.of(kWide.peakRing).heldBesides(v.at.write, v.at.read, v.at.peakMask);
@@ -311,10 +318,10 @@ inline UnlinkedSampleDetectors Kernels::unlinkedSampleAhead(Pair taken, Pair o) 
   const SampleLanes& k = s.sampleLanes;
   const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
   const Pair p = taken + fast::both(kPeakFloor) + o;
-  if (!s.sampleState.smoothersCurrent) [[unlikely]]
-    takeOverSampleSmoothers();
-  UnlinkedSampleDetectors d{fast::SmootherLanes::load(k.fastSmoothers, s.sampleState.fastSmoothers),
-                            fast::SmootherLanes::load(k.slowSmoothers, s.sampleState.slowSmoothers),
+  if (s.sampleState.held != SampleStateLanes::Smoothers::kBothDetectors) [[unlikely]]
+    holdSampleSmoothers(SampleStateLanes::Smoothers::kBothDetectors);
+  UnlinkedSampleDetectors d{fast::SmootherLanes::load(k.fastSmoothers, s.sampleState.smoothers[0]),
+                            fast::SmootherLanes::load(k.slowSmoothers, s.sampleState.smoothers[1]),
                             {},
                             {}};
   const Pair f = d.fast.step(p);
@@ -330,8 +337,8 @@ inline UnlinkedSampleDetectors Kernels::unlinkedSampleAhead(Pair taken, Pair o) 
 }
 
 inline Pair Kernels::keep(const UnlinkedSampleDetectors& d) noexcept {
-  s.sampleState.fastSmoothers = d.fast.state();
-  s.sampleState.slowSmoothers = d.slow.state();
+  s.sampleState.smoothers[0] = d.fast.state();
+  s.sampleState.smoothers[1] = d.slow.state();
   e.envelopes[kWide.envelope] = d.env[0];
   e.envelopes[kRightWide.envelope] = d.env[1];
   return d.gain;
@@ -340,7 +347,7 @@ inline Pair Kernels::keep(const UnlinkedSampleDetectors& d) noexcept {
 inline Pair Kernels::unlinkedSampleGains(Pair taken, Pair o) noexcept {
   if (s.sampleLanes.bothSmoothersFilter) return keep(unlinkedSampleAhead(taken, o));
   // Sections that pass their input through: each on its own, the rest in the lanes all the same.
-  if (s.sampleState.smoothersCurrent) handBackSampleSmoothers();
+  if (s.sampleState.held != SampleStateLanes::Smoothers::kNone) handBackSampleSmoothers();
   const fast::DetectorLanes& detectors = s.wideLanes[static_cast<int>(Wiring::Unlinked)];
   const Pair p = taken + fast::both(kPeakFloor) + o;
   const std::array<BiquadSection*, 2> fastSections{&e.sections[kWide.fast], &e.sections[kRightWide.fast]};
@@ -383,7 +390,9 @@ void Kernels::unlinkedSingleBandSample() noexcept {
 
 // The processed channel keeps the high-passed input as its dry signal.
 void Kernels::monoSingleBandSample() noexcept {
-  settleSampleState();  // one channel's filters and the first wide detector advance where the engine keeps them
+  if (s.sampleState.filtersCurrent) [[unlikely]]
+    handBackSampleFilters();  // one channel's filters advance where the engine keeps them
+  holdFirstDetector();
   const RunSetup& run = s.setups[static_cast<int>(Wiring::Mono)];
   const MonoRouting route = monoRouting(e.w.lr);
   Positions at = loadPositions();

@@ -259,10 +259,10 @@ std::vector<Case> allCases() {
       }
   // One-sample runs (two with WEQ) keep state between runs where the engine does not see it: the
   // unlinked multi-band kernel its band detectors' smoothers, the stereo single-band kernels both
-  // channels' input filters, and the unlinked one its wide detectors' smoothers too (which are the
-  // multi-band limiters'). Whatever reads or writes that state next must find it handed back: the other
-  // kernels that share it, the lanes forms, the kernels that never touch it and back, a resume that
-  // resets it, a rate change the filters' design follows, and the plain forms run on the same engine.
+  // channels' input filters, and the single-band kernels their wide detectors' smoothers (which are the
+  // multi-band limiters'), each wiring in lanes of its own. Whatever reads or writes that state next must find it
+  // handed back: the other kernels that share it, the lanes forms, the kernels that never touch it and back, a resume
+  // that resets it, a rate change the filters' design follows, and the plain forms run on the same engine.
   struct HandOver {
     const char* name;
     int from;
@@ -301,6 +301,10 @@ std::vector<Case> allCases() {
       {"to_mono_multi_and_back", kLinkedSingle, {1, 1, 2, 1}, kMonoMulti, true, true},
       {"resumed", kLinkedSingle, {1}, kLinkedSingle, false, false, true},
       {"plain_forms_between", kLinkedSingle, {1}, kLinkedSingle, false, false, false, 0.0, 5},
+      {"to_linked_and_back", kMonoSingle, {1}, kLinkedSingle, true, true},
+      {"to_unlinked_and_back", kMonoSingle, {1, 1, 2, 1}, kUnlinkedSingle, true, true},
+      {"to_linked_multi_and_back", kMonoSingle, {1}, kLinkedMulti, true, true},
+      {"plain_forms_between", kMonoSingle, {1}, kMonoSingle, false, false, false, 0.0, 5},
   };
   for (int h = 0; h < static_cast<int>(kHandOvers.size()); ++h)
     for (const int variant : {0, 1, 2}) {
