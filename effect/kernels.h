@@ -342,7 +342,7 @@ class Kernels {
   void settleSmoothers() noexcept {
     if (s.unlinkedSmootherState.current) s.unlinkedSmootherState.handBack(e.sections);
   }
-  // The same for the stereo one-sample forms' filters and wide smoothers (s.sampleState), before
+  // The same for the single-band one-sample forms' filters and wide smoothers (s.sampleState), before
   // anything else reads or writes those.
   void settleSampleState() noexcept {
     if (s.sampleState.filtersCurrent) handBackSampleFilters();
