@@ -277,6 +277,9 @@ class Kernels {
   }
   void linkedSingleBand(int from, int count) noexcept;
   void unlinkedSingleBand(int from, int count) noexcept;
+  // The stereo single-band kernels' channel filters, from and into s.sampleState.
+  [[gnu::always_inline]] fast::FilterLanes stereoFilterLanes() noexcept;
+  [[gnu::always_inline]] void keep(const fast::FilterLanes& f) noexcept;
   void monoSingleBand(int from, int count) noexcept;
   void linkedMultiBand(int from, int count) noexcept;
   void unlinkedMultiBand(int from, int count) noexcept;

@@ -44,6 +44,25 @@ const PairRun& wideGains(fast::DetectorLanes& detectors, const std::array<const 
 
 }  // namespace
 
+// The stereo kernels' channel filters, with the set-ups' coefficients and the state where the one-sample
+// forms keep it: runs of a few samples among single samples pay neither for gathering nor for
+// scattering it.
+inline fast::FilterLanes Kernels::stereoFilterLanes() noexcept {
+  if (!s.sampleState.filtersCurrent) takeOverSampleFilters();
+  const SampleLanes& k = s.sampleLanes;
+  const SampleStateLanes& kept = s.sampleState;
+  return {fast::HighPassLanes::load(k.highPass, kept.highPass),
+          fast::ShelfLanes::load(k.lowShelfHighPass, kept.lowShelfHighPass),
+          fast::ShelfLanes::load(k.highShelfLowPass, kept.highShelfLowPass)};
+}
+
+inline void Kernels::keep(const fast::FilterLanes& f) noexcept {
+  SampleStateLanes& kept = s.sampleState;
+  kept.highPass = f.highPass.state();
+  kept.lowShelfHighPass = f.lowShelfHighPass.state();
+  kept.highShelfLowPass = f.highShelfLowPass.state();
+}
+
 void Kernels::linkedSingleBand(int from, int count) noexcept {
   const RunSetup& run = setup(Wiring::Linked);
   const Positions at = loadPositions();
@@ -51,9 +70,9 @@ void Kernels::linkedSingleBand(int from, int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = filterLanes(0, 1);
+  fast::FilterLanes f = stereoFilterLanes();
   fast::front<fast::Shaping::Shelve, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  store(f, 0, 1);
+  keep(f);
 
   Run& m = s.m[0][0];
   const Pair margin = fast::both(kPeakMargin);
@@ -85,9 +104,9 @@ void Kernels::unlinkedSingleBand(int from, int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = filterLanes(0, 1);
+  fast::FilterLanes f = stereoFilterLanes();
   fast::front<fast::Shaping::Shelve, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
-  store(f, 0, 1);
+  keep(f);
 
   std::array<Run, 2>& m = s.m[0];
   const Pair margin = fast::both(kPeakMargin);
