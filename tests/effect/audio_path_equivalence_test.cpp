@@ -289,6 +289,7 @@ std::vector<Case> allCases() {
       {"rate_then_filters", kUnlinkedMulti, {1}, kUnlinkedMulti, false, false, false, 44100.0},
       {"plain_forms_between", kUnlinkedMulti, {1}, kUnlinkedMulti, false, false, false, 0.0, 5},
       {"to_linked", kUnlinkedSingle, {1}, kLinkedSingle, true},
+      {"and_runs_to_mono_and_back", kUnlinkedSingle, {1, 40, 3}, kMonoSingle, true, true},
       {"to_mono_and_back", kUnlinkedSingle, {1}, kMonoSingle, true, true},
       {"to_linked_multi_and_back", kUnlinkedSingle, {1, 1, 3, 1}, kLinkedMulti, true, true},
       {"to_unlinked_multi_and_back", kUnlinkedSingle, {1}, kUnlinkedMulti, true, true},
@@ -299,6 +300,7 @@ std::vector<Case> allCases() {
       {"plain_forms_between", kUnlinkedSingle, {1}, kUnlinkedSingle, false, false, false, 0.0, 5},
       {"to_unlinked_and_back", kLinkedSingle, {1}, kUnlinkedSingle, true, true},
       {"to_mono_multi_and_back", kLinkedSingle, {1, 1, 2, 1}, kMonoMulti, true, true},
+      {"and_runs_to_linked_multi_and_back", kLinkedSingle, {1, 40, 3}, kLinkedMulti, true, true},
       {"resumed", kLinkedSingle, {1}, kLinkedSingle, false, false, true},
       {"plain_forms_between", kLinkedSingle, {1}, kLinkedSingle, false, false, false, 0.0, 5},
       {"to_linked_and_back", kMonoSingle, {1}, kLinkedSingle, true, true},
@@ -314,13 +316,15 @@ std::vector<Case> allCases() {
       const int m = (h + variant) % static_cast<int>(kMeterModes.size());
       const std::string name = std::string(first ? "first_" : "") + kKernels[over.from].name + (weq ? "_weq_" : "_") +
                                kMeterModes[m].name + "_single_samples_" + over.name;
-      // Flavours with Auto on, whose detectors run their sections.
+      // Flavours with Auto on, whose detectors run their sections. A host rate that moves stays in the
+      // band of ring lengths it left: the effect resets the engine with every new rate, and only a
+      // reset makes rings of another length meet the state the kernels keep.
       Case c{name,
              over.from,
              weq,
              m,
              (h + variant) % 2 == 0 ? 0 : 2,
-             rates[(h + variant) % 4],
+             over.laterRate > 0.0 ? 48000.0 : rates[(h + variant) % 4],
              (h + variant) % 2 != 0,
              first ? &emberline::config() : &emberline2::config()};
       c.cycle = over.cycle;
