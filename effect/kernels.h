@@ -202,6 +202,7 @@ struct KernelScratch {
   SmootherCoefficientLanes unlinkedSmoothers;
   SampleLanes sampleLanes;
   SmootherStateLanes unlinkedSmootherState;
+  std::array<Run, 2 * steps::kBandCount> bandTaken;  // the peaks leaving the band windows, left bands first
 };
 
 class Kernels {

@@ -46,21 +46,46 @@ bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>
                     KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
                     int count) noexcept;
 
+// The peaks of all six band detectors of the unlinked kernel (the left bands in the first lanes of
+// p[b], the right ones in the second), with the floor and the offset as DetectorLanes::peaks adds them:
+// the six windows share their positions, and one run's set-up serves them all.
+void ownBandPeaks(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
+                  const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
+                  KernelScratch& s, fast::PeakWindows& windows, std::array<PairRun, kBandCount>& p,
+                  int count) noexcept {
+  constexpr int kSix = 2 * kBandCount;
+  std::array<fast::PeakWindow*, kSix> six;
+  std::array<double*, kSix> rings;
+  std::array<const double*, kSix> in;
+  std::array<double*, kSix> taken;
+  for (int c = 0; c < 2; ++c)
+    for (int b = 0; b < kBandCount; ++b) {
+      const int k = c * kBandCount + b;
+      six[k] = &windows.of(bands[c][b].peakRing);
+      rings[k] = bands[c][b].peaks;
+      in[k] = m[b][c].data();
+      taken[k] = s.bandTaken[k].data();
+    }
+  fast::PeakWindow::takeEach<kSix>(six, rings, in, at.write, at.read, at.peakMask, taken, count);
+  for (int b = 0; b < kBandCount; ++b)
+    for (int i = 0; i < count; ++i)
+      p[b][i] = Pair{s.bandTaken[b][i], s.bandTaken[kBandCount + b][i]} + fast::both(kPeakFloor) + fast::both(o.at[i]);
+}
+
 // Gains of the three bands of each channel's own detectors (unlinked), left and right side by side.
 void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
                       const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
                       std::array<PairRun, kBandCount>& gains, int count) noexcept {
+  GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
+  std::array<PairRun, kBandCount>& p = runs.p;
+  ownBandPeaks(bands, m, at, o, s, windows, p, count);
+  if (octetBandGains(bands, run, s, p, gains, count)) return;
   // Built in place: a pair assigned into the array afterwards is a block copy that a short run feels.
   const auto band = [&](int b) {
     return fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
   };
   std::array<fast::DetectorLanes, kBandCount> lanes{band(0), band(1), band(2)};
-  GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
-  std::array<PairRun, kBandCount>& p = runs.p;
-  for (int b = 0; b < kBandCount; ++b)
-    lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks, windows);
-  if (octetBandGains(bands, run, s, p, gains, count)) return;
   fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count,
                                                           runs.smoothed, s.vectorisation);
 }
