@@ -577,7 +577,7 @@ class PeakWindow {
 struct PeakWindows {
   PeakWindow& of(int ring) noexcept { return windows[slot(ring)]; }
 
-  void settle(std::array<std::array<double, kKernelRingSize>, kKernelRingCount>& rings) noexcept {
+  void settle(KernelRings& rings) noexcept {
     for (int r = 0; r < kKernelRingCount; ++r)
       if (slot(r) >= 0) windows[slot(r)].settle(rings[r].data());
   }
