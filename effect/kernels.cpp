@@ -110,7 +110,6 @@ void Kernels::runShortMultiBand(int count) noexcept {
 }
 
 void Kernels::runInRuns(int count) noexcept {
-  settleSmoothers();
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
   void (Kernels::*kernel)(int, int) noexcept = nullptr;
@@ -122,6 +121,8 @@ void Kernels::runInRuns(int count) noexcept {
     kernel = multiBand ? &Kernels::linkedMultiBand : &Kernels::linkedSingleBand;
   else
     kernel = multiBand ? &Kernels::unlinkedMultiBand : &Kernels::unlinkedSingleBand;
+  // The unlinked multi-band kernel keeps its band detectors' smoother state where its short runs do.
+  if (kernel != &Kernels::unlinkedMultiBand) settleSmoothers();
   // A piece is at most kMaxPiece host samples, twice that with WEQ: one run, without the loop's set-up.
   if (count <= fast::kRunLength) return (this->*kernel)(0, count);
   for (int from = 0; from < count; from += fast::kRunLength)

@@ -40,11 +40,13 @@ void sharedBandGains(const std::array<fast::DetectorState, kBandCount>& bands,
   }
 }
 
-// The gains of channelBandGains with all six band detectors in one AVX-512 vector; false, with nothing
-// done, where this CPU has no AVX-512 or a smoother passes its input through.
+// The gains of channelBandGains with all six band detectors in one AVX-512 vector, their smoothers'
+// state kept in the lanes of s.unlinkedSmootherState from run to run (taken over from sections first
+// where they hold it); false, with that state handed back to sections and nothing else done, where this
+// CPU has no AVX-512 or a smoother passes its input through.
 bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const RunSetup& run,
-                    KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
-                    int count) noexcept;
+                    KernelScratch& s, std::array<BiquadSection, 16>& sections, const std::array<PairRun, kBandCount>& p,
+                    std::array<PairRun, kBandCount>& gains, int count) noexcept;
 
 // The peaks of all six band detectors of the unlinked kernel (the left bands in the first lanes of
 // p[b], the right ones in the second), with the floor and the offset as DetectorLanes::peaks adds them:
@@ -76,11 +78,12 @@ void ownBandPeaks(const std::array<std::array<fast::DetectorState, kBandCount>, 
 void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
                       const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
-                      std::array<PairRun, kBandCount>& gains, int count) noexcept {
+                      std::array<BiquadSection, 16>& sections, std::array<PairRun, kBandCount>& gains,
+                      int count) noexcept {
   GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
   std::array<PairRun, kBandCount>& p = runs.p;
   ownBandPeaks(bands, m, at, o, s, windows, p, count);
-  if (octetBandGains(bands, run, s, p, gains, count)) return;
+  if (octetBandGains(bands, run, s, sections, p, gains, count)) return;
   // Built in place: a pair assigned into the array afterwards is a block copy that a short run feels.
   const auto band = [&](int b) {
     return fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
@@ -438,21 +441,24 @@ inline double smallestBand(const Quad& g) noexcept {
 
 [[gnu::target("avx512f")]] void octetBandGainsOf(
     const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const BandLawLanes& laws,
-    const SmootherCoefficientLanes& coefficients, const RunSetup& run, const std::array<PairRun, kBandCount>& p,
-    std::array<PairRun, kBandCount>& gains, int count) noexcept {
+    const SmootherCoefficientLanes& coefficients, SmootherStateLanes& kept, const RunSetup& run,
+    const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains, int count) noexcept {
   const SampleDetectors<Octet>::States lanes = octetLanes(bands[0], bands[1]);
-  SampleDetectors<Octet> detectors(lanes, laws, run, &coefficients);
+  SampleDetectors<Octet> detectors(lanes, laws, run, &coefficients, &kept);
   octetBandGainsLoop(detectors, p, gains, count);
-  detectors.store(lanes, 2 * kBandCount);
+  detectors.store(lanes, 2 * kBandCount, kept);
 }
 
 bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const RunSetup& run,
-                    KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
-                    int count) noexcept {
-  if (s.vectorisation != fast::Vectorisation::kAvx512) return false;
-  const BandLawLanes& laws = unlinkedBandLaws(s, run, bands[0], bands[1]);
-  if (!laws.bandsFilter) return false;
-  octetBandGainsOf(bands, laws, s.unlinkedSmoothers, run, p, gains, count);
+                    KernelScratch& s, std::array<BiquadSection, 16>& sections, const std::array<PairRun, kBandCount>& p,
+                    std::array<PairRun, kBandCount>& gains, int count) noexcept {
+  SmootherStateLanes& kept = s.unlinkedSmootherState;
+  if (s.vectorisation != fast::Vectorisation::kAvx512 || !unlinkedBandLaws(s, run, bands[0], bands[1]).bandsFilter) {
+    if (kept.current) kept.handBack(sections);
+    return false;
+  }
+  if (!kept.current) kept.takeOver(sections);
+  octetBandGainsOf(bands, s.bandLaws, s.unlinkedSmoothers, kept, run, p, gains, count);
   return true;
 }
 
@@ -856,7 +862,7 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
       m[b][1][i] = v[1];
     }
   std::array<PairRun, kBandCount>& gains = s.bandGains;
-  channelBandGains(bands, m, at, o, run, s, windows, gains, count);
+  channelBandGains(bands, m, at, o, run, s, windows, e.sections, gains, count);
 
   Chain chain{s.y, s.meterGain};
   const Pair margin = fast::both(kPeakMargin);

@@ -257,8 +257,8 @@ std::vector<Case> allCases() {
         c.cycle = {1, 2, 1, 1, 17, 2, 1, 64, 1, 2, 16, 3, 1, 5, 2, 9};
         cases.push_back(c);
       }
-  // The unlinked multi-band kernel's one-sample runs (two with WEQ) keep their band detectors' smoother
-  // state between runs where the sections do not see it: whatever reads or writes those sections next
+  // The unlinked multi-band kernel's one-sample runs (two with WEQ), and its lanes runs, keep their band
+  // detectors' smoother state between runs where the sections do not see it: whatever reads or writes those sections next
   // must find it handed back. The other multi-band kernels (whose band detectors are its left ones), its
   // own lanes form, the kernels that never touch those sections and back, a resume that resets them, a
   // rate change their design follows, and the plain forms run on the same engine.
@@ -284,6 +284,12 @@ std::vector<Case> allCases() {
       {"resumed", {1}, kUnlinkedMulti, false, false, true},
       {"rate_then_filters", {1}, kUnlinkedMulti, false, false, false, 44100.0},
       {"plain_forms_between", {1}, kUnlinkedMulti, false, false, false, 0.0, 5},
+      // Its lanes runs keep that state the same way where all six band detectors share one vector.
+      {"lanes_runs_to_linked", {16, 7, 40}, kLinkedMulti, true},
+      {"lanes_runs_to_single_band_and_back", {16, 5, 64}, kUnlinkedSingle, true, true},
+      {"lanes_runs_resumed", {16, 33}, kUnlinkedMulti, false, false, true},
+      {"lanes_runs_rate_then_filters", {16, 12}, kUnlinkedMulti, false, false, false, 44100.0},
+      {"lanes_runs_plain_forms_between", {16, 9}, kUnlinkedMulti, false, false, false, 0.0, 5},
   };
   for (int h = 0; h < static_cast<int>(kHandOvers.size()); ++h)
     for (const int variant : {0, 1, 2}) {
