@@ -121,7 +121,8 @@ void Kernels::runInRuns(int count) noexcept {
     kernel = multiBand ? &Kernels::linkedMultiBand : &Kernels::linkedSingleBand;
   else
     kernel = multiBand ? &Kernels::unlinkedMultiBand : &Kernels::unlinkedSingleBand;
-  // The unlinked multi-band kernel keeps its band detectors' smoother state where its short runs do.
+  // The unlinked multi-band kernel keeps its band detectors' smoother state where its short runs do, and
+  // hands it back itself where it cannot.
   if (kernel != &Kernels::unlinkedMultiBand) settleSmoothers();
   // A piece is at most kMaxPiece host samples, twice that with WEQ: one run, without the loop's set-up.
   if (count <= fast::kRunLength) return (this->*kernel)(0, count);
