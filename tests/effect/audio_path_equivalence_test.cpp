@@ -290,6 +290,8 @@ std::vector<Case> allCases() {
       {"lanes_runs_resumed", {16, 33}, kUnlinkedMulti, false, false, true},
       {"lanes_runs_rate_then_filters", {16, 12}, kUnlinkedMulti, false, false, false, 44100.0},
       {"lanes_runs_plain_forms_between", {16, 9}, kUnlinkedMulti, false, false, false, 0.0, 5},
+      // The linked and mono kernels' short runs take their band detectors' state from the same lanes.
+      {"to_mono_and_back", {1, 3}, kMonoMulti, true, true},
   };
   for (int h = 0; h < static_cast<int>(kHandOvers.size()); ++h)
     for (const int variant : {0, 1, 2}) {
