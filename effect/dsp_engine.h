@@ -56,6 +56,15 @@ enum KernelRing : int {
 
 enum DelayRing : int { kDryLeft = 0, kDryRight = 1, kWetLeft = 2, kWetRight = 3, kDelayRingCount = 4 };
 
+// The engine's rings and work buffers lie end to end, each row a cache line longer than it needs: at
+// their power-of-two sizes the rows would all start at one offset within a page, and what a run touches
+// at one position of each would compete for the same few cache sets (the first edition's rings, 64
+// entries at 48 kHz, for just eight of them).
+constexpr int kRowPad = 8;
+template <int N>
+using PaddedRow = std::array<double, N + kRowPad>;
+using KernelRings = std::array<PaddedRow<kKernelRingSize>, kKernelRingCount>;
+
 // The four work buffers: a piece's input, then its output.
 enum WorkBuffer : int { kInLeft = 0, kInRight = 1, kOutLeft = 2, kOutRight = 3 };
 
@@ -219,10 +228,10 @@ class DspEngine {
   std::array<DirectFormTwo, 2> highShelfLp{};
   std::array<double, 8> envelopes{};
 
-  std::array<std::array<double, kKernelRingSize>, kKernelRingCount> kernelRings{};
-  std::array<std::array<double, kDelayRingSize>, kDelayRingCount> delayRings{};
-  std::array<std::array<double, kDelayRingSize>, 2> weqRings{};
-  std::array<std::array<double, kWorkBufferSize>, 4> workBuffers{};
+  KernelRings kernelRings{};
+  std::array<PaddedRow<kDelayRingSize>, kDelayRingCount> delayRings{};
+  std::array<PaddedRow<kDelayRingSize>, 2> weqRings{};
+  std::array<PaddedRow<kWorkBufferSize>, 4> workBuffers{};
   std::array<double, kWorkBufferSize> weqLeaving{};  // delayWeq's entries read before the run writes
   std::unique_ptr<KernelScratch> scratch;
   // The peak rings' look-ahead windows as the kernels keep them between runs. Anything but the kernels

@@ -179,7 +179,6 @@ void Kernels::runShortMultiBand(int count) noexcept {
 }
 
 void Kernels::runInRuns(int count) noexcept {
-  settleSmoothers();
   if (s.sampleState.held != SampleStateLanes::Smoothers::kNone) handBackSampleSmoothers();
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
@@ -195,6 +194,9 @@ void Kernels::runInRuns(int count) noexcept {
   // The stereo single-band kernels take the channel filters where the one-sample forms keep them.
   const bool stereoSingleBand = w.processOn != 0 && w.monoStereo > 0.5 && !multiBand;
   if (s.sampleState.filtersCurrent && !stereoSingleBand) handBackSampleFilters();
+  // The unlinked multi-band kernel keeps its band detectors' smoother state where its short runs do, and
+  // hands it back itself where it cannot.
+  if (kernel != &Kernels::unlinkedMultiBand) settleSmoothers();
   // A piece is at most kMaxPiece host samples, twice that with WEQ: one run, without the loop's set-up.
   if (count <= fast::kRunLength) return (this->*kernel)(0, count);
   for (int from = 0; from < count; from += fast::kRunLength)

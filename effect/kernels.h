@@ -93,11 +93,12 @@ struct SmootherCoefficientLanes {
   std::array<std::array<double, 8>, kFields> slow{};
 };
 
-// The same detectors' smoother state between the unlinked kernel's short runs, in the same lanes: loaded
-// and stored whole, it costs a one-sample run a fraction of gathering it from the twelve sections and
-// scattering it back. While current, these lanes hold the newest state and the sections an older one, so
-// whatever else reads or writes those sections hands it back first (Kernels::settleSmoothers,
-// DspEngine::settleKeptState).
+// The same detectors' smoother state between the unlinked kernel's runs (the short ones, and those of
+// its lanes form that give all six one AVX-512 vector), in the same lanes: loaded and stored whole, it
+// costs a one-sample run a fraction of gathering it from the twelve sections and scattering it back
+// (and a run of 16 samples some 3%). While current, these lanes hold the newest state and the sections
+// an older one, so whatever else reads or writes those sections hands it back first
+// (Kernels::settleSmoothers, DspEngine::settleKeptState).
 struct SmootherStateLanes {
   enum Field : int { kOffset, kX0, kX1, kX2, kY0, kY1, kY2, kFields };
   std::array<std::array<double, 8>, kFields> fast{};
@@ -223,6 +224,7 @@ struct KernelScratch {
   SmootherCoefficientLanes unlinkedSmoothers;
   SampleLanes sampleLanes;
   SmootherStateLanes unlinkedSmootherState;
+  std::array<Run, 2 * steps::kBandCount> bandTaken;  // the peaks leaving the band windows, left bands first
   SampleStateLanes sampleState;
 };
 
@@ -340,8 +342,8 @@ class Kernels {
   // Out of line: the meters run only while the editor is open.
   [[gnu::noinline]] void sampleMeters(const MeterTap& left, const MeterTap& right, double o) noexcept;
   void workOutSampleLanes() noexcept;
-  // Before a run that reads or writes the band detectors' sections other than the unlinked kernel's
-  // short runs: the state those runs keep in their lanes back into the sections.
+  // Before a run that reads or writes the band detectors' sections other than the unlinked kernel's:
+  // the state its runs keep in their lanes back into the sections.
   void settleSmoothers() noexcept {
     if (s.unlinkedSmootherState.current) s.unlinkedSmootherState.handBack(e.sections);
   }

@@ -40,29 +40,67 @@ void sharedBandGains(const std::array<fast::DetectorState, kBandCount>& bands,
   }
 }
 
-// The gains of channelBandGains with all six band detectors in one AVX-512 vector; false, with nothing
-// done, where this CPU has no AVX-512 or a smoother passes its input through.
+// The gains of channelBandGains with all six band detectors in one AVX-512 vector, their smoothers'
+// state kept in the lanes of s.unlinkedSmootherState from run to run (taken over from sections first
+// where they hold it); false, with that state handed back to sections and nothing else done, where this
+// CPU has no AVX-512 or a smoother passes its input through.
 bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const RunSetup& run,
-                    KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
-                    int count) noexcept;
+                    KernelScratch& s, std::array<BiquadSection, 16>& sections, const std::array<PairRun, kBandCount>& p,
+                    std::array<PairRun, kBandCount>& gains, int count) noexcept;
+
+// The peaks of all six band detectors of the unlinked kernel (the left bands in the first lanes of
+// p[b], the right ones in the second), with the floor and the offset as DetectorLanes::peaks adds them:
+// the six windows share their positions, and one run's set-up serves them all.
+void ownBandPeaks(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
+                  const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
+                  KernelScratch& s, fast::PeakWindows& windows, std::array<PairRun, kBandCount>& p,
+                  int count) noexcept {
+  constexpr int kSix = 2 * kBandCount;
+  std::array<fast::PeakWindow*, kSix> six;
+  std::array<double*, kSix> rings;
+  std::array<const double*, kSix> in;
+  std::array<double*, kSix> taken;
+  for (int c = 0; c < 2; ++c)
+    for (int b = 0; b < kBandCount; ++b) {
+      const int k = c * kBandCount + b;
+      six[k] = &windows.of(bands[c][b].peakRing);
+      rings[k] = bands[c][b].peaks;
+      in[k] = m[b][c].data();
+      taken[k] = s.bandTaken[k].data();
+    }
+  fast::PeakWindow::takeEach<kSix>(six, rings, in, at.write, at.read, at.peakMask, taken, count);
+  for (int b = 0; b < kBandCount; ++b)
+    for (int i = 0; i < count; ++i)
+      p[b][i] = Pair{s.bandTaken[b][i], s.bandTaken[kBandCount + b][i]} + fast::both(kPeakFloor) + fast::both(o.at[i]);
+}
 
 // Gains of the three bands of each channel's own detectors (unlinked), left and right side by side.
 void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands,
                       const std::array<std::array<Run, 2>, kBandCount>& m, const Positions& at, const fast::Offsets& o,
                       const RunSetup& run, KernelScratch& s, fast::PeakWindows& windows,
-                      std::array<PairRun, kBandCount>& gains, int count) noexcept {
+                      std::array<BiquadSection, 16>& sections, std::array<PairRun, kBandCount>& gains,
+                      int count) noexcept {
+  GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
+  std::array<PairRun, kBandCount>& p = runs.p;
+  ownBandPeaks(bands, m, at, o, s, windows, p, count);
+  if (octetBandGains(bands, run, s, sections, p, gains, count)) return;
   // Built in place: a pair assigned into the array afterwards is a block copy that a short run feels.
   const auto band = [&](int b) {
     return fast::lanesOf(bands[0][b], bands[1][b], run.bands[b], run.bands[b], run.bandCurves[b], run.bandCurves[b]);
   };
   std::array<fast::DetectorLanes, kBandCount> lanes{band(0), band(1), band(2)};
-  GainRuns<kBandCount>& runs = s.gainRuns<kBandCount>();
-  std::array<PairRun, kBandCount>& p = runs.p;
-  for (int b = 0; b < kBandCount; ++b)
-    lanes[b].peaks({m[b][0].data(), m[b][1].data()}, at, at.read, o, p[b], count, s.peaks, windows);
-  if (octetBandGains(bands, run, s, p, gains, count)) return;
   fast::detectorGains<kBandCount, fast::GainShape::Curve>({&lanes[0], &lanes[1], &lanes[2]}, p, gains, count,
                                                           runs.smoothed, s.vectorisation);
+}
+
+// Both channels' filters, with the coefficients from the lanes the set-ups keep them in: a run then
+// gathers only their state.
+inline fast::FilterLanes stereoFilters(const SampleLanes& k, const std::array<DirectFormOne, 2>& highPass,
+                                       const std::array<DirectFormTwo, 2>& lowShelf,
+                                       const std::array<DirectFormTwo, 2>& highShelf) noexcept {
+  return {fast::HighPassLanes::load(k.highPass, highPass[0], highPass[1]),
+          fast::ShelfLanes::load(k.lowShelfHighPass, lowShelf[0], lowShelf[1]),
+          fast::ShelfLanes::load(k.highShelfLowPass, highShelf[0], highShelf[1])};
 }
 
 // What leaves the band chain of each lane: the band sums through the sum rings and, with Brickwall
@@ -413,21 +451,24 @@ inline double smallestBand(const Quad& g) noexcept {
 
 [[gnu::target("avx512f")]] void octetBandGainsOf(
     const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const BandLawLanes& laws,
-    const SmootherCoefficientLanes& coefficients, const RunSetup& run, const std::array<PairRun, kBandCount>& p,
-    std::array<PairRun, kBandCount>& gains, int count) noexcept {
+    const SmootherCoefficientLanes& coefficients, SmootherStateLanes& kept, const RunSetup& run,
+    const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains, int count) noexcept {
   const SampleDetectors<Octet>::States lanes = octetLanes(bands[0], bands[1]);
-  SampleDetectors<Octet> detectors(lanes, laws, run, &coefficients);
+  SampleDetectors<Octet> detectors(lanes, laws, run, &coefficients, &kept);
   octetBandGainsLoop(detectors, p, gains, count);
-  detectors.store(lanes, 2 * kBandCount);
+  detectors.store(lanes, 2 * kBandCount, kept);
 }
 
 bool octetBandGains(const std::array<std::array<fast::DetectorState, kBandCount>, 2>& bands, const RunSetup& run,
-                    KernelScratch& s, const std::array<PairRun, kBandCount>& p, std::array<PairRun, kBandCount>& gains,
-                    int count) noexcept {
-  if (s.vectorisation != fast::Vectorisation::kAvx512) return false;
-  const BandLawLanes& laws = unlinkedBandLaws(s, run, bands[0], bands[1]);
-  if (!laws.bandsFilter) return false;
-  octetBandGainsOf(bands, laws, s.unlinkedSmoothers, run, p, gains, count);
+                    KernelScratch& s, std::array<BiquadSection, 16>& sections, const std::array<PairRun, kBandCount>& p,
+                    std::array<PairRun, kBandCount>& gains, int count) noexcept {
+  SmootherStateLanes& kept = s.unlinkedSmootherState;
+  if (s.vectorisation != fast::Vectorisation::kAvx512 || !unlinkedBandLaws(s, run, bands[0], bands[1]).bandsFilter) {
+    if (kept.current) kept.handBack(sections);
+    return false;
+  }
+  if (!kept.current) kept.takeOver(sections);
+  octetBandGainsOf(bands, s.bandLaws, s.unlinkedSmoothers, kept, run, p, gains, count);
   return true;
 }
 
@@ -608,7 +649,7 @@ inline bool Kernels::linkedMultiBandSampleRun(int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
   ShortRun passes;
 
-  fast::FilterLanes f = filterLanes(0, 1);
+  fast::FilterLanes f = stereoFilters(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp);
   const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
   // The channels share each band's detector: it sees the larger of the two band signals.
   frontPass(
@@ -657,7 +698,7 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
   ShortRun passes;
 
-  fast::FilterLanes f = filterLanes(0, 1);
+  fast::FilterLanes f = stereoFilters(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp);
   const std::array<std::array<fast::PeakWindow*, kBandCount>, 2> peakWindows{bandWindows(windows, bands[0]),
                                                                              bandWindows(windows, bands[1])};
   // Each channel's bands have detectors of their own: the left ones in the first three lanes, the right
@@ -772,7 +813,7 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = filterLanes(0, 1);
+  fast::FilterLanes f = stereoFilters(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   store(f, 0, 1);
 
@@ -819,7 +860,7 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = filterLanes(0, 1);
+  fast::FilterLanes f = stereoFilters(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp);
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   store(f, 0, 1);
 
@@ -831,7 +872,7 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
       m[b][1][i] = v[1];
     }
   std::array<PairRun, kBandCount>& gains = s.bandGains;
-  channelBandGains(bands, m, at, o, run, s, windows, gains, count);
+  channelBandGains(bands, m, at, o, run, s, windows, e.sections, gains, count);
 
   Chain chain{s.y, s.meterGain};
   const Pair margin = fast::both(kPeakMargin);

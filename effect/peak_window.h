@@ -136,6 +136,26 @@ class PeakWindow {
     b.take(rings[1], m[1], write, read, mask, taken[1], count);
   }
 
+  // take for the windows of N rings that share their positions (a kernel's band detectors of both
+  // channels). While all slide on alike, one loop takes them all, each lane with the steps slide takes,
+  // and one run's set-up serves them all; else each goes on its own. The windows hold nothing in
+  // common, so the order they are taken in changes nothing.
+  template <std::size_t N>
+  static void takeEach(const std::array<PeakWindow*, N>& windows, const std::array<double*, N>& rings,
+                       const std::array<const double*, N>& m, int write, int read, int mask,
+                       const std::array<double*, N>& taken, int count) noexcept {
+    if (!slideAlike(windows, m, write, read, mask, count)) {
+      for (std::size_t k = 0; k < N; ++k) windows[k]->take(rings[k], m[k], write, read, mask, taken[k], count);
+      return;
+    }
+    for (PeakWindow* w : windows) {
+      w->nextWrite = (write + count) & mask;
+      w->nextRead = (read + count) & mask;
+    }
+    slideEach(windows, m, taken, count);
+    for (double* ring : rings) clearLeaving(ring, read, mask, count);
+  }
+
   // Writes the window's entries into the ring, which then holds what the plain steps leave, and stops
   // following it.
   void settle(double* ring) noexcept {
@@ -230,11 +250,11 @@ class PeakWindow {
 
   // No NaN and no sign bit among the values: read as unsigned integers, every such value lies above
   // the bits of infinity, and the others at or below them.
+  static constexpr std::uint64_t kInfinityBits = 0x7ff0000000000000;
   static bool plain(const double* v, int count) noexcept {
-    constexpr std::uint64_t kInfinity = 0x7ff0000000000000;
     std::uint64_t largest = 0;
     for (int i = 0; i < count; ++i) largest = std::max(largest, std::bit_cast<std::uint64_t>(v[i]));
-    return largest <= kInfinity;
+    return largest <= kInfinityBits;
   }
 
   // Sliding maxima when the window as the run finds it never rises and holds plain values; else the
@@ -322,6 +342,68 @@ class PeakWindow {
     a.phase = b.phase = p;
     a.prefix = runningMax[0];
     b.prefix = runningMax[1];
+  }
+
+  // Whether all the windows (no two the same) would slide this run, at one phase, with nothing to set up
+  // first.
+  template <std::size_t N>
+  static bool slideAlike(const std::array<PeakWindow*, N>& windows, const std::array<const double*, N>& m, int write,
+                         int read, int mask, int count) noexcept {
+    const PeakWindow& first = *windows[0];
+    if (count <= 0 || !first.slidesOn(write, read, mask)) return false;
+    for (std::size_t k = 0; k < N; ++k) {
+      if (k > 0 && !first.followsAlike(*windows[k])) return false;
+      for (std::size_t j = 0; j < k; ++j)
+        if (windows[j] == windows[k]) return false;
+    }
+    // No NaN and no sign bit anywhere: one pass over the samples, each window's values a chain of its own.
+    std::array<std::uint64_t, N> largest{};
+    for (int i = 0; i < count; ++i)
+      for (std::size_t k = 0; k < N; ++k) largest[k] = std::max(largest[k], std::bit_cast<std::uint64_t>(m[k][i]));
+    return *std::max_element(largest.begin(), largest.end()) <= kInfinityBits;
+  }
+
+  // slide for N windows at the same phase, side by side.
+  template <std::size_t N>
+  static void slideEach(const std::array<PeakWindow*, N>& windows, const std::array<const double*, N>& m,
+                        const std::array<double*, N>& taken, int count) noexcept {
+    int p = windows[0]->phase;
+    const int last = windows[0]->length - 1;
+    std::array<double, N> runningMax;
+    for (std::size_t k = 0; k < N; ++k) runningMax[k] = windows[k]->prefix;
+    for (int i = 0; i < count;) {
+      for (std::size_t k = 0; k < N; ++k) {
+        const double v = m[k][i];
+        windows[k]->block[p] = v;
+        runningMax[k] = p == 0 ? v : larger(runningMax[k], v);
+      }
+      if (p == last) {
+        for (std::size_t k = 0; k < N; ++k) {
+          taken[k][i] = runningMax[k];
+          windows[k]->blockSuffix();
+        }
+        p = 0;
+        ++i;
+        continue;
+      }
+      for (std::size_t k = 0; k < N; ++k) taken[k][i] = larger(windows[k]->suffix[p + 1], runningMax[k]);
+      ++p;
+      ++i;
+      const int inside = std::min(count - i, last - p);
+      for (int j = 0; j < inside; ++j)
+        for (std::size_t k = 0; k < N; ++k) {
+          const double w = m[k][i + j];
+          windows[k]->block[p + j] = w;
+          runningMax[k] = larger(runningMax[k], w);
+          taken[k][i + j] = larger(windows[k]->suffix[p + j + 1], runningMax[k]);
+        }
+      p += inside;
+      i += inside;
+    }
+    for (std::size_t k = 0; k < N; ++k) {
+      windows[k]->phase = p;
+      windows[k]->prefix = runningMax[k];
+    }
   }
 
   // Between the first and the last sample of a block, each sample takes the same steps with no test
@@ -495,7 +577,7 @@ class PeakWindow {
 struct PeakWindows {
   PeakWindow& of(int ring) noexcept { return windows[slot(ring)]; }
 
-  void settle(std::array<std::array<double, kKernelRingSize>, kKernelRingCount>& rings) noexcept {
+  void settle(KernelRings& rings) noexcept {
     for (int r = 0; r < kKernelRingCount; ++r)
       if (slot(r) >= 0) windows[slot(r)].settle(rings[r].data());
   }

@@ -258,11 +258,12 @@ std::vector<Case> allCases() {
         cases.push_back(c);
       }
   // One-sample runs (two with WEQ) keep state between runs where the engine does not see it: the
-  // unlinked multi-band kernel its band detectors' smoothers, the stereo single-band kernels both
-  // channels' input filters, and the single-band kernels their wide detectors' smoothers (which are the
-  // multi-band limiters'), each wiring in lanes of its own. Whatever reads or writes that state next must find it
-  // handed back: the other kernels that share it, the lanes forms, the kernels that never touch it and back, a resume
-  // that resets it, a rate change the filters' design follows, and the plain forms run on the same engine.
+  // unlinked multi-band kernel its band detectors' smoothers (and its lanes runs too, where all six share
+  // one vector), the stereo single-band kernels both channels' input filters, and the single-band kernels
+  // their wide detectors' smoothers (which are the multi-band limiters'), each wiring in lanes of its own.
+  // Whatever reads or writes that state next must find it handed back: the other kernels that share it,
+  // the lanes forms, the kernels that never touch it and back, a resume that resets it, a rate change the
+  // filters' design follows, and the plain forms run on the same engine.
   struct HandOver {
     const char* name;
     int from;
@@ -288,6 +289,14 @@ std::vector<Case> allCases() {
       {"resumed", kUnlinkedMulti, {1}, kUnlinkedMulti, false, false, true},
       {"rate_then_filters", kUnlinkedMulti, {1}, kUnlinkedMulti, false, false, false, 44100.0},
       {"plain_forms_between", kUnlinkedMulti, {1}, kUnlinkedMulti, false, false, false, 0.0, 5},
+      // Its lanes runs keep that state the same way where all six band detectors share one vector.
+      {"lanes_runs_to_linked", kUnlinkedMulti, {16, 7, 40}, kLinkedMulti, true},
+      {"lanes_runs_to_single_band_and_back", kUnlinkedMulti, {16, 5, 64}, kUnlinkedSingle, true, true},
+      {"lanes_runs_resumed", kUnlinkedMulti, {16, 33}, kUnlinkedMulti, false, false, true},
+      {"lanes_runs_rate_then_filters", kUnlinkedMulti, {16, 12}, kUnlinkedMulti, false, false, false, 44100.0},
+      {"lanes_runs_plain_forms_between", kUnlinkedMulti, {16, 9}, kUnlinkedMulti, false, false, false, 0.0, 5},
+      // The linked and mono kernels' short runs take their band detectors' state from the same lanes.
+      {"to_mono_and_back", kUnlinkedMulti, {1, 3}, kMonoMulti, true, true},
       {"to_linked", kUnlinkedSingle, {1}, kLinkedSingle, true},
       {"and_runs_to_mono_and_back", kUnlinkedSingle, {1, 40, 3}, kMonoSingle, true, true},
       {"to_mono_and_back", kUnlinkedSingle, {1}, kMonoSingle, true, true},

@@ -228,40 +228,43 @@ TEST_P(PeakWindowEquivalence, FollowingWindowTakesThePlainPeaksAcrossRuns) {
   EXPECT_TRUE(sameBits(ring, plainRing));
 }
 
-// Two windows whose rings share their positions, as a detector pair's do, taken together: now and then
-// only one of them meets a value that is not plain, so their phases part and meet again. The runs go
+// Windows whose rings share their positions, as a detector pair's do, taken together: now and then
+// only one of them meets a value that is not plain, so their phases part and meet again. Two windows go
 // through takeTwo, or (as the kernels' shortest runs take them) every third run one sample at a time
 // through takeOneEach, which takes both in one step only while they slide alike (and, as the kernels do,
-// gets magnitudes: a NaN stays among them).
-TEST_P(PeakWindowEquivalence, PairedWindowsTakeThePlainPeaksAcrossRuns) {
+// gets magnitudes: a NaN stays among them); six (the unlinked kernel's band detectors) go through
+// takeEach, one loop for all while they slide alike.
+TEST_P(PeakWindowEquivalence, WindowsTakenTogetherTakeThePlainPeaksAcrossRuns) {
+  enum class Way { Pairs, Samples, Six };
   const Shape shape = GetParam();
-  for (const bool samples : {false, true}) {
+  for (const Way way : {Way::Pairs, Way::Samples, Way::Six}) {
+    const int n = way == Way::Six ? 6 : 2;
     std::mt19937 random(
         static_cast<unsigned>(shape.size * 31 + static_cast<int>(shape.contents) * 7 + static_cast<int>(shape.input)));
     std::uniform_real_distribution<double> level(0.0, 1.0);
     const int mask = shape.size - 1;
-    std::array<std::vector<double>, 2> rings;
+    std::vector<std::vector<double>> rings(n);
     for (std::vector<double>& ring : rings) {
       ring.resize(shape.size);
       for (double& v : ring) v = shape.contents == Contents::Zeros ? 0.0 : level(random);
     }
-    std::array<std::vector<double>, 2> plainRings = rings;
-    std::array<effect::fast::PeakWindow, 2> windows;
+    std::vector<std::vector<double>> plainRings = rings;
+    std::vector<effect::fast::PeakWindow> windows(n);
     int write = std::uniform_int_distribution<int>(0, mask)(random);
     int gap = std::uniform_int_distribution<int>(2, mask)(random);
     for (int run = 0; run < 120; ++run) {
       if (run % 25 == 24) gap = std::uniform_int_distribution<int>(0, mask)(random);
       const int read = (write - gap) & mask;
       const int count = std::uniform_int_distribution<int>(1, run % 7 == 0 ? 3 * shape.size : 12)(random);
-      std::array<std::vector<double>, 2> m{std::vector<double>(count), std::vector<double>(count)};
+      std::vector<std::vector<double>> m(n, std::vector<double>(count));
       for (int i = 0; i < count; ++i) {
         m[0][i] = shape.input == Input::Falling ? 1.0 - 0.001 * (run * 12 + i) : level(random);
-        m[1][i] = 0.7 * m[0][i];
+        for (int k = 1; k < n; ++k) m[k][i] = (1.0 - 0.3 / k) * m[0][i];
       }
       if (run % 13 == 6)
-        m[run % 2][count / 2] = shape.input == Input::Awkward ? -0.5 : std::numeric_limits<double>::quiet_NaN();
-      std::array<std::vector<double>, 2> taken{std::vector<double>(count), std::vector<double>(count)};
-      if (samples && run % 3 == 1) {
+        m[run % n][count / 2] = shape.input == Input::Awkward ? -0.5 : std::numeric_limits<double>::quiet_NaN();
+      std::vector<std::vector<double>> taken(n, std::vector<double>(count));
+      if (way == Way::Samples && run % 3 == 1) {
         for (std::vector<double>& values : m)
           for (double& v : values) v = std::abs(v);
         for (int i = 0; i < count; ++i) {
@@ -271,21 +274,34 @@ TEST_P(PeakWindowEquivalence, PairedWindowsTakeThePlainPeaksAcrossRuns) {
           taken[0][i] = both[0];
           taken[1][i] = both[1];
         }
+      } else if (way == Way::Six) {
+        std::array<effect::fast::PeakWindow*, 6> six;
+        std::array<double*, 6> ringsOf;
+        std::array<const double*, 6> in;
+        std::array<double*, 6> out;
+        for (int k = 0; k < 6; ++k) {
+          six[k] = &windows[k];
+          ringsOf[k] = rings[k].data();
+          in[k] = m[k].data();
+          out[k] = taken[k].data();
+        }
+        effect::fast::PeakWindow::takeEach<6>(six, ringsOf, in, write, read, mask, out, count);
       } else {
         effect::fast::PeakWindow::takeTwo(windows[0], windows[1], {rings[0].data(), rings[1].data()},
                                           {m[0].data(), m[1].data()}, write, read, mask,
                                           {taken[0].data(), taken[1].data()}, count);
       }
-      for (int k = 0; k < 2; ++k) {
+      for (int k = 0; k < n; ++k) {
         const WindowRun expected = plain(plainRings[k], m[k], write, read);
         plainRings[k] = expected.ring;
-        ASSERT_TRUE(sameBits(taken[k], expected.taken)) << "run " << run << ", ring " << k << ", samples " << samples;
+        ASSERT_TRUE(sameBits(taken[k], expected.taken))
+            << "run " << run << ", ring " << k << ", way " << static_cast<int>(way);
       }
       write = (write + count) & mask;
     }
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < n; ++k) {
       windows[k].settle(rings[k].data());
-      EXPECT_TRUE(sameBits(rings[k], plainRings[k])) << "ring " << k << ", samples " << samples;
+      EXPECT_TRUE(sameBits(rings[k], plainRings[k])) << "ring " << k << ", way " << static_cast<int>(way);
     }
   }
 }
