@@ -182,6 +182,7 @@ void DspEngine::resetFilters() noexcept {
 }
 
 void DspEngine::resetOversamplers() noexcept {
+  delays.forget();
   for (Oversampler& o : oversamplers) o.reset();
 }
 
@@ -278,6 +279,7 @@ void DspEngine::runKernel(int count) noexcept {
 
 template <typename Sample>
 void DspEngine::processRun(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
+  settleDelays();
   const int weq = w.weqOn;
   const int brickwall = w.brickwallOn;
   double* bufInL = workBuffers[kInLeft].data();
@@ -325,6 +327,7 @@ template void DspEngine::processRun<double>(const double*, const double*, double
 template <typename Sample>
 void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
   settleSmoothers();  // the plain forms advance the sections themselves
+  settleDelays();
   const int weq = w.weqOn;
   const int brickwall = w.brickwallOn;
   double* bufInL = workBuffers[kInLeft].data();

@@ -174,7 +174,13 @@ class DspEngine {
   const DirectFormOne& highPass15(int channel) const noexcept { return hp15[channel]; }
   const DirectFormTwo& lowShelfHighPass(int channel) const noexcept { return lowShelfHp[channel]; }
   const DirectFormTwo& highShelfLowPass(int channel) const noexcept { return highShelfLp[channel]; }
+  // As its own calls leave it: after one-sample pieces, settleDelays() first.
   const Oversampler& oversampler(int channel) const noexcept { return oversamplers[channel]; }
+  // The samples that one-sample pieces pushed through the delays, back in the oversamplers. Inline, as
+  // every piece of more than one sample asks.
+  void settleDelays() noexcept {
+    if (delays.current()) delays.handBack(oversamplers[0], oversamplers[1]);
+  }
   double envelope(int i) const noexcept { return envelopes[i]; }
 
   // Meter state that only the audio side advances; levels and over flags go to the hand-off.
@@ -214,6 +220,8 @@ class DspEngine {
   std::array<BiquadSection, 16> sections;
   std::array<BiquadSection, 2> vuSmoothers;
   std::array<Oversampler, 2> oversamplers;
+  // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise.
+  StereoDelayLine delays;
   std::array<DirectFormOne, 2> hp15{};
   std::array<DirectFormTwo, 2> lowShelfHp{};
   std::array<DirectFormTwo, 2> highShelfLp{};
@@ -235,31 +243,30 @@ class DspEngine {
 
 // Hosts that call with one sample at a time make every piece a single sample, whose way through the
 // general path costs more in loop set-ups than in work. It takes the same steps in registers: the
-// delays as preDelay and postDelay take a run of one, the work buffers left as the general path leaves
+// delays as preDelay and postDelay take a run of one (both channels in the delay line, which holds them
+// from the first such piece until anything else runs), the work buffers left as the general path leaves
 // them. Here, so that it is inlined into the effect's block: no frame of its own.
 template <typename Sample>
 void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
-  const __m128d taken = finiteOrZeroBoth(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
-  double left = _mm_cvtsd_f64(taken);
-  double right = _mm_cvtsd_f64(_mm_unpackhi_pd(taken, taken));
+  __m128d taken = finiteOrZeroBoth(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
   if (oversampling) {
-    left = oversamplers[0].preDelayOne(left);
-    right = oversamplers[1].preDelayOne(right);
+    if (!delays.current()) delays.takeOver(oversamplers[0], oversamplers[1]);
+    taken = delays.preDelay(taken);
   }
-  workBuffers[kInLeft][0] = left;
-  workBuffers[kInRight][0] = right;
+  _mm_storel_pd(&workBuffers[kInLeft][0], taken);
+  _mm_storeh_pd(&workBuffers[kInRight][0], taken);
 
   runKernel(1);
 
-  left = workBuffers[kOutLeft][0];
-  right = workBuffers[kOutRight][0];
+  __m128d made = _mm_loadh_pd(_mm_load_sd(&workBuffers[kOutLeft][0]), &workBuffers[kOutRight][0]);
   if (oversampling) {
-    left = workBuffers[kOutLeft][0] = oversamplers[0].postDelayOne(left);
-    right = workBuffers[kOutRight][0] = oversamplers[1].postDelayOne(right);
+    made = delays.postDelay(made);
+    _mm_storel_pd(&workBuffers[kOutLeft][0], made);
+    _mm_storeh_pd(&workBuffers[kOutRight][0], made);
   }
   // Output 2 may be output 1; the right channel is then what remains.
-  *outL = static_cast<Sample>(left);
-  *outR = static_cast<Sample>(right);
+  *outL = static_cast<Sample>(_mm_cvtsd_f64(made));
+  *outR = static_cast<Sample>(_mm_cvtsd_f64(_mm_unpackhi_pd(made, made)));
 }
 
 }  // namespace effect

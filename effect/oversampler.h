@@ -3,8 +3,11 @@
 // does not depend on whether it oversamples.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <utility>
 
@@ -185,6 +188,8 @@ class Oversampler {
   [[gnu::cold, gnu::noinline]] void postDelayAfterFilters(double* buffer, int n) noexcept;
   // postDelayOne where postDelayOnHistory does not hold.
   [[gnu::noinline]] double postDelayOneElsewhere(double x) noexcept;
+  // Runs both channels' delays in a line of its own for a while, and hands their samples back.
+  friend class StereoDelayLine;
   void notePostDelayPlace() noexcept {
     postDelayOnHistory = !downPhasesCurrent && downKind != DownKind::kDecimateDelayed;
   }
@@ -228,4 +233,59 @@ class Oversampler {
   // Last, away from what the delays use while oversampling is off.
   SampleLine upLine;
   PhaseLines downPhases;
+};
+
+// The four delays of a pair of oversamplers that run alike (the two channels, before and after the
+// kernels) while both take one sample at a time: held in one line, both channels' samples side by side
+// and the samples before and after the kernels in one entry, so that a piece works out one place for all
+// four and reads and writes each pair of channels with one vector. The line takes over the samples the
+// delays will read from the oversamplers, and hands back what was pushed since before anything else uses
+// them: the oversamplers are then as if their own one-sample delays had run. Either channel's histories
+// are taken and given back on their own, so nothing depends on where each history's newest sample lies.
+class StereoDelayLine {
+ public:
+  bool current() const noexcept { return isCurrent; }
+  // Both oversamplers must have the same flags. Cold: only the first piece after anything else calls it.
+  [[gnu::cold, gnu::noinline]] void takeOver(Oversampler& left, Oversampler& right) noexcept;
+  [[gnu::cold, gnu::noinline]] void handBack(Oversampler& left, Oversampler& right) noexcept;
+  // The oversamplers were reset: what the line held no longer counts.
+  void forget() noexcept { isCurrent = false; }
+
+  // One piece of both channels (left in the low half) through the pre-delays, then, once the kernels ran,
+  // through the post-delays: every preDelay is followed by one postDelay, before anything else.
+  __m128d preDelay(__m128d x) noexcept {
+    newest = (newest + sizeof(Entry)) & kLastCopy;
+    entryAt(newest).pre = x;
+    entryAt(newest + kCopies).pre = x;
+    ++pushes;
+    return entryAt(newest + preAhead).pre;
+  }
+  __m128d postDelay(__m128d x) noexcept {
+    entryAt(newest).post = x;
+    entryAt(newest + kCopies).post = x;
+    return entryAt(newest + postAhead).post;
+  }
+
+ private:
+  // As SampleHistory: each entry stored twice, kSize apart, and read at the newest's place plus an ahead;
+  // places kept in bytes, which addresses take as they are.
+  static constexpr int kSize = SampleHistory::kSize;
+  struct Entry {
+    __m128d pre;
+    __m128d post;
+  };
+  static constexpr std::size_t kCopies = kSize * sizeof(Entry);
+  static constexpr std::size_t kLastCopy = kCopies - sizeof(Entry);
+
+  Entry& entryAt(std::size_t bytes) noexcept {
+    return *reinterpret_cast<Entry*>(reinterpret_cast<char*>(entries.data()) + bytes);
+  }
+
+  std::size_t newest = 0;
+  std::size_t preAhead = 0;
+  std::size_t postAhead = 0;
+  // Since the line took over: how many of its newest entries hand back.
+  std::uint64_t pushes = 0;
+  bool isCurrent = false;
+  std::array<Entry, 2 * kSize> entries{};
 };
