@@ -111,6 +111,7 @@ struct Case {
   bool switchesBack = false;    // the first kernel and settings again at three quarters
   bool keepsFilters = false;    // those changes leave the filters as they are, as a Link change does
   int plainEvery = 0;           // when not 0, every this many pieces the fast side takes its plain form too
+  bool flipsWeq = false;        // WEQ the other way from halfway (and back with switchesBack)
 };
 
 std::vector<Case> allCases() {
@@ -305,6 +306,56 @@ std::vector<Case> allCases() {
       c.plainEvery = over.plainEvery;
       cases.push_back(c);
     }
+  // The full edition's single samples run both channels' delays in a line of their own from the first
+  // one on, until anything else runs the oversamplers: WEQ switched on after them (the filters read the
+  // histories the line handed back) and off again, stretches of single samples longer than a history
+  // holds between runs, a resume and the plain forms while the line holds the samples, and a rate change.
+  struct LineTurn {
+    const char* name;
+    int kernel;
+    std::vector<int> cycle;
+    bool flipsWeq = false;
+    bool switchesBack = false;
+    bool resumes = false;
+    double laterRate = 0.0;
+    int plainEvery = 0;
+  };
+  const auto ones = [](int count, std::vector<int> then) {
+    std::vector<int> cycle(count, 1);
+    cycle.insert(cycle.end(), then.begin(), then.end());
+    return cycle;
+  };
+  constexpr int kLinkedSingle = 1;
+  const std::vector<LineTurn> kLineTurns{
+      {"weq_on_and_off", kBypass, {1}, true, true},
+      {"weq_on_between_runs", kUnlinkedSingle, {1, 1, 1, 5, 1, 16}, true},
+      {"long_stretches", kBypass, ones(300, ones(255, ones(256, ones(257, {2})))), false, true},
+      {"long_stretches", kLinkedMulti, ones(270, {64, 1, 3})},
+      {"resumed", kLinkedSingle, {1}, false, false, true},
+      {"plain_forms_between", kBypass, {1}, false, false, false, 0.0, 3},
+      {"plain_forms_between", kMonoMulti, {1, 1, 2}, false, false, false, 0.0, 7},
+      {"rate_change", kUnlinkedSingle, {1}, false, false, false, 96000.0},
+  };
+  for (int t = 0; t < static_cast<int>(kLineTurns.size()); ++t) {
+    const LineTurn& turn = kLineTurns[t];
+    const int m = t % static_cast<int>(kMeterModes.size());
+    Case c{std::string(kKernels[turn.kernel].name) + "_" + kMeterModes[m].name + "_delay_line_" + turn.name,
+           turn.kernel,
+           false,
+           m,
+           t % static_cast<int>(kFlavours.size()),
+           rates[t % 5],
+           t % 2 == 0,
+           &emberline2::config()};
+    c.cycle = turn.cycle;
+    c.nextKernel = turn.kernel;
+    c.flipsWeq = turn.flipsWeq;
+    c.switchesBack = turn.switchesBack;
+    c.resumes = turn.resumes;
+    c.laterRate = turn.laterRate;
+    c.plainEvery = turn.plainEvery;
+    cases.push_back(c);
+  }
   return cases;
 }
 
@@ -426,17 +477,19 @@ void AudioPathEquivalence::run() {
   const Case& c = GetParam();
   const MeterMode& meters = kMeterModes[c.meterMode];
   const Settings weq{{ParamId::Weq, c.weq ? 1.0f : 0.0f}};
+  const Settings laterWeq{{ParamId::Weq, c.weq != c.flipsWeq ? 1.0f : 0.0f}};
   const Settings& flavour = kFlavours[c.flavour];
   const effect::EffectConfig& config = *c.config;
-  const auto values = [&](const Settings& wiring) {
-    return effect::deriveWorkingValues(keptFor(join({&flavour, &meters.settings, &weq, &wiring})), config, c.rate);
+  const auto values = [&](const Settings& wiring, const Settings& weqSetting) {
+    return effect::deriveWorkingValues(keptFor(join({&flavour, &meters.settings, &weqSetting, &wiring})), config,
+                                       c.rate);
   };
   // Halfway through, the next kernel (or the same one) takes over the rings and filters this one left,
   // with another speed: the look-ahead read positions move against the peaks already in the rings.
-  const effect::WorkingValues first = values(kKernels[c.kernel].settings);
+  const effect::WorkingValues first = values(kKernels[c.kernel].settings, weq);
   Settings next = kKernels[c.nextKernel >= 0 ? c.nextKernel : (c.kernel + 1) % kKernels.size()].settings;
   next.push_back({ParamId::Speed, c.flavour % 2 == 0 ? 0.35f : 0.9f});
-  const effect::WorkingValues second = values(next);
+  const effect::WorkingValues second = values(next, laterWeq);
   fast.prepare(first);
   plain.prepare(first);
   fast.handOff.editorOpen.store(meters.editorOpen ? 1 : 0);
