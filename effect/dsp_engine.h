@@ -220,8 +220,6 @@ class DspEngine {
   std::array<BiquadSection, 16> sections;
   std::array<BiquadSection, 2> vuSmoothers;
   std::array<Oversampler, 2> oversamplers;
-  // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise.
-  StereoDelayLine delays;
   std::array<DirectFormOne, 2> hp15{};
   std::array<DirectFormTwo, 2> lowShelfHp{};
   std::array<DirectFormTwo, 2> highShelfLp{};
@@ -239,6 +237,9 @@ class DspEngine {
   // The kernels that processPiece runs, kept rather than built for every piece: at a block size of 1
   // every piece would pay for it. After scratch and windows, which it holds.
   std::unique_ptr<Kernels> kernels;
+  // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise. Last, so
+  // that the rings and buffers lie where they would without it.
+  StereoDelayLine delays;
 };
 
 // Hosts that call with one sample at a time make every piece a single sample, whose way through the
