@@ -52,7 +52,7 @@ double DspEngine::workingRate() const noexcept {
 
 void DspEngine::setWorkingValues(const WorkingValues& values) noexcept {
   w = values;
-  oneSampleAtHostRate = w.weqOn == 0 || !oversampling;
+  oneSample = !oversampling ? OneSampleForm::kUndelayed : w.weqOn == 0 ? OneSampleForm::kDelayed : OneSampleForm::kRun;
   kneeU = steps::kneeBend(w.knee.amount);
   setupsCurrent = false;
 }

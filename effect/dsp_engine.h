@@ -142,8 +142,11 @@ class DspEngine {
   // be output 1, in which case the right channel is what remains.
   template <typename Sample>
   void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
-    // Chosen inline, before any set-up: at a block size of 1 every piece takes the one-sample form.
-    if (n == 1 && oneSampleAtHostRate) return processOneSample(inL, inR, outL, outR);
+    // Chosen inline, before any set-up: at a block size of 1 every piece takes a one-sample form.
+    if (n == 1) {
+      if (oneSample == OneSampleForm::kDelayed) return processOneSample<true>(inL, inR, outL, outR);
+      if (oneSample == OneSampleForm::kUndelayed) return processOneSample<false>(inL, inR, outL, outR);
+    }
     processRun(inL, inR, outL, outR, n);
   }
   // The same piece through the plain forms of the kernels and the oversampler, one sample after the
@@ -196,19 +199,22 @@ class DspEngine {
   void runKernelReference(int count) noexcept;
   static void delayWeq(double* buffer, double* ring, double* leaving, int index, int mask, int count) noexcept;
   // processPiece's forms: any piece, and a piece of one sample at the host rate (WEQ off, or no
-  // oversampling) that takes the same steps without the loops.
+  // oversampling) that takes the same steps without the loops, through the delays that stand in for the
+  // oversampling filters or without them.
   template <typename Sample>
   void processRun(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
-  template <typename Sample>
+  template <bool Delayed, typename Sample>
   [[gnu::always_inline]] inline void processOneSample(const Sample* inL, const Sample* inR, Sample* outL,
                                                       Sample* outR) noexcept;
 
   const EffectConfig& cfg;
   MeterHandOff& handOff;
-  // cfg.hasOversampling, and whether a piece of one sample stays at the host rate (WEQ off, or no
-  // oversampling): kept here, since every piece asks, and at a block size of 1 every load counts.
+  // cfg.hasOversampling, and the form a piece of one sample takes: at the host rate through the delays
+  // (WEQ off), at the host rate without them (no oversampling), or the general one (WEQ on). One value
+  // for all three, kept here: every piece asks, and at a block size of 1 every comparison counts.
   const bool oversampling;
-  bool oneSampleAtHostRate = true;
+  enum class OneSampleForm : std::uint8_t { kDelayed, kUndelayed, kRun };
+  OneSampleForm oneSample = OneSampleForm::kRun;
   double hostRate = 44100.0;
   WorkingValues w;
   double kneeU = 1.4;  // steps::kneeBend of the working knee amount
@@ -247,10 +253,10 @@ class DspEngine {
 // delays as preDelay and postDelay take a run of one (both channels in the delay line, which holds them
 // from the first such piece until anything else runs), the work buffers left as the general path leaves
 // them. Here, so that it is inlined into the effect's block: no frame of its own.
-template <typename Sample>
+template <bool Delayed, typename Sample>
 void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
   __m128d taken = finiteOrZeroBoth(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
-  if (oversampling) {
+  if constexpr (Delayed) {
     if (!delays.current()) delays.takeOver(oversamplers[0], oversamplers[1]);
     taken = delays.preDelay(taken);
   }
@@ -260,7 +266,7 @@ void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* o
   runKernel(1);
 
   __m128d made = _mm_loadh_pd(_mm_load_sd(&workBuffers[kOutLeft][0]), &workBuffers[kOutRight][0]);
-  if (oversampling) {
+  if constexpr (Delayed) {
     made = delays.postDelay(made);
     _mm_storel_pd(&workBuffers[kOutLeft][0], made);
     _mm_storeh_pd(&workBuffers[kOutRight][0], made);

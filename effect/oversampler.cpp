@@ -873,8 +873,8 @@ void StereoDelayLine::takeOver(Oversampler& left, Oversampler& right) noexcept {
         held ? _mm_set_pd(right.heldSample, left.heldSample)
              : _mm_set_pd(right.downHistory.at(age), left.downHistory.at(age));
   newest = kNewest * sizeof(Entry);
-  preAhead = left.upDelayAhead * sizeof(Entry);
-  postAhead = left.postDelayAhead * sizeof(Entry);
+  preReads = reinterpret_cast<const char*>(entries.data() + left.upDelayAhead);
+  postReads = reinterpret_cast<const char*>(entries.data() + left.postDelayAhead);
   pushes = 0;
   isCurrent = true;
 }

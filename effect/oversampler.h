@@ -244,6 +244,11 @@ class Oversampler {
 // are taken and given back on their own, so nothing depends on where each history's newest sample lies.
 class StereoDelayLine {
  public:
+  StereoDelayLine() = default;
+  // It reads through places of its own.
+  StereoDelayLine(const StereoDelayLine&) = delete;
+  StereoDelayLine& operator=(const StereoDelayLine&) = delete;
+
   bool current() const noexcept { return isCurrent; }
   // Both oversamplers must have the same flags. Cold: only the first piece after anything else calls it.
   [[gnu::cold, gnu::noinline]] void takeOver(Oversampler& left, Oversampler& right) noexcept;
@@ -258,17 +263,18 @@ class StereoDelayLine {
     entryAt(newest).pre = x;
     entryAt(newest + kCopies).pre = x;
     ++pushes;
-    return entryAt(newest + preAhead).pre;
+    return readAt(preReads, newest).pre;
   }
   __m128d postDelay(__m128d x) noexcept {
     entryAt(newest).post = x;
     entryAt(newest + kCopies).post = x;
-    return entryAt(newest + postAhead).post;
+    return readAt(postReads, newest).post;
   }
 
  private:
   // As SampleHistory: each entry stored twice, kSize apart, and read at the newest's place plus an ahead;
-  // places kept in bytes, which addresses take as they are.
+  // places kept in bytes, which addresses take as they are, and each delay's reads from the entry its
+  // ahead leads to, so that a read is one addition in the address.
   static constexpr int kSize = SampleHistory::kSize;
   struct Entry {
     __m128d pre;
@@ -280,10 +286,13 @@ class StereoDelayLine {
   Entry& entryAt(std::size_t bytes) noexcept {
     return *reinterpret_cast<Entry*>(reinterpret_cast<char*>(entries.data()) + bytes);
   }
+  static const Entry& readAt(const char* reads, std::size_t bytes) noexcept {
+    return *reinterpret_cast<const Entry*>(reads + bytes);
+  }
 
   std::size_t newest = 0;
-  std::size_t preAhead = 0;
-  std::size_t postAhead = 0;
+  const char* preReads = nullptr;
+  const char* postReads = nullptr;
   // Since the line took over: how many of its newest entries hand back.
   std::uint64_t pushes = 0;
   bool isCurrent = false;
