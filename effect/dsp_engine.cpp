@@ -52,9 +52,23 @@ double DspEngine::workingRate() const noexcept {
 
 void DspEngine::setWorkingValues(const WorkingValues& values) noexcept {
   w = values;
-  oneSample = !oversampling ? OneSampleForm::kUndelayed : w.weqOn == 0 ? OneSampleForm::kDelayed : OneSampleForm::kRun;
+  noteOneSampleForm();
   kneeU = steps::kneeBend(w.knee.amount);
   setupsCurrent = false;
+}
+
+void DspEngine::noteOneSampleForm() noexcept {
+  if (!oversampling)
+    oneSample = OneSampleForm::kUndelayed;
+  else if (w.weqOn != 0)
+    oneSample = OneSampleForm::kRun;
+  else
+    oneSample = delays.current() ? OneSampleForm::kDelayed : OneSampleForm::kDelayedOnceTakenOver;
+}
+
+void DspEngine::handBackDelays() noexcept {
+  delays.handBack(oversamplers[0], oversamplers[1]);
+  noteOneSampleForm();
 }
 
 void DspEngine::prepareRingPositions() noexcept {
@@ -183,6 +197,7 @@ void DspEngine::resetFilters() noexcept {
 
 void DspEngine::resetOversamplers() noexcept {
   delays.forget();
+  noteOneSampleForm();
   for (Oversampler& o : oversamplers) o.reset();
 }
 
@@ -323,6 +338,16 @@ void DspEngine::processRun(const Sample* inL, const Sample* inR, Sample* outL, S
 
 template void DspEngine::processRun<float>(const float*, const float*, float*, float*, int) noexcept;
 template void DspEngine::processRun<double>(const double*, const double*, double*, double*, int) noexcept;
+
+template <typename Sample>
+void DspEngine::processOneSampleTakingOver(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
+  delays.takeOver(oversamplers[0], oversamplers[1]);
+  noteOneSampleForm();
+  processOneSample<true>(inL, inR, outL, outR);
+}
+
+template void DspEngine::processOneSampleTakingOver<float>(const float*, const float*, float*, float*) noexcept;
+template void DspEngine::processOneSampleTakingOver<double>(const double*, const double*, double*, double*) noexcept;
 
 template <typename Sample>
 void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -146,6 +147,7 @@ class DspEngine {
     if (n == 1) {
       if (oneSample == OneSampleForm::kDelayed) return processOneSample<true>(inL, inR, outL, outR);
       if (oneSample == OneSampleForm::kUndelayed) return processOneSample<false>(inL, inR, outL, outR);
+      if (oneSample == OneSampleForm::kDelayedOnceTakenOver) return processOneSampleTakingOver(inL, inR, outL, outR);
     }
     processRun(inL, inR, outL, outR, n);
   }
@@ -182,7 +184,7 @@ class DspEngine {
   // The samples that one-sample pieces pushed through the delays, back in the oversamplers. Inline, as
   // every piece of more than one sample asks.
   void settleDelays() noexcept {
-    if (delays.current()) delays.handBack(oversamplers[0], oversamplers[1]);
+    if (delays.current()) handBackDelays();
   }
   double envelope(int i) const noexcept { return envelopes[i]; }
 
@@ -206,14 +208,22 @@ class DspEngine {
   template <bool Delayed, typename Sample>
   [[gnu::always_inline]] inline void processOneSample(const Sample* inL, const Sample* inR, Sample* outL,
                                                       Sample* outR) noexcept;
+  // The first piece of one sample through the delays after anything else ran the oversamplers.
+  template <typename Sample>
+  [[gnu::cold, gnu::noinline]] void processOneSampleTakingOver(const Sample* inL, const Sample* inR, Sample* outL,
+                                                               Sample* outR) noexcept;
+  [[gnu::cold, gnu::noinline]] void handBackDelays() noexcept;
+  // After anything that changes WEQ, the oversampling or whether the delay line holds the delays.
+  void noteOneSampleForm() noexcept;
 
   const EffectConfig& cfg;
   MeterHandOff& handOff;
   // cfg.hasOversampling, and the form a piece of one sample takes: at the host rate through the delays
-  // (WEQ off), at the host rate without them (no oversampling), or the general one (WEQ on). One value
-  // for all three, kept here: every piece asks, and at a block size of 1 every comparison counts.
+  // (WEQ off) that the delay line holds, or once it has taken them over; at the host rate without them
+  // (no oversampling); or the general one (WEQ on). One value for all, kept here: every piece asks, and
+  // at a block size of 1 every comparison counts.
   const bool oversampling;
-  enum class OneSampleForm : std::uint8_t { kDelayed, kUndelayed, kRun };
+  enum class OneSampleForm : std::uint8_t { kDelayed, kDelayedOnceTakenOver, kUndelayed, kRun };
   OneSampleForm oneSample = OneSampleForm::kRun;
   double hostRate = 44100.0;
   WorkingValues w;
@@ -257,7 +267,7 @@ template <bool Delayed, typename Sample>
 void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
   __m128d taken = finiteOrZeroBoth(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
   if constexpr (Delayed) {
-    if (!delays.current()) delays.takeOver(oversamplers[0], oversamplers[1]);
+    assert(delays.current());
     taken = delays.preDelay(taken);
   }
   _mm_storel_pd(&workBuffers[kInLeft][0], taken);
