@@ -253,8 +253,9 @@ class DspEngine {
   // The kernels that processPiece runs, kept rather than built for every piece: at a block size of 1
   // every piece would pay for it. After scratch and windows, which it holds.
   std::unique_ptr<Kernels> kernels;
-  // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise. Last, so
-  // that the rings and buffers lie where they would without it.
+  // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise. Last: its
+  // 16 kB among the members moved the rings and buffers to places that cost the multi-band kernels more
+  // at a block size of 1 than the line saves.
   StereoDelayLine delays;
 };
 

@@ -245,7 +245,7 @@ class Oversampler {
 class StereoDelayLine {
  public:
   StereoDelayLine() = default;
-  // It reads through places of its own.
+  // Its delays read through pointers into its own entries.
   StereoDelayLine(const StereoDelayLine&) = delete;
   StereoDelayLine& operator=(const StereoDelayLine&) = delete;
 

@@ -176,7 +176,8 @@ TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
 // the delays on one oversampler hands the newest samples over, and a reset drops them. Odd delay runs
 // leave the decimator's next pair starting at the other phase of what it held; runs past the lines' room
 // move them back.
-enum class Form { kFast, kPlain, kDelays, kDelaysOneByOne, kReset };
+// kLine: both channels' one-sample delays in the stereo line, for a pair of oversamplers.
+enum class Form { kFast, kPlain, kDelays, kDelaysOneByOne, kReset, kLine };
 struct Turn {
   Form form;
   int length;
@@ -240,19 +241,13 @@ TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversampler
 // fast filters too, whose lines hold the newest samples then) and hands them back before any other form
 // runs, with fewer pushes than its delays' age, more than a history holds, and just around both; a reset
 // drops what it held. Whatever runs after it reads the histories it gave back.
-enum class StereoForm { kLine, kFast, kPlain, kDelays, kDelaysOneByOne, kReset };
-struct StereoTurn {
-  StereoForm form;
-  int length;
-};
-constexpr StereoTurn kStereoTurns[] = {
-    {StereoForm::kLine, 1},   {StereoForm::kFast, 17},          {StereoForm::kLine, 5},    {StereoForm::kLine, 300},
-    {StereoForm::kFast, 3},   {StereoForm::kDelays, 3},         {StereoForm::kLine, 64},   {StereoForm::kPlain, 2},
-    {StereoForm::kLine, 65},  {StereoForm::kFast, 64},          {StereoForm::kLine, 256},  {StereoForm::kPlain, 3},
-    {StereoForm::kLine, 3},   {StereoForm::kDelaysOneByOne, 3}, {StereoForm::kLine, 255},  {StereoForm::kFast, 5},
-    {StereoForm::kReset, 0},  {StereoForm::kLine, 2},           {StereoForm::kReset, 0},   {StereoForm::kFast, 9},
-    {StereoForm::kLine, 257}, {StereoForm::kPlain, 7},          {StereoForm::kLine, 63},   {StereoForm::kDelays, 70},
-    {StereoForm::kLine, 1},   {StereoForm::kFast, 130},         {StereoForm::kDelays, 20}, {StereoForm::kPlain, 9},
+constexpr Turn kStereoTurns[] = {
+    {Form::kLine, 1},   {Form::kFast, 17},   {Form::kLine, 5},  {Form::kLine, 300},         {Form::kFast, 3},
+    {Form::kDelays, 3}, {Form::kLine, 64},   {Form::kPlain, 2}, {Form::kLine, 65},          {Form::kFast, 64},
+    {Form::kLine, 256}, {Form::kPlain, 3},   {Form::kLine, 3},  {Form::kDelaysOneByOne, 3}, {Form::kLine, 255},
+    {Form::kFast, 5},   {Form::kReset, 0},   {Form::kLine, 2},  {Form::kReset, 0},          {Form::kFast, 9},
+    {Form::kLine, 257}, {Form::kPlain, 7},   {Form::kLine, 63}, {Form::kDelays, 70},        {Form::kLine, 1},
+    {Form::kFast, 130}, {Form::kDelays, 20}, {Form::kPlain, 9},
 };
 
 TEST_P(OversamplerEquivalence, StereoDelayLineTakingTurnsWithTheOtherFormsMatches) {
@@ -263,12 +258,12 @@ TEST_P(OversamplerEquivalence, StereoDelayLineTakingTurnsWithTheOtherFormsMatche
   const auto kernel = [](double x, double y) { return 0.5 * x - 0.25 * y; };
   int at = 0;
   for (int round = 0; round < 2; ++round) {
-    for (const StereoTurn& turn : kStereoTurns) {
+    for (const Turn& turn : kStereoTurns) {
       const int n = turn.length;
       std::vector<double> a(inLeft.begin() + at, inLeft.begin() + at + n);
       std::vector<double> c(inRight.begin() + at, inRight.begin() + at + n);
       at += n;
-      if (turn.form == StereoForm::kLine) {
+      if (turn.form == Form::kLine) {
         std::vector<double> b = a;
         std::vector<double> d = c;
         for (int i = 0; i < n; ++i) {
@@ -292,7 +287,7 @@ TEST_P(OversamplerEquivalence, StereoDelayLineTakingTurnsWithTheOtherFormsMatche
         continue;
       }
       if (line.current()) line.handBack(fast, fastRight);
-      if (turn.form == StereoForm::kReset) {
+      if (turn.form == Form::kReset) {
         line.forget();
         for (Oversampler* o : {&fast, &plain, &fastRight, &plainRight}) o->reset();
         continue;
@@ -302,13 +297,13 @@ TEST_P(OversamplerEquivalence, StereoDelayLineTakingTurnsWithTheOtherFormsMatche
         Oversampler& p = channel == 0 ? plain : plainRight;
         std::vector<double>& x = channel == 0 ? a : c;
         std::vector<double> y = x;
-        if (turn.form == StereoForm::kDelaysOneByOne) {
+        if (turn.form == Form::kDelaysOneByOne) {
           for (int i = 0; i < n; ++i) {
             x[i] = f.postDelayOne(f.preDelayOne(x[i]));
             p.preDelayReference(&y[i], 1);
             p.postDelayReference(&y[i], 1);
           }
-        } else if (turn.form == StereoForm::kDelays) {
+        } else if (turn.form == Form::kDelays) {
           f.preDelay(x.data(), n);
           f.postDelay(x.data(), n);
           p.preDelayReference(y.data(), n);
@@ -316,7 +311,7 @@ TEST_P(OversamplerEquivalence, StereoDelayLineTakingTurnsWithTheOtherFormsMatche
         } else {
           x.resize(2 * n);
           y.resize(2 * n);
-          const bool fastForm = turn.form == StereoForm::kFast;
+          const bool fastForm = turn.form == Form::kFast;
           fastForm ? f.upsample(x.data(), n) : f.upsampleReference(x.data(), n);
           p.upsampleReference(y.data(), n);
           fastForm ? f.downsample(x.data(), 2 * n) : f.downsampleReference(x.data(), 2 * n);

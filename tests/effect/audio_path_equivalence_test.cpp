@@ -272,6 +272,18 @@ std::vector<Case> allCases() {
     bool resumes = false;
     double laterRate = 0.0;
     int plainEvery = 0;
+    bool flipsWeq = false;
+
+    void applyTo(Case& c) const {
+      c.cycle = cycle;
+      c.nextKernel = next;
+      c.keepsFilters = keepsFilters;
+      c.switchesBack = switchesBack;
+      c.resumes = resumes;
+      c.laterRate = laterRate;
+      c.plainEvery = plainEvery;
+      c.flipsWeq = flipsWeq;
+    }
   };
   constexpr int kBypass = 0;
   constexpr int kUnlinkedSingle = 2;
@@ -297,63 +309,45 @@ std::vector<Case> allCases() {
       // Flavours with Auto on, whose band detectors run their sections.
       Case c{name, kUnlinkedMulti, weq, m, (h + variant) % 2 == 0 ? 0 : 2, rates[(h + variant) % 4],
              (h + variant) % 2 != 0, first ? &emberline::config() : &emberline2::config()};
-      c.cycle = over.cycle;
-      c.nextKernel = over.next;
-      c.laterRate = over.laterRate;
-      c.resumes = over.resumes;
-      c.switchesBack = over.switchesBack;
-      c.keepsFilters = over.keepsFilters;
-      c.plainEvery = over.plainEvery;
+      over.applyTo(c);
       cases.push_back(c);
     }
   // The full edition's single samples run both channels' delays in a line of their own from the first
   // one on, until anything else runs the oversamplers: WEQ switched on after them (the filters read the
   // histories the line handed back) and off again, stretches of single samples longer than a history
   // holds between runs, a resume and the plain forms while the line holds the samples, and a rate change.
-  struct LineTurn {
-    const char* name;
-    int kernel;
-    std::vector<int> cycle;
-    bool flipsWeq = false;
-    bool switchesBack = false;
-    bool resumes = false;
-    double laterRate = 0.0;
-    int plainEvery = 0;
-  };
+  // One kernel throughout: the one that follows is the same.
   const auto ones = [](int count, std::vector<int> then) {
     std::vector<int> cycle(count, 1);
     cycle.insert(cycle.end(), then.begin(), then.end());
     return cycle;
   };
   constexpr int kLinkedSingle = 1;
-  const std::vector<LineTurn> kLineTurns{
-      {"weq_on_and_off", kBypass, {1}, true, true},
-      {"weq_on_between_runs", kUnlinkedSingle, {1, 1, 1, 5, 1, 16}, true},
-      {"long_stretches", kBypass, ones(300, ones(255, ones(256, ones(257, {2})))), false, true},
-      {"long_stretches", kLinkedMulti, ones(270, {64, 1, 3})},
-      {"resumed", kLinkedSingle, {1}, false, false, true},
-      {"plain_forms_between", kBypass, {1}, false, false, false, 0.0, 3},
-      {"plain_forms_between", kMonoMulti, {1, 1, 2}, false, false, false, 0.0, 7},
-      {"rate_change", kUnlinkedSingle, {1}, false, false, false, 96000.0},
+  const std::vector<HandOver> kLineTurns{
+      {.name = "weq_on_and_off", .cycle = {1}, .next = kBypass, .switchesBack = true, .flipsWeq = true},
+      {.name = "weq_on_between_runs", .cycle = {1, 1, 1, 5, 1, 16}, .next = kUnlinkedSingle, .flipsWeq = true},
+      {.name = "long_stretches",
+       .cycle = ones(300, ones(255, ones(256, ones(257, {2})))),
+       .next = kBypass,
+       .switchesBack = true},
+      {.name = "long_stretches", .cycle = ones(270, {64, 1, 3}), .next = kLinkedMulti},
+      {.name = "resumed", .cycle = {1}, .next = kLinkedSingle, .resumes = true},
+      {.name = "plain_forms_between", .cycle = {1}, .next = kBypass, .plainEvery = 3},
+      {.name = "plain_forms_between", .cycle = {1, 1, 2}, .next = kMonoMulti, .plainEvery = 7},
+      {.name = "rate_change", .cycle = {1}, .next = kUnlinkedSingle, .laterRate = 96000.0},
   };
   for (int t = 0; t < static_cast<int>(kLineTurns.size()); ++t) {
-    const LineTurn& turn = kLineTurns[t];
+    const HandOver& turn = kLineTurns[t];
     const int m = t % static_cast<int>(kMeterModes.size());
-    Case c{std::string(kKernels[turn.kernel].name) + "_" + kMeterModes[m].name + "_delay_line_" + turn.name,
-           turn.kernel,
+    Case c{std::string(kKernels[turn.next].name) + "_" + kMeterModes[m].name + "_delay_line_" + turn.name,
+           turn.next,
            false,
            m,
            t % static_cast<int>(kFlavours.size()),
            rates[t % 5],
            t % 2 == 0,
            &emberline2::config()};
-    c.cycle = turn.cycle;
-    c.nextKernel = turn.kernel;
-    c.flipsWeq = turn.flipsWeq;
-    c.switchesBack = turn.switchesBack;
-    c.resumes = turn.resumes;
-    c.laterRate = turn.laterRate;
-    c.plainEvery = turn.plainEvery;
+    turn.applyTo(c);
     cases.push_back(c);
   }
   return cases;
