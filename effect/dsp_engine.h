@@ -216,6 +216,9 @@ class DspEngine {
   // After anything that changes WEQ, the oversampling or whether the delay line holds the delays.
   void noteOneSampleForm() noexcept;
 
+  // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise. First, and
+  // a cache line of its own: every other member lies 64 bytes on from where it would lie without it.
+  StereoDelayLine delays;
   const EffectConfig& cfg;
   MeterHandOff& handOff;
   // cfg.hasOversampling, and the form a piece of one sample takes: at the host rate through the delays
@@ -253,10 +256,6 @@ class DspEngine {
   // The kernels that processPiece runs, kept rather than built for every piece: at a block size of 1
   // every piece would pay for it. After scratch and windows, which it holds.
   std::unique_ptr<Kernels> kernels;
-  // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise. Last: its
-  // 16 kB among the members moved the rings and buffers to places that cost the multi-band kernels more
-  // at a block size of 1 than the line saves.
-  StereoDelayLine delays;
 };
 
 // Hosts that call with one sample at a time make every piece a single sample, whose way through the

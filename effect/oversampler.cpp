@@ -865,16 +865,16 @@ void StereoDelayLine::takeOver(Oversampler& left, Oversampler& right) noexcept {
   // Until as many pushes as a delay's age have passed, it reads samples from before the line took over:
   // those of ages below its own.
   constexpr std::size_t kNewest = kSize - 1;
+  Entries& e = *entries;
   for (int age = 0; age < left.upAge; ++age)
-    entries[kNewest - age].pre = entries[kNewest - age + kSize].pre =
-        _mm_set_pd(right.upHistory.at(age), left.upHistory.at(age));
+    e[kNewest - age].pre = e[kNewest - age + kSize].pre = _mm_set_pd(right.upHistory.at(age), left.upHistory.at(age));
   for (int age = 0; age < left.postDelayAge; ++age)
-    entries[kNewest - age].post = entries[kNewest - age + kSize].post =
+    e[kNewest - age].post = e[kNewest - age + kSize].post =
         held ? _mm_set_pd(right.heldSample, left.heldSample)
              : _mm_set_pd(right.downHistory.at(age), left.downHistory.at(age));
   newest = kNewest * sizeof(Entry);
-  preReads = reinterpret_cast<const char*>(entries.data() + left.upDelayAhead);
-  postReads = reinterpret_cast<const char*>(entries.data() + left.postDelayAhead);
+  preReads = reinterpret_cast<const char*>(e.data() + left.upDelayAhead);
+  postReads = reinterpret_cast<const char*>(e.data() + left.postDelayAhead);
   pushes = 0;
   isCurrent = true;
 }
@@ -887,7 +887,7 @@ void StereoDelayLine::handBack(Oversampler& left, Oversampler& right) noexcept {
   const auto split = [&](__m128d Entry::*column) {
     const std::size_t oldest = newest / sizeof(Entry) + kSize + 1 - static_cast<std::size_t>(count);
     for (int i = 0; i < count; ++i) {
-      const __m128d pair = entries[oldest + static_cast<std::size_t>(i)].*column;
+      const __m128d pair = (*entries)[oldest + static_cast<std::size_t>(i)].*column;
       _mm_storel_pd(&leftSamples[i], pair);
       _mm_storeh_pd(&rightSamples[i], pair);
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -242,10 +243,11 @@ class Oversampler {
 // delays will read from the oversamplers, and hands back what was pushed since before anything else uses
 // them: the oversamplers are then as if their own one-sample delays had run. Either channel's histories
 // are taken and given back on their own, so nothing depends on where each history's newest sample lies.
-class StereoDelayLine {
+// What the delays read for every piece fills one cache line, and nothing else shares it.
+class alignas(64) StereoDelayLine {
  public:
   StereoDelayLine() = default;
-  // Its delays read through pointers into its own entries.
+  // Its delays read through pointers into its entries.
   StereoDelayLine(const StereoDelayLine&) = delete;
   StereoDelayLine& operator=(const StereoDelayLine&) = delete;
 
@@ -283,8 +285,10 @@ class StereoDelayLine {
   static constexpr std::size_t kCopies = kSize * sizeof(Entry);
   static constexpr std::size_t kLastCopy = kCopies - sizeof(Entry);
 
+  using Entries = std::array<Entry, 2 * kSize>;
+
   Entry& entryAt(std::size_t bytes) noexcept {
-    return *reinterpret_cast<Entry*>(reinterpret_cast<char*>(entries.data()) + bytes);
+    return *reinterpret_cast<Entry*>(reinterpret_cast<char*>(entries->data()) + bytes);
   }
   static const Entry& readAt(const char* reads, std::size_t bytes) noexcept {
     return *reinterpret_cast<const Entry*>(reads + bytes);
@@ -296,5 +300,7 @@ class StereoDelayLine {
   // Since the line took over: how many of its newest entries hand back.
   std::uint64_t pushes = 0;
   bool isCurrent = false;
-  std::array<Entry, 2 * kSize> entries{};
+  // Apart from the rest, which the delays read for every piece: 16 kB among its owner's members moves
+  // what follows them.
+  std::unique_ptr<Entries> entries = std::make_unique<Entries>();
 };
