@@ -863,15 +863,26 @@ void StereoDelayLine::takeOver(Oversampler& left, Oversampler& right) noexcept {
     if (!held) o->useDownHistory();
   }
   // Until as many pushes as a delay's age have passed, it reads samples from before the line took over:
-  // those of ages below its own.
+  // those of ages below its own, which lie in time order from newest() - (age - 1) on.
   constexpr std::size_t kNewest = kSize - 1;
   Entries& e = *entries;
-  for (int age = 0; age < left.upAge; ++age)
-    e[kNewest - age].pre = e[kNewest - age + kSize].pre = _mm_set_pd(right.upHistory.at(age), left.upHistory.at(age));
-  for (int age = 0; age < left.postDelayAge; ++age)
-    e[kNewest - age].post = e[kNewest - age + kSize].post =
-        held ? _mm_set_pd(right.heldSample, left.heldSample)
-             : _mm_set_pd(right.downHistory.at(age), left.downHistory.at(age));
+  const auto take = [&](__m128d Entry::*column, const double* leftOldest, const double* rightOldest, int count) {
+    Entry* const oldest = e.data() + (kSize - count);
+    for (int i = 0; i < count; ++i) {
+      const __m128d pair = _mm_loadh_pd(_mm_load_sd(leftOldest + i), rightOldest + i);
+      oldest[i].*column = pair;
+      oldest[i + kSize].*column = pair;
+    }
+  };
+  const int upAge = left.upAge;
+  take(&Entry::pre, left.upHistory.newest() - (upAge - 1), right.upHistory.newest() - (upAge - 1), upAge);
+  const int postAge = left.postDelayAge;
+  if (held) {
+    assert(postAge == 1);
+    take(&Entry::post, &left.heldSample, &right.heldSample, 1);
+  } else {
+    take(&Entry::post, left.downHistory.newest() - (postAge - 1), right.downHistory.newest() - (postAge - 1), postAge);
+  }
   newest = kNewest * sizeof(Entry);
   preReads = reinterpret_cast<const char*>(e.data() + left.upDelayAhead);
   postReads = reinterpret_cast<const char*>(e.data() + left.postDelayAhead);

@@ -252,9 +252,11 @@ class alignas(64) StereoDelayLine {
   StereoDelayLine& operator=(const StereoDelayLine&) = delete;
 
   bool current() const noexcept { return isCurrent; }
-  // Both oversamplers must have the same flags. Cold: only the first piece after anything else calls it.
-  [[gnu::cold, gnu::noinline]] void takeOver(Oversampler& left, Oversampler& right) noexcept;
-  [[gnu::cold, gnu::noinline]] void handBack(Oversampler& left, Oversampler& right) noexcept;
+  // Both oversamplers must have the same flags. Calls of their own, as only the first piece after anything
+  // else takes over and the first thing after the pieces hands back; but not cold, which would make their
+  // loops slower for hosts whose block sizes come and go.
+  [[gnu::noinline]] void takeOver(Oversampler& left, Oversampler& right) noexcept;
+  [[gnu::noinline]] void handBack(Oversampler& left, Oversampler& right) noexcept;
   // The oversamplers were reset: what the line held no longer counts.
   void forget() noexcept { isCurrent = false; }
 
