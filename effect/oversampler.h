@@ -40,8 +40,8 @@ class SampleHistory {
   // sample's first copy; worked out once for a delay that reads one age for every sample.
   static constexpr std::size_t aheadOf(int age) noexcept { return static_cast<std::size_t>(kSize - age); }
   // push(x), then at(age) with ahead = aheadOf(age). One sample through a fixed delay with places that
-  // are already addresses' width and an age that needs no negating: hosts that call with single samples
-  // pay for every instruction here four times a block.
+  // are already addresses' width and an age that needs no negating, for the oversampler's one-sample
+  // delays.
   double pushAndReadAhead(double x, std::size_t ahead) noexcept {
     const std::size_t place = (static_cast<std::size_t>(newestIndex) + 1) & (kSize - 1);
     newestIndex = static_cast<int>(place);
