@@ -58,12 +58,14 @@ void DspEngine::setWorkingValues(const WorkingValues& values) noexcept {
 }
 
 void DspEngine::noteOneSampleForm() noexcept {
-  if (!oversampling)
+  if (!oversampling) {
     oneSample = OneSampleForm::kUndelayed;
-  else if (w.weqOn != 0)
+  } else if (w.weqOn != 0) {
+    if (delays.current()) delays.handBack(oversamplers[0], oversamplers[1]);
     oneSample = OneSampleForm::kRun;
-  else
+  } else {
     oneSample = delays.current() ? OneSampleForm::kDelayed : OneSampleForm::kDelayedOnceTakenOver;
+  }
 }
 
 void DspEngine::handBackDelays() noexcept {

@@ -182,9 +182,10 @@ class DspEngine {
   // As its own calls leave it: after one-sample pieces, settleDelays() first.
   const Oversampler& oversampler(int channel) const noexcept { return oversamplers[channel]; }
   // The samples that one-sample pieces pushed through the delays, back in the oversamplers. Inline, as
-  // every piece of more than one sample asks.
+  // every piece of more than one sample asks; the form is asked rather than the line, whose cache line
+  // only the one-sample pieces need.
   void settleDelays() noexcept {
-    if (delays.current()) handBackDelays();
+    if (oneSample == OneSampleForm::kDelayed) handBackDelays();
   }
   double envelope(int i) const noexcept { return envelopes[i]; }
 
@@ -213,7 +214,8 @@ class DspEngine {
   [[gnu::cold, gnu::noinline]] void processOneSampleTakingOver(const Sample* inL, const Sample* inR, Sample* outL,
                                                                Sample* outR) noexcept;
   [[gnu::cold, gnu::noinline]] void handBackDelays() noexcept;
-  // After anything that changes WEQ, the oversampling or whether the delay line holds the delays.
+  // After anything that changes WEQ, the oversampling or whether the delay line holds the delays. The
+  // form is kDelayed exactly while the line holds them: WEQ switched on hands them back at once.
   void noteOneSampleForm() noexcept;
 
   // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise. First, and
