@@ -52,9 +52,25 @@ double DspEngine::workingRate() const noexcept {
 
 void DspEngine::setWorkingValues(const WorkingValues& values) noexcept {
   w = values;
-  oneSampleAtHostRate = w.weqOn == 0 || !oversampling;
+  noteOneSampleForm();
   kneeU = steps::kneeBend(w.knee.amount);
   setupsCurrent = false;
+}
+
+void DspEngine::noteOneSampleForm() noexcept {
+  if (!oversampling) {
+    oneSample = OneSampleForm::kUndelayed;
+  } else if (w.weqOn != 0) {
+    if (delays.current()) delays.handBack(oversamplers[0], oversamplers[1]);
+    oneSample = OneSampleForm::kRun;
+  } else {
+    oneSample = delays.current() ? OneSampleForm::kDelayed : OneSampleForm::kDelayedOnceTakenOver;
+  }
+}
+
+void DspEngine::handBackDelays() noexcept {
+  delays.handBack(oversamplers[0], oversamplers[1]);
+  noteOneSampleForm();
 }
 
 void DspEngine::prepareRingPositions() noexcept {
@@ -182,6 +198,8 @@ void DspEngine::resetFilters() noexcept {
 }
 
 void DspEngine::resetOversamplers() noexcept {
+  delays.forget();
+  noteOneSampleForm();
   for (Oversampler& o : oversamplers) o.reset();
 }
 
@@ -278,6 +296,7 @@ void DspEngine::runKernel(int count) noexcept {
 
 template <typename Sample>
 void DspEngine::processRun(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
+  settleDelays();
   const int weq = w.weqOn;
   const int brickwall = w.brickwallOn;
   double* bufInL = workBuffers[kInLeft].data();
@@ -323,8 +342,19 @@ template void DspEngine::processRun<float>(const float*, const float*, float*, f
 template void DspEngine::processRun<double>(const double*, const double*, double*, double*, int) noexcept;
 
 template <typename Sample>
+void DspEngine::processOneSampleTakingOver(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
+  delays.takeOver(oversamplers[0], oversamplers[1]);
+  noteOneSampleForm();
+  processOneSample<true>(inL, inR, outL, outR);
+}
+
+template void DspEngine::processOneSampleTakingOver<float>(const float*, const float*, float*, float*) noexcept;
+template void DspEngine::processOneSampleTakingOver<double>(const double*, const double*, double*, double*) noexcept;
+
+template <typename Sample>
 void DspEngine::processPieceReference(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
   settleKeptState();  // the plain forms advance the filters and sections themselves
+  settleDelays();
   const int weq = w.weqOn;
   const int brickwall = w.brickwallOn;
   double* bufInL = workBuffers[kInLeft].data();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -151,8 +152,12 @@ class DspEngine {
   // be output 1, in which case the right channel is what remains.
   template <typename Sample>
   void processPiece(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept {
-    // Chosen inline, before any set-up: at a block size of 1 every piece takes the one-sample form.
-    if (n == 1 && oneSampleAtHostRate) return processOneSample(inL, inR, outL, outR);
+    // Chosen inline, before any set-up: at a block size of 1 every piece takes a one-sample form.
+    if (n == 1) {
+      if (oneSample == OneSampleForm::kDelayed) return processOneSample<true>(inL, inR, outL, outR);
+      if (oneSample == OneSampleForm::kUndelayed) return processOneSample<false>(inL, inR, outL, outR);
+      if (oneSample == OneSampleForm::kDelayedOnceTakenOver) return processOneSampleTakingOver(inL, inR, outL, outR);
+    }
     processRun(inL, inR, outL, outR, n);
   }
   // The same piece through the plain forms of the kernels and the oversampler, one sample after the
@@ -183,7 +188,14 @@ class DspEngine {
   const DirectFormOne& highPass15(int channel) const noexcept { return hp15[channel]; }
   const DirectFormTwo& lowShelfHighPass(int channel) const noexcept { return lowShelfHp[channel]; }
   const DirectFormTwo& highShelfLowPass(int channel) const noexcept { return highShelfLp[channel]; }
+  // As its own calls leave it: after one-sample pieces, settleDelays() first.
   const Oversampler& oversampler(int channel) const noexcept { return oversamplers[channel]; }
+  // The samples that one-sample pieces pushed through the delays, back in the oversamplers. Inline, as
+  // every piece of more than one sample asks; the form is asked rather than the line, whose cache line
+  // only the one-sample pieces need.
+  void settleDelays() noexcept {
+    if (oneSample == OneSampleForm::kDelayed) handBackDelays();
+  }
   double envelope(int i) const noexcept { return envelopes[i]; }
 
   // Meter state that only the audio side advances; levels and over flags go to the hand-off.
@@ -199,19 +211,34 @@ class DspEngine {
   void runKernelReference(int count) noexcept;
   static void delayWeq(double* buffer, double* ring, double* leaving, int index, int mask, int count) noexcept;
   // processPiece's forms: any piece, and a piece of one sample at the host rate (WEQ off, or no
-  // oversampling) that takes the same steps without the loops.
+  // oversampling) that takes the same steps without the loops, through the delays that stand in for the
+  // oversampling filters or without them.
   template <typename Sample>
   void processRun(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) noexcept;
-  template <typename Sample>
+  template <bool Delayed, typename Sample>
   [[gnu::always_inline]] inline void processOneSample(const Sample* inL, const Sample* inR, Sample* outL,
                                                       Sample* outR) noexcept;
+  // The first piece of one sample through the delays after anything else ran the oversamplers.
+  template <typename Sample>
+  [[gnu::cold, gnu::noinline]] void processOneSampleTakingOver(const Sample* inL, const Sample* inR, Sample* outL,
+                                                               Sample* outR) noexcept;
+  [[gnu::cold, gnu::noinline]] void handBackDelays() noexcept;
+  // After anything that changes WEQ, the oversampling or whether the delay line holds the delays. The
+  // form is kDelayed exactly while the line holds them: WEQ switched on hands them back at once.
+  void noteOneSampleForm() noexcept;
 
+  // Both channels' delays while the pieces are single samples; the oversamplers' own otherwise. First, and
+  // a cache line of its own: every other member lies 64 bytes on from where it would lie without it.
+  StereoDelayLine delays;
   const EffectConfig& cfg;
   MeterHandOff& handOff;
-  // cfg.hasOversampling, and whether a piece of one sample stays at the host rate (WEQ off, or no
-  // oversampling): kept here, since every piece asks, and at a block size of 1 every load counts.
+  // cfg.hasOversampling, and the form a piece of one sample takes: at the host rate through the delays
+  // (WEQ off) that the delay line holds, or once it has taken them over; at the host rate without them
+  // (no oversampling); or the general one (WEQ on). One value for all, kept here: every piece asks, and
+  // at a block size of 1 every comparison counts.
   const bool oversampling;
-  bool oneSampleAtHostRate = true;
+  enum class OneSampleForm : std::uint8_t { kDelayed, kDelayedOnceTakenOver, kUndelayed, kRun };
+  OneSampleForm oneSample = OneSampleForm::kRun;
   double hostRate = 44100.0;
   WorkingValues w;
   double kneeU = 1.4;  // steps::kneeBend of the working knee amount
@@ -244,31 +271,30 @@ class DspEngine {
 
 // Hosts that call with one sample at a time make every piece a single sample, whose way through the
 // general path costs more in loop set-ups than in work. It takes the same steps in registers: the
-// delays as preDelay and postDelay take a run of one, the work buffers left as the general path leaves
+// delays as preDelay and postDelay take a run of one (both channels in the delay line, which holds them
+// from the first such piece until anything else runs), the work buffers left as the general path leaves
 // them. Here, so that it is inlined into the effect's block: no frame of its own.
-template <typename Sample>
+template <bool Delayed, typename Sample>
 void DspEngine::processOneSample(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR) noexcept {
-  const __m128d taken = finiteOrZeroBoth(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
-  double left = _mm_cvtsd_f64(taken);
-  double right = _mm_cvtsd_f64(_mm_unpackhi_pd(taken, taken));
-  if (oversampling) {
-    left = oversamplers[0].preDelayOne(left);
-    right = oversamplers[1].preDelayOne(right);
+  __m128d taken = finiteOrZeroBoth(_mm_set_pd(static_cast<double>(*inR), static_cast<double>(*inL)));
+  if constexpr (Delayed) {
+    assert(delays.current());
+    taken = delays.preDelay(taken);
   }
-  workBuffers[kInLeft][0] = left;
-  workBuffers[kInRight][0] = right;
+  _mm_storel_pd(&workBuffers[kInLeft][0], taken);
+  _mm_storeh_pd(&workBuffers[kInRight][0], taken);
 
   runKernel(1);
 
-  left = workBuffers[kOutLeft][0];
-  right = workBuffers[kOutRight][0];
-  if (oversampling) {
-    left = workBuffers[kOutLeft][0] = oversamplers[0].postDelayOne(left);
-    right = workBuffers[kOutRight][0] = oversamplers[1].postDelayOne(right);
+  __m128d made = _mm_loadh_pd(_mm_load_sd(&workBuffers[kOutLeft][0]), &workBuffers[kOutRight][0]);
+  if constexpr (Delayed) {
+    made = delays.postDelay(made);
+    _mm_storel_pd(&workBuffers[kOutLeft][0], made);
+    _mm_storeh_pd(&workBuffers[kOutRight][0], made);
   }
   // Output 2 may be output 1; the right channel is then what remains.
-  *outL = static_cast<Sample>(left);
-  *outR = static_cast<Sample>(right);
+  *outL = static_cast<Sample>(_mm_cvtsd_f64(made));
+  *outR = static_cast<Sample>(_mm_cvtsd_f64(_mm_unpackhi_pd(made, made)));
 }
 
 }  // namespace effect

@@ -853,3 +853,66 @@ void Oversampler::postDelayReference(double* buffer, int n) noexcept {
     buffer[k] = downHistory.at(postDelayAge);
   }
 }
+
+void StereoDelayLine::takeOver(Oversampler& left, Oversampler& right) noexcept {
+  assert(left.modeFlags() == right.modeFlags());
+  // The delayed decimator's post-delay is its held sample, a history of one.
+  const bool held = left.downKind == Oversampler::DownKind::kDecimateDelayed;
+  for (Oversampler* o : {&left, &right}) {
+    o->useUpHistory();
+    if (!held) o->useDownHistory();
+  }
+  // Until as many pushes as a delay's age have passed, it reads samples from before the line took over:
+  // those of ages below its own, which lie in time order from newest() - (age - 1) on.
+  constexpr std::size_t kNewest = kSize - 1;
+  Entries& e = *entries;
+  const auto take = [&](__m128d Entry::*column, const double* leftOldest, const double* rightOldest, int count) {
+    Entry* const oldest = e.data() + (kSize - count);
+    for (int i = 0; i < count; ++i) {
+      const __m128d pair = _mm_loadh_pd(_mm_load_sd(leftOldest + i), rightOldest + i);
+      oldest[i].*column = pair;
+      oldest[i + kSize].*column = pair;
+    }
+  };
+  const int upAge = left.upAge;
+  take(&Entry::pre, left.upHistory.newest() - (upAge - 1), right.upHistory.newest() - (upAge - 1), upAge);
+  const int postAge = left.postDelayAge;
+  if (held) {
+    assert(postAge == 1);
+    take(&Entry::post, &left.heldSample, &right.heldSample, 1);
+  } else {
+    take(&Entry::post, left.downHistory.newest() - (postAge - 1), right.downHistory.newest() - (postAge - 1), postAge);
+  }
+  newest = kNewest * sizeof(Entry);
+  preReads = reinterpret_cast<const char*>(e.data() + left.upDelayAhead);
+  postReads = reinterpret_cast<const char*>(e.data() + left.postDelayAhead);
+  pushes = 0;
+  isCurrent = true;
+}
+
+void StereoDelayLine::handBack(Oversampler& left, Oversampler& right) noexcept {
+  // Of more pushes than a history holds, only the newest kSize are left in it.
+  const int count = static_cast<int>(std::min<std::uint64_t>(pushes, kSize));
+  std::array<double, kSize> leftSamples;
+  std::array<double, kSize> rightSamples;
+  const auto split = [&](__m128d Entry::*column) {
+    const std::size_t oldest = newest / sizeof(Entry) + kSize + 1 - static_cast<std::size_t>(count);
+    for (int i = 0; i < count; ++i) {
+      const __m128d pair = (*entries)[oldest + static_cast<std::size_t>(i)].*column;
+      _mm_storel_pd(&leftSamples[i], pair);
+      _mm_storeh_pd(&rightSamples[i], pair);
+    }
+  };
+  split(&Entry::pre);
+  left.upHistory.pushAll(leftSamples.data(), count);
+  right.upHistory.pushAll(rightSamples.data(), count);
+  split(&Entry::post);
+  if (left.downKind != Oversampler::DownKind::kDecimateDelayed) {
+    left.downHistory.pushAll(leftSamples.data(), count);
+    right.downHistory.pushAll(rightSamples.data(), count);
+  } else if (count > 0) {
+    left.heldSample = leftSamples[count - 1];
+    right.heldSample = rightSamples[count - 1];
+  }
+  isCurrent = false;
+}

@@ -3,8 +3,12 @@
 // does not depend on whether it oversamples.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -36,8 +40,8 @@ class SampleHistory {
   // sample's first copy; worked out once for a delay that reads one age for every sample.
   static constexpr std::size_t aheadOf(int age) noexcept { return static_cast<std::size_t>(kSize - age); }
   // push(x), then at(age) with ahead = aheadOf(age). One sample through a fixed delay with places that
-  // are already addresses' width and an age that needs no negating: hosts that call with single samples
-  // pay for every instruction here four times a block.
+  // are already addresses' width and an age that needs no negating, for the oversampler's one-sample
+  // delays.
   double pushAndReadAhead(double x, std::size_t ahead) noexcept {
     const std::size_t place = (static_cast<std::size_t>(newestIndex) + 1) & (kSize - 1);
     newestIndex = static_cast<int>(place);
@@ -185,6 +189,8 @@ class Oversampler {
   [[gnu::cold, gnu::noinline]] void postDelayAfterFilters(double* buffer, int n) noexcept;
   // postDelayOne where postDelayOnHistory does not hold.
   [[gnu::noinline]] double postDelayOneElsewhere(double x) noexcept;
+  // Runs both channels' delays in a line of its own for a while, and hands their samples back.
+  friend class StereoDelayLine;
   void notePostDelayPlace() noexcept {
     postDelayOnHistory = !downPhasesCurrent && downKind != DownKind::kDecimateDelayed;
   }
@@ -228,4 +234,75 @@ class Oversampler {
   // Last, away from what the delays use while oversampling is off.
   SampleLine upLine;
   PhaseLines downPhases;
+};
+
+// The four delays of a pair of oversamplers that run alike (the two channels, before and after the
+// kernels) while both take one sample at a time: held in one line, both channels' samples side by side
+// and the samples before and after the kernels in one entry, so that a piece works out one place for all
+// four and reads and writes each pair of channels with one vector. The line takes over the samples the
+// delays will read from the oversamplers, and hands back what was pushed since before anything else uses
+// them: the oversamplers are then as if their own one-sample delays had run. Either channel's histories
+// are taken and given back on their own, so nothing depends on where each history's newest sample lies.
+// What the delays read for every piece fills one cache line, and nothing else shares it.
+class alignas(64) StereoDelayLine {
+ public:
+  StereoDelayLine() = default;
+  // Its delays read through pointers into its entries.
+  StereoDelayLine(const StereoDelayLine&) = delete;
+  StereoDelayLine& operator=(const StereoDelayLine&) = delete;
+
+  bool current() const noexcept { return isCurrent; }
+  // Both oversamplers must have the same flags. Calls of their own, as only the first piece after anything
+  // else takes over and the first thing after the pieces hands back; but not cold, which would make their
+  // loops slower for hosts whose block sizes come and go.
+  [[gnu::noinline]] void takeOver(Oversampler& left, Oversampler& right) noexcept;
+  [[gnu::noinline]] void handBack(Oversampler& left, Oversampler& right) noexcept;
+  // The oversamplers were reset: what the line held no longer counts.
+  void forget() noexcept { isCurrent = false; }
+
+  // One piece of both channels (left in the low half) through the pre-delays, then, once the kernels ran,
+  // through the post-delays: every preDelay is followed by one postDelay, before anything else.
+  __m128d preDelay(__m128d x) noexcept {
+    newest = (newest + sizeof(Entry)) & kLastCopy;
+    entryAt(newest).pre = x;
+    entryAt(newest + kCopies).pre = x;
+    ++pushes;
+    return readAt(preReads, newest).pre;
+  }
+  __m128d postDelay(__m128d x) noexcept {
+    entryAt(newest).post = x;
+    entryAt(newest + kCopies).post = x;
+    return readAt(postReads, newest).post;
+  }
+
+ private:
+  // As SampleHistory: each entry stored twice, kSize apart, and read at the newest's place plus an ahead;
+  // places kept in bytes, which addresses take as they are, and each delay's reads from the entry its
+  // ahead leads to, so that a read is one addition in the address.
+  static constexpr int kSize = SampleHistory::kSize;
+  struct Entry {
+    __m128d pre;
+    __m128d post;
+  };
+  static constexpr std::size_t kCopies = kSize * sizeof(Entry);
+  static constexpr std::size_t kLastCopy = kCopies - sizeof(Entry);
+
+  using Entries = std::array<Entry, 2 * kSize>;
+
+  Entry& entryAt(std::size_t bytes) noexcept {
+    return *reinterpret_cast<Entry*>(reinterpret_cast<char*>(entries->data()) + bytes);
+  }
+  static const Entry& readAt(const char* reads, std::size_t bytes) noexcept {
+    return *reinterpret_cast<const Entry*>(reads + bytes);
+  }
+
+  std::size_t newest = 0;
+  const char* preReads = nullptr;
+  const char* postReads = nullptr;
+  // Since the line took over: how many of its newest entries hand back.
+  std::uint64_t pushes = 0;
+  bool isCurrent = false;
+  // Apart from the rest, which the delays read for every piece: 16 kB among its owner's members moves
+  // what follows them.
+  std::unique_ptr<Entries> entries = std::make_unique<Entries>();
 };

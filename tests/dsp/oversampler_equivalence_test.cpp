@@ -1,5 +1,6 @@
 // The oversampler's vectorised filters and block delays against their plain forms: the same bits for
 // every mode, vector width and split of the signal, and the same state afterwards.
+#include <emmintrin.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -56,6 +57,7 @@ class OversamplerEquivalence : public ::testing::TestWithParam<Mode> {
     if (!Oversampler::supports(GetParam().width)) GTEST_SKIP() << "this processor lacks the vector width";
     fast.setVectorisation(GetParam().width);
     ASSERT_EQ(fast.vectorisation(), GetParam().width);
+    fastRight.setVectorisation(GetParam().width);
   }
 
   // Random piece lengths from 0 to longest, as many as the signal holds.
@@ -82,6 +84,9 @@ class OversamplerEquivalence : public ::testing::TestWithParam<Mode> {
 
   Oversampler fast{GetParam().flags};
   Oversampler plain{GetParam().flags};
+  // A second channel, for the line that runs both channels' one-sample delays.
+  Oversampler fastRight{GetParam().flags};
+  Oversampler plainRight{GetParam().flags};
 };
 
 TEST_P(OversamplerEquivalence, UpAndDownSamplingGiveThePlainFormsBits) {
@@ -171,7 +176,8 @@ TEST_P(OversamplerEquivalence, RunsOfEveryShortLengthMatch) {
 // the delays on one oversampler hands the newest samples over, and a reset drops them. Odd delay runs
 // leave the decimator's next pair starting at the other phase of what it held; runs past the lines' room
 // move them back.
-enum class Form { kFast, kPlain, kDelays, kDelaysOneByOne, kReset };
+// kLine: both channels' one-sample delays in the stereo line, for a pair of oversamplers.
+enum class Form { kFast, kPlain, kDelays, kDelaysOneByOne, kReset, kLine };
 struct Turn {
   Form form;
   int length;
@@ -226,6 +232,94 @@ TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversampler
       fastForm ? fast.downsample(a.data(), 2 * n) : fast.downsampleReference(a.data(), 2 * n);
       plain.downsampleReference(b.data(), 2 * n);
       ASSERT_EQ(firstDifference(a, b), -1) << "decimating " << n << " in round " << round;
+    }
+  }
+}
+
+// Both channels' one-sample delays in one line, taking turns with every other form on the same pair of
+// oversamplers as the engine runs them: the line takes the histories over at its first sample (after the
+// fast filters too, whose lines hold the newest samples then) and hands them back before any other form
+// runs, with fewer pushes than its delays' age, more than a history holds, and just around both; a reset
+// drops what it held. Whatever runs after it reads the histories it gave back.
+constexpr Turn kStereoTurns[] = {
+    {Form::kLine, 1},   {Form::kFast, 17},   {Form::kLine, 5},  {Form::kLine, 300},         {Form::kFast, 3},
+    {Form::kDelays, 3}, {Form::kLine, 64},   {Form::kPlain, 2}, {Form::kLine, 65},          {Form::kFast, 64},
+    {Form::kLine, 256}, {Form::kPlain, 3},   {Form::kLine, 3},  {Form::kDelaysOneByOne, 3}, {Form::kLine, 255},
+    {Form::kFast, 5},   {Form::kReset, 0},   {Form::kLine, 2},  {Form::kReset, 0},          {Form::kFast, 9},
+    {Form::kLine, 257}, {Form::kPlain, 7},   {Form::kLine, 63}, {Form::kDelays, 70},        {Form::kLine, 1},
+    {Form::kFast, 130}, {Form::kDelays, 20}, {Form::kPlain, 9},
+};
+
+TEST_P(OversamplerEquivalence, StereoDelayLineTakingTurnsWithTheOtherFormsMatches) {
+  const std::vector<double> inLeft = awkwardSignal(4000, 23);
+  const std::vector<double> inRight = awkwardSignal(4000, 29);
+  StereoDelayLine line;
+  // What the kernels would make of the pre-delayed sample: something else for the post-delay to take.
+  const auto kernel = [](double x, double y) { return 0.5 * x - 0.25 * y; };
+  int at = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const Turn& turn : kStereoTurns) {
+      const int n = turn.length;
+      std::vector<double> a(inLeft.begin() + at, inLeft.begin() + at + n);
+      std::vector<double> c(inRight.begin() + at, inRight.begin() + at + n);
+      at += n;
+      if (turn.form == Form::kLine) {
+        std::vector<double> b = a;
+        std::vector<double> d = c;
+        for (int i = 0; i < n; ++i) {
+          if (!line.current()) line.takeOver(fast, fastRight);
+          const __m128d pre = line.preDelay(_mm_set_pd(c[i], a[i]));
+          const double x = _mm_cvtsd_f64(pre);
+          const double y = _mm_cvtsd_f64(_mm_unpackhi_pd(pre, pre));
+          const __m128d post = line.postDelay(_mm_set_pd(kernel(y, x), kernel(x, y)));
+          a[i] = _mm_cvtsd_f64(post);
+          c[i] = _mm_cvtsd_f64(_mm_unpackhi_pd(post, post));
+          plain.preDelayReference(&b[i], 1);
+          plainRight.preDelayReference(&d[i], 1);
+          const double plainX = b[i];
+          b[i] = kernel(plainX, d[i]);
+          d[i] = kernel(d[i], plainX);
+          plain.postDelayReference(&b[i], 1);
+          plainRight.postDelayReference(&d[i], 1);
+        }
+        ASSERT_EQ(firstDifference(a, b), -1) << "left of " << n << " through the line in round " << round;
+        ASSERT_EQ(firstDifference(c, d), -1) << "right of " << n << " through the line in round " << round;
+        continue;
+      }
+      if (line.current()) line.handBack(fast, fastRight);
+      if (turn.form == Form::kReset) {
+        line.forget();
+        for (Oversampler* o : {&fast, &plain, &fastRight, &plainRight}) o->reset();
+        continue;
+      }
+      for (int channel = 0; channel < 2; ++channel) {
+        Oversampler& f = channel == 0 ? fast : fastRight;
+        Oversampler& p = channel == 0 ? plain : plainRight;
+        std::vector<double>& x = channel == 0 ? a : c;
+        std::vector<double> y = x;
+        if (turn.form == Form::kDelaysOneByOne) {
+          for (int i = 0; i < n; ++i) {
+            x[i] = f.postDelayOne(f.preDelayOne(x[i]));
+            p.preDelayReference(&y[i], 1);
+            p.postDelayReference(&y[i], 1);
+          }
+        } else if (turn.form == Form::kDelays) {
+          f.preDelay(x.data(), n);
+          f.postDelay(x.data(), n);
+          p.preDelayReference(y.data(), n);
+          p.postDelayReference(y.data(), n);
+        } else {
+          x.resize(2 * n);
+          y.resize(2 * n);
+          const bool fastForm = turn.form == Form::kFast;
+          fastForm ? f.upsample(x.data(), n) : f.upsampleReference(x.data(), n);
+          p.upsampleReference(y.data(), n);
+          fastForm ? f.downsample(x.data(), 2 * n) : f.downsampleReference(x.data(), 2 * n);
+          p.downsampleReference(y.data(), 2 * n);
+        }
+        ASSERT_EQ(firstDifference(x, y), -1) << "channel " << channel << " of " << n << " after the line, form "
+                                             << static_cast<int>(turn.form) << " in round " << round;
+      }
     }
   }
 }

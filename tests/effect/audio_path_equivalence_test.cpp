@@ -111,6 +111,7 @@ struct Case {
   bool switchesBack = false;    // the first kernel and settings again at three quarters
   bool keepsFilters = false;    // those changes leave the filters as they are, as a Link change does
   int plainEvery = 0;           // when not 0, every this many pieces the fast side takes its plain form too
+  bool flipsWeq = false;        // WEQ the other way from halfway (and back with switchesBack)
 };
 
 std::vector<Case> allCases() {
@@ -266,7 +267,7 @@ std::vector<Case> allCases() {
   // filters' design follows, and the plain forms run on the same engine.
   struct HandOver {
     const char* name;
-    int from;
+    int from = 0;  // the kernel the row starts with (the delay line's turns start with next)
     std::vector<int> cycle;
     int next;
     bool keepsFilters = false;
@@ -274,6 +275,18 @@ std::vector<Case> allCases() {
     bool resumes = false;
     double laterRate = 0.0;
     int plainEvery = 0;
+    bool flipsWeq = false;
+
+    void applyTo(Case& c) const {
+      c.cycle = cycle;
+      c.nextKernel = next;
+      c.keepsFilters = keepsFilters;
+      c.switchesBack = switchesBack;
+      c.resumes = resumes;
+      c.laterRate = laterRate;
+      c.plainEvery = plainEvery;
+      c.flipsWeq = flipsWeq;
+    }
   };
   constexpr int kBypass = 0;
   constexpr int kLinkedSingle = 1;
@@ -336,15 +349,46 @@ std::vector<Case> allCases() {
              over.laterRate > 0.0 ? 48000.0 : rates[(h + variant) % 4],
              (h + variant) % 2 != 0,
              first ? &emberline::config() : &emberline2::config()};
-      c.cycle = over.cycle;
-      c.nextKernel = over.next;
-      c.laterRate = over.laterRate;
-      c.resumes = over.resumes;
-      c.switchesBack = over.switchesBack;
-      c.keepsFilters = over.keepsFilters;
-      c.plainEvery = over.plainEvery;
+      over.applyTo(c);
       cases.push_back(c);
     }
+  // The full edition's single samples run both channels' delays in a line of their own from the first
+  // one on, until anything else runs the oversamplers: WEQ switched on after them (the filters read the
+  // histories the line handed back) and off again, stretches of single samples longer than a history
+  // holds between runs, a resume and the plain forms while the line holds the samples, and a rate change.
+  // One kernel throughout: the one that follows is the same.
+  const auto ones = [](int count, std::vector<int> then) {
+    std::vector<int> cycle(count, 1);
+    cycle.insert(cycle.end(), then.begin(), then.end());
+    return cycle;
+  };
+  const std::vector<HandOver> kLineTurns{
+      {.name = "weq_on_and_off", .cycle = {1}, .next = kBypass, .switchesBack = true, .flipsWeq = true},
+      {.name = "weq_on_between_runs", .cycle = {1, 1, 1, 5, 1, 16}, .next = kUnlinkedSingle, .flipsWeq = true},
+      {.name = "long_stretches",
+       .cycle = ones(300, ones(255, ones(256, ones(257, {2})))),
+       .next = kBypass,
+       .switchesBack = true},
+      {.name = "long_stretches", .cycle = ones(270, {64, 1, 3}), .next = kLinkedMulti},
+      {.name = "resumed", .cycle = {1}, .next = kLinkedSingle, .resumes = true},
+      {.name = "plain_forms_between", .cycle = {1}, .next = kBypass, .plainEvery = 3},
+      {.name = "plain_forms_between", .cycle = {1, 1, 2}, .next = kMonoMulti, .plainEvery = 7},
+      {.name = "rate_change", .cycle = {1}, .next = kUnlinkedSingle, .laterRate = 96000.0},
+  };
+  for (int t = 0; t < static_cast<int>(kLineTurns.size()); ++t) {
+    const HandOver& turn = kLineTurns[t];
+    const int m = t % static_cast<int>(kMeterModes.size());
+    Case c{std::string(kKernels[turn.next].name) + "_" + kMeterModes[m].name + "_delay_line_" + turn.name,
+           turn.next,
+           false,
+           m,
+           t % static_cast<int>(kFlavours.size()),
+           rates[t % 5],
+           t % 2 == 0,
+           &emberline2::config()};
+    turn.applyTo(c);
+    cases.push_back(c);
+  }
   return cases;
 }
 
@@ -478,17 +522,19 @@ void AudioPathEquivalence::run() {
   const Case& c = GetParam();
   const MeterMode& meters = kMeterModes[c.meterMode];
   const Settings weq{{ParamId::Weq, c.weq ? 1.0f : 0.0f}};
+  const Settings laterWeq{{ParamId::Weq, c.weq != c.flipsWeq ? 1.0f : 0.0f}};
   const Settings& flavour = kFlavours[c.flavour];
   const effect::EffectConfig& config = *c.config;
-  const auto values = [&](const Settings& wiring) {
-    return effect::deriveWorkingValues(keptFor(join({&flavour, &meters.settings, &weq, &wiring})), config, c.rate);
+  const auto values = [&](const Settings& wiring, const Settings& weqSetting) {
+    return effect::deriveWorkingValues(keptFor(join({&flavour, &meters.settings, &weqSetting, &wiring})), config,
+                                       c.rate);
   };
   // Halfway through, the next kernel (or the same one) takes over the rings and filters this one left,
   // with another speed: the look-ahead read positions move against the peaks already in the rings.
-  const effect::WorkingValues first = values(kKernels[c.kernel].settings);
+  const effect::WorkingValues first = values(kKernels[c.kernel].settings, weq);
   Settings next = kKernels[c.nextKernel >= 0 ? c.nextKernel : (c.kernel + 1) % kKernels.size()].settings;
   next.push_back({ParamId::Speed, c.flavour % 2 == 0 ? 0.35f : 0.9f});
-  const effect::WorkingValues second = values(next);
+  const effect::WorkingValues second = values(next, laterWeq);
   fast.prepare(first);
   plain.prepare(first);
   fast.handOff.editorOpen.store(meters.editorOpen ? 1 : 0);
