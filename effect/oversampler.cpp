@@ -893,8 +893,9 @@ void StereoDelayLine::takeOver(Oversampler& left, Oversampler& right) noexcept {
 void StereoDelayLine::handBack(Oversampler& left, Oversampler& right) noexcept {
   // Of more pushes than a history holds, only the newest kSize are left in it.
   const int count = static_cast<int>(std::min<std::uint64_t>(pushes, kSize));
-  std::array<double, kSize> leftSamples;
-  std::array<double, kSize> rightSamples;
+  // Cleared, though only the first count are read: the compiler cannot see that, and warns.
+  std::array<double, kSize> leftSamples{};
+  std::array<double, kSize> rightSamples{};
   const auto split = [&](__m128d Entry::*column) {
     const std::size_t oldest = newest / sizeof(Entry) + kSize + 1 - static_cast<std::size_t>(count);
     for (int i = 0; i < count; ++i) {
