@@ -6,7 +6,7 @@
 // Prints one key=value line per fact: nanoseconds per stereo frame of each case, and each case's
 // ratio to what it is held against (its peer at the same block size and rate, its own cost at block
 // 512, or at 48 kHz), with whether the ratio stays within its limit. Peers that are not installed
-// are skipped with a note. Options: --rounds N (default 40), --frames N per timing (default 8192),
+// are skipped with a note. Options: --rounds N (default 200), --frames N per timing (default 8192),
 // --only TEXT to time only the cases whose names contain TEXT (for a profiler).
 #include <algorithm>
 #include <array>
@@ -305,7 +305,9 @@ std::unique_ptr<Player> ourPlayer(const Edition& edition, const KernelCase& kern
 
 int main(int argc, char** argv) {
   const testsupport::TempSettingsRoot settings;
-  const int rounds = option(argc, argv, "--rounds", 40);
+  // A round of every case takes some tens of milliseconds; many of them give a neighbour that disturbs
+  // the machine for a while many chances to leave one round of each case alone.
+  const int rounds = option(argc, argv, "--rounds", 200);
   const int frames = option(argc, argv, "--frames", 8192);
 
   std::string only;
