@@ -663,7 +663,6 @@ void Oversampler::reset() noexcept {
   // The lines are taken from the cleared histories when the fast filters next run.
   upLineCurrent = false;
   downPhasesCurrent = false;
-  notePostDelayPlace();
   output.fill(0.0);
   polynomialHistory.fill(0.0);
   heldSample = 0.0;
@@ -802,13 +801,6 @@ void Oversampler::handOverUp(bool toLine) noexcept {
 
 void Oversampler::handOverDown(bool toPhases) noexcept {
   handOver(downPhases, downHistory, downPhasesCurrent, toPhases);
-  notePostDelayPlace();
-}
-
-double Oversampler::postDelayOneElsewhere(double x) noexcept {
-  if (downKind == DownKind::kDecimateDelayed) return std::exchange(heldSample, x);
-  useDownHistory();
-  return downHistory.pushAndReadAhead(x, postDelayAhead);
 }
 
 // The same as pushing each sample and reading the one of the given age, a run of samples at a time.

@@ -39,16 +39,6 @@ class SampleHistory {
   // at(age) reads samples[newestIndex + kSize - age], that is aheadOf(age) places after the newest
   // sample's first copy; worked out once for a delay that reads one age for every sample.
   static constexpr std::size_t aheadOf(int age) noexcept { return static_cast<std::size_t>(kSize - age); }
-  // push(x), then at(age) with ahead = aheadOf(age). One sample through a fixed delay with places that
-  // are already addresses' width and an age that needs no negating, for the oversampler's one-sample
-  // delays.
-  double pushAndReadAhead(double x, std::size_t ahead) noexcept {
-    const std::size_t place = (static_cast<std::size_t>(newestIndex) + 1) & (kSize - 1);
-    newestIndex = static_cast<int>(place);
-    samples[place] = x;
-    samples[place + kSize] = x;
-    return samples[place + ahead];
-  }
   // The newest count samples (at most kSize) in time order, oldest first.
   void copyNewest(int count, double* out) const noexcept;
   // Same state as pushing each of the n samples in turn.
@@ -147,16 +137,6 @@ class Oversampler {
   void postDelay(double* buffer, int n) noexcept;
   void preDelayReference(double* buffer, int n) noexcept;
   void postDelayReference(double* buffer, int n) noexcept;
-  // One sample through each delay, as preDelay and postDelay take a run of one: hosts that call with
-  // single samples would otherwise pay more for the calls than for the delays.
-  double preDelayOne(double x) noexcept {
-    useUpHistory();
-    return upHistory.pushAndReadAhead(x, upDelayAhead);
-  }
-  double postDelayOne(double x) noexcept {
-    if (postDelayOnHistory) return downHistory.pushAndReadAhead(x, postDelayAhead);
-    return postDelayOneElsewhere(x);
-  }
 
  private:
   enum class UpKind { kNone, kPolynomial, kFir };
@@ -187,13 +167,8 @@ class Oversampler {
   // for every piece while oversampling is off, need no stack frame for it.
   [[gnu::cold, gnu::noinline]] void preDelayAfterFilters(double* buffer, int n) noexcept;
   [[gnu::cold, gnu::noinline]] void postDelayAfterFilters(double* buffer, int n) noexcept;
-  // postDelayOne where postDelayOnHistory does not hold.
-  [[gnu::noinline]] double postDelayOneElsewhere(double x) noexcept;
   // Runs both channels' delays in a line of its own for a while, and hands their samples back.
   friend class StereoDelayLine;
-  void notePostDelayPlace() noexcept {
-    postDelayOnHistory = !downPhasesCurrent && downKind != DownKind::kDecimateDelayed;
-  }
 
   int flags;
   int latency = 0;
@@ -209,10 +184,7 @@ class Oversampler {
   // Beside the fields every delay call reads, as the delays check them for every piece.
   bool upLineCurrent = false;
   bool downPhasesCurrent = false;
-  // Neither the held sample of the delayed decimator nor the phases: the one-sample post-delay goes
-  // straight to the history, after one check rather than two. reset() and handOverDown() keep it.
-  bool postDelayOnHistory = false;
-  // SampleHistory::aheadOf(upAge) and of postDelayAge, for the one-sample delays.
+  // SampleHistory::aheadOf(upAge) and of postDelayAge, for the reads of the one-sample delays' line.
   std::size_t upDelayAhead = SampleHistory::aheadOf(0);
   std::size_t postDelayAhead = SampleHistory::aheadOf(0);
 

@@ -208,10 +208,11 @@ TEST_P(OversamplerEquivalence, FastPlainAndDelayFormsTakingTurnsOnOneOversampler
       std::vector<double> a(in.begin() + at, in.begin() + at + n);
       at += n;
       if (turn.form == Form::kDelaysOneByOne) {
-        // As a host with a block size of one calls them, after whatever ran before.
+        // Runs of one through the delays, after whatever ran before.
         std::vector<double> b = a;
         for (int i = 0; i < n; ++i) {
-          a[i] = fast.postDelayOne(fast.preDelayOne(a[i]));
+          fast.preDelay(&a[i], 1);
+          fast.postDelay(&a[i], 1);
           plain.preDelayReference(&b[i], 1);
           plain.postDelayReference(&b[i], 1);
         }
@@ -299,7 +300,8 @@ TEST_P(OversamplerEquivalence, StereoDelayLineTakingTurnsWithTheOtherFormsMatche
         std::vector<double> y = x;
         if (turn.form == Form::kDelaysOneByOne) {
           for (int i = 0; i < n; ++i) {
-            x[i] = f.postDelayOne(f.preDelayOne(x[i]));
+            f.preDelay(&x[i], 1);
+            f.postDelay(&x[i], 1);
             p.preDelayReference(&y[i], 1);
             p.postDelayReference(&y[i], 1);
           }
