@@ -57,21 +57,13 @@ void SmootherStateLanes::handBack(std::array<BiquadSection, 16>& sections) noexc
 }
 
 void Kernels::takeOverSampleFilters() noexcept {
-  SampleStateLanes& kept = s.sampleState;
-  const SampleLanes& k = s.sampleLanes;
-  kept.highPass = fast::HighPassLanes::load(k.highPass, e.hp15[0], e.hp15[1]).state();
-  kept.lowShelfHighPass = fast::ShelfLanes::load(k.lowShelfHighPass, e.lowShelfHp[0], e.lowShelfHp[1]).state();
-  kept.highShelfLowPass = fast::ShelfLanes::load(k.highShelfLowPass, e.highShelfLp[0], e.highShelfLp[1]).state();
-  kept.filtersCurrent = true;
+  keep(gatheredStereoFilters());
+  s.sampleState.filtersCurrent = true;
 }
 
 void Kernels::handBackSampleFilters() noexcept {
-  SampleStateLanes& kept = s.sampleState;
-  const SampleLanes& k = s.sampleLanes;
-  fast::HighPassLanes::load(k.highPass, kept.highPass).store(e.hp15[0], e.hp15[1]);
-  fast::ShelfLanes::load(k.lowShelfHighPass, kept.lowShelfHighPass).store(e.lowShelfHp[0], e.lowShelfHp[1]);
-  fast::ShelfLanes::load(k.highShelfLowPass, kept.highShelfLowPass).store(e.highShelfLp[0], e.highShelfLp[1]);
-  kept.filtersCurrent = false;
+  store(keptStereoFilters(), 0, 1);
+  s.sampleState.filtersCurrent = false;
 }
 
 namespace {

@@ -279,9 +279,9 @@ class Kernels {
   }
   void linkedSingleBand(int from, int count) noexcept;
   void unlinkedSingleBand(int from, int count) noexcept;
-  // The stereo single-band kernels' channel filters, from and into s.sampleState.
+  // The stereo single-band kernels' channel filters, from s.sampleState (taken over first where it does
+  // not hold them).
   [[gnu::always_inline]] fast::FilterLanes stereoFilterLanes() noexcept;
-  [[gnu::always_inline]] void keep(const fast::FilterLanes& f) noexcept;
   void monoSingleBand(int from, int count) noexcept;
   void linkedMultiBand(int from, int count) noexcept;
   void unlinkedMultiBand(int from, int count) noexcept;
@@ -397,6 +397,11 @@ class Kernels {
   // The filters of two channels (or of one in both lanes) straight from the engine and back into it.
   fast::FilterLanes filterLanes(int left, int right) const noexcept;
   void store(const fast::FilterLanes& f, int left, int right) noexcept;
+  // Both channels' filters with the coefficients from the lanes the set-ups keep them in: from the
+  // engine, which then gathers only their state, or from s.sampleState; and their state into the latter.
+  fast::FilterLanes gatheredStereoFilters() const noexcept;
+  fast::FilterLanes keptStereoFilters() const noexcept;
+  void keep(const fast::FilterLanes& f) noexcept;
   steps::Detector loadDetector(const steps::DetectorSlots& slots) noexcept;
   template <PeakSource source>
   PeakDetector<source> loadDetector(const steps::DetectorSlots& slots) noexcept {
@@ -500,6 +505,28 @@ inline void Kernels::store(const fast::FilterLanes& f, int left, int right) noex
   f.highPass.store(e.hp15[left], e.hp15[right]);
   f.lowShelfHighPass.store(e.lowShelfHp[left], e.lowShelfHp[right]);
   f.highShelfLowPass.store(e.highShelfLp[left], e.highShelfLp[right]);
+}
+
+inline fast::FilterLanes Kernels::gatheredStereoFilters() const noexcept {
+  const SampleLanes& k = s.sampleLanes;
+  return {fast::HighPassLanes::load(k.highPass, e.hp15[0], e.hp15[1]),
+          fast::ShelfLanes::load(k.lowShelfHighPass, e.lowShelfHp[0], e.lowShelfHp[1]),
+          fast::ShelfLanes::load(k.highShelfLowPass, e.highShelfLp[0], e.highShelfLp[1])};
+}
+
+inline fast::FilterLanes Kernels::keptStereoFilters() const noexcept {
+  const SampleLanes& k = s.sampleLanes;
+  const SampleStateLanes& kept = s.sampleState;
+  return {fast::HighPassLanes::load(k.highPass, kept.highPass),
+          fast::ShelfLanes::load(k.lowShelfHighPass, kept.lowShelfHighPass),
+          fast::ShelfLanes::load(k.highShelfLowPass, kept.highShelfLowPass)};
+}
+
+inline void Kernels::keep(const fast::FilterLanes& f) noexcept {
+  SampleStateLanes& kept = s.sampleState;
+  kept.highPass = f.highPass.state();
+  kept.lowShelfHighPass = f.lowShelfHighPass.state();
+  kept.highShelfLowPass = f.highShelfLowPass.state();
 }
 
 inline fast::DetectorState Kernels::state(const steps::DetectorSlots& slots) noexcept {

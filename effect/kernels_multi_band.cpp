@@ -93,16 +93,6 @@ void channelBandGains(const std::array<std::array<fast::DetectorState, kBandCoun
                                                           runs.smoothed, s.vectorisation);
 }
 
-// Both channels' filters, with the coefficients from the lanes the set-ups keep them in: a run then
-// gathers only their state.
-inline fast::FilterLanes stereoFilters(const SampleLanes& k, const std::array<DirectFormOne, 2>& highPass,
-                                       const std::array<DirectFormTwo, 2>& lowShelf,
-                                       const std::array<DirectFormTwo, 2>& highShelf) noexcept {
-  return {fast::HighPassLanes::load(k.highPass, highPass[0], highPass[1]),
-          fast::ShelfLanes::load(k.lowShelfHighPass, lowShelf[0], lowShelf[1]),
-          fast::ShelfLanes::load(k.highShelfLowPass, highShelf[0], highShelf[1])};
-}
-
 // What leaves the band chain of each lane: the band sums through the sum rings and, with Brickwall
 // on, the limiter; meterGain is the smallest band gain times the limiter's gain. Both live in the
 // scratch.
@@ -649,7 +639,7 @@ inline bool Kernels::linkedMultiBandSampleRun(int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
   ShortRun passes;
 
-  fast::FilterLanes f = stereoFilters(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp);
+  fast::FilterLanes f = gatheredStereoFilters();
   const std::array<fast::PeakWindow*, kBandCount> peakWindows = bandWindows(windows, bands);
   // The channels share each band's detector: it sees the larger of the two band signals.
   frontPass(
@@ -698,7 +688,7 @@ inline bool Kernels::unlinkedMultiBandSampleRun(int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
   ShortRun passes;
 
-  fast::FilterLanes f = stereoFilters(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp);
+  fast::FilterLanes f = gatheredStereoFilters();
   const std::array<std::array<fast::PeakWindow*, kBandCount>, 2> peakWindows{bandWindows(windows, bands[0]),
                                                                              bandWindows(windows, bands[1])};
   // Each channel's bands have detectors of their own: the left ones in the first three lanes, the right
@@ -813,7 +803,7 @@ void Kernels::linkedMultiBand(int from, int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = stereoFilters(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp);
+  fast::FilterLanes f = gatheredStereoFilters();
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   store(f, 0, 1);
 
@@ -860,7 +850,7 @@ void Kernels::unlinkedMultiBand(int from, int count) noexcept {
   const fast::Offsets o(e.antiDenormal, count);
 
   fast::Front& front = s.front;
-  fast::FilterLanes f = stereoFilters(s.sampleLanes, e.hp15, e.lowShelfHp, e.highShelfLp);
+  fast::FilterLanes f = gatheredStereoFilters();
   fast::front<fast::Shaping::Split, fast::DrySource::Input>(f, run.shelves, r, at, o, front, from, count);
   store(f, 0, 1);
 

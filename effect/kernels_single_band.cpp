@@ -49,18 +49,7 @@ const PairRun& wideGains(fast::DetectorLanes& detectors, const std::array<const 
 // scattering it.
 inline fast::FilterLanes Kernels::stereoFilterLanes() noexcept {
   if (!s.sampleState.filtersCurrent) takeOverSampleFilters();
-  const SampleLanes& k = s.sampleLanes;
-  const SampleStateLanes& kept = s.sampleState;
-  return {fast::HighPassLanes::load(k.highPass, kept.highPass),
-          fast::ShelfLanes::load(k.lowShelfHighPass, kept.lowShelfHighPass),
-          fast::ShelfLanes::load(k.highShelfLowPass, kept.highShelfLowPass)};
-}
-
-inline void Kernels::keep(const fast::FilterLanes& f) noexcept {
-  SampleStateLanes& kept = s.sampleState;
-  kept.highPass = f.highPass.state();
-  kept.lowShelfHighPass = f.lowShelfHighPass.state();
-  kept.highShelfLowPass = f.highShelfLowPass.state();
+  return keptStereoFilters();
 }
 
 void Kernels::linkedSingleBand(int from, int count) noexcept {
@@ -177,18 +166,11 @@ struct Shaped {
   Pair shelved;
 };
 
-// highPass15(x) and shelve of it for both channels, each lane with the scalar steps' operations; the
-// filters advance where the one-sample forms keep them.
-[[gnu::always_inline]] inline Shaped shapedPair(const SampleLanes& k, SampleStateLanes& kept, Pair x, Pair o) noexcept {
-  fast::HighPassLanes hp = fast::HighPassLanes::load(k.highPass, kept.highPass);
-  fast::ShelfLanes low = fast::ShelfLanes::load(k.lowShelfHighPass, kept.lowShelfHighPass);
-  fast::ShelfLanes high = fast::ShelfLanes::load(k.highShelfLowPass, kept.highShelfLowPass);
-  const Pair h = hp.step(x, o);
-  const Pair below = h - low.step(h, o);
-  const Pair above = h - high.step(h, o);
-  kept.highPass = hp.state();
-  kept.lowShelfHighPass = low.state();
-  kept.highShelfLowPass = high.state();
+// highPass15(x) and shelve of it for both channels, each lane with the scalar steps' operations.
+[[gnu::always_inline]] inline Shaped shapedPair(fast::FilterLanes& f, const SampleLanes& k, Pair x, Pair o) noexcept {
+  const Pair h = f.highPass.step(x, o);
+  const Pair below = h - f.lowShelfHighPass.step(h, o);
+  const Pair above = h - f.highShelfLowPass.step(h, o);
   return {h, h + below * k.lowExtra + above * k.highExtra};
 }
 
@@ -301,7 +283,9 @@ inline void Kernels::stereoSampleFront(StereoSample& v) noexcept {
   v.raw = firstInputs();
   v.x = v.raw + v.lanesO;
   fast::put(r.dry, v.at.delayWrite, v.x);
-  const Shaped shaped = shapedPair(s.sampleLanes, s.sampleState, v.x, v.lanesO);
+  fast::FilterLanes f = keptStereoFilters();  // stereoSampleStart took them over
+  const Shaped shaped = shapedPair(f, s.sampleLanes, v.x, v.lanesO);
+  keep(f);
   v.highPassed = shaped.highPassed;
   v.shelved = shaped.shelved;
   fast::put(r.signal, v.at.write, v.shelved);
