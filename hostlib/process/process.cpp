@@ -30,6 +30,8 @@ constexpr uint32_t kTokenGesture = 0x47494143;       // 'GIAC'
 constexpr uint32_t kTokenHighlight = 0x4348494C;     // 'CHIL'
 constexpr uint32_t kTokenMaker = 0x5A4C564E;         // 'ZLVN'
 constexpr uint32_t kTokenProtocol = 0x4374726C;      // 'Ctrl'
+// Where a highlight token's text starts.
+constexpr size_t kHighlightTextAt = 42;
 
 // Writes an out argument the host may have left null; answers success.
 template <class T, class V>
@@ -64,7 +66,10 @@ CProcess::CProcess() {
 CProcess::~CProcess() = default;
 
 void CProcess::Init() {
-  // Views come from CreateView; a process without one runs as if views were suppressed.
+  // The root view comes first, after the derived process's own preparation (PreInit runs before
+  // this), so that a process can still switch its views off there. A process without a view half
+  // runs as if views were suppressed.
+  if (viewHalf) viewHalf->Open();
   if (!SDSRuns()) return;
   const size_t slots = size_t(controls.Count()) + 1;
   sdsNameIds.assign(slots, 0);
@@ -90,6 +95,7 @@ void CProcess::Uninit() {
     touchCounts.clear();
     listenerTasks.clear();
   }
+  if (viewHalf) viewHalf->Close();
 }
 
 bool CProcess::SDSRuns() const {
@@ -272,8 +278,11 @@ void CProcess::Idle() {
       target->process->GetControlValue(target->index, &value);
       target->process->DispatchValueToken(kTokenCurrentValue, target->process->ControlNameId(target->index), value);
     } else if (target && target->process && type == kTokenSetValue && subtype == kTokenHighlight) {
+      // The text runs from byte 42 to a zero; a token that carries none is cut at its end.
+      char text[kSdsTokenMaxBytes - kHighlightTextAt + 1] = {};
+      std::memcpy(text, token + kHighlightTextAt, sizeof text - 1);
       target->process->SetControlHighlight(target->index, LoadShort(token, 38), LoadShort(token, 54),
-                                           LoadShort(token, 40), token + 42);
+                                           LoadShort(token, 40), text);
     } else {
       HandleSDSToken(token);
     }
@@ -305,8 +314,51 @@ int32_t CProcess::DoIdleEvent(EventRecord* event) {
   return 0;
 }
 
+int32_t CProcess::DrawView(Rect* rect) {
+  return viewHalf ? viewHalf->DrawView(rect) : 0;
+}
+
+int32_t CProcess::ViewMouseDown(EventRecord* event) {
+  return viewHalf && event ? viewHalf->MouseDown(event) : 0;
+}
+
 int32_t CProcess::ViewKeyDown(EventRecord* event, uint8_t* handled) {
-  return Put(handled, 0);
+  uint8_t used = 0;
+  if (viewHalf && event) viewHalf->KeyDown(event, &used);
+  return Put(handled, used);
+}
+
+int32_t CProcess::GetViewRect(Rect* rect) {
+  return viewHalf && rect ? viewHalf->GetViewRect(rect) : 0;
+}
+
+int32_t CProcess::SetViewPort(OpaqueGrafPtr port) {
+  return viewHalf ? viewHalf->SetViewPort(port) : 0;
+}
+
+int32_t CProcess::SetViewOrigin(Point where) {
+  return viewHalf ? viewHalf->SetViewOrigin(where) : 0;
+}
+
+int32_t CProcess::ViewActivate() {
+  return viewHalf ? viewHalf->Activate() : 0;
+}
+
+int32_t CProcess::ViewDeactivate() {
+  return viewHalf ? viewHalf->Deactivate() : 0;
+}
+
+int32_t CProcess::UpdateControlView(int32_t index, int32_t value) {
+  return viewHalf ? viewHalf->UpdateControlView(index, value) : 0;
+}
+
+int32_t CProcess::SetControlHighlight(int32_t index, int32_t on, int32_t value1, int32_t value2, void* record) {
+  if (!viewHalf) return 0;
+  return viewHalf->SetControlHighlight(index, on, value1, value2, static_cast<const char*>(record));
+}
+
+int32_t CProcess::SetControlHighlightValue(int32_t index, int16_t on, int16_t value) {
+  return viewHalf ? viewHalf->SetControlHighlightValue(index, on, value) : 0;
 }
 
 int32_t CProcess::SetSampleRate(int32_t rate) {
@@ -568,13 +620,16 @@ int32_t CProcess::GetControlValueText(int32_t index, int32_t value, char* text, 
 }
 
 int32_t CProcess::GetControlHighlight(int32_t index, int16_t* on, int16_t* colour) {
-  if (on) *on = 0;
-  if (colour) *colour = 0;
-  return 0;
+  int16_t shown = 0, shade = 0;
+  if (viewHalf) viewHalf->GetControlHighlight(index, &shown, &shade);
+  Put(on, shown);
+  return Put(colour, shade);
 }
 
 int32_t CProcess::GetControlAtPoint(Point where, int32_t* index) {
-  return Put(index, 0);
+  int32_t found = 0;
+  if (viewHalf) viewHalf->GetControlAtPoint(where, &found);
+  return Put(index, found);
 }
 
 void CProcess::GetBaseName(uint8_t* text) {
@@ -588,9 +643,13 @@ int32_t CProcess::SetAuxValue(int32_t a, int32_t b) {
 
 int32_t CProcess::GetControlID(int32_t index, uint32_t* id) {
   if (id) *id = KovaFourCC("NONE");
-  if (!controls.IsValidIndex(index)) return kErrControlIndex;
-  if (id) *id = controls.At(index)->GetID();
-  return 0;
+  if (controls.IsValidIndex(index)) {
+    if (id) *id = controls.At(index)->GetID();
+    return 0;
+  }
+  uint32_t found = 0;
+  if (viewHalf && viewHalf->FindControlViewID(index, &found)) return Put(id, found);
+  return kErrControlIndex;
 }
 
 int32_t CProcess::SetPageTableValue(int32_t value) {

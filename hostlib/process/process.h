@@ -18,6 +18,36 @@ namespace hostlib {
 class CProcessType;
 class CPlugInView;
 
+// The views of a process with views: its root view and the view work behind the host's view
+// requests. The process base keeps the contract (the root is built inside Init after PreInit, and
+// every request has its answer without views); a process that shows views plugs one of these in
+// before Init. The views library provides it.
+class CProcessViewHalf {
+ public:
+  // Builds and opens the root view unless views are suppressed; throws when it cannot.
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  virtual int32_t DrawView(const Rect* area) = 0;
+  virtual int32_t MouseDown(const EventRecord* event) = 0;
+  virtual int32_t KeyDown(const EventRecord* event, uint8_t* handled) = 0;
+  virtual int32_t GetViewRect(Rect* rect) = 0;
+  virtual int32_t SetViewPort(OpaqueGrafPtr port) = 0;
+  virtual int32_t SetViewOrigin(Point where) = 0;
+  virtual int32_t Activate() = 0;
+  virtual int32_t Deactivate() = 0;
+  virtual int32_t UpdateControlView(int32_t index, int32_t value) = 0;
+  virtual int32_t GetControlAtPoint(Point where, int32_t* index) = 0;
+  virtual int32_t GetControlHighlight(int32_t index, int16_t* on, int16_t* colour) = 0;
+  virtual int32_t SetControlHighlightValue(int32_t index, int16_t on, int16_t value) = 0;
+  // A control-surface highlight request; `text` is zero-terminated.
+  virtual int32_t SetControlHighlight(int32_t index, int32_t on, int32_t colour, int32_t value, const char* text) = 0;
+  // The ID of the first control view in the tree bound to the index; false when none.
+  virtual bool FindControlViewID(int32_t index, uint32_t* id) = 0;
+
+ protected:
+  ~CProcessViewHalf() = default;
+};
+
 class CProcess {
  public:
   CProcess();
@@ -29,12 +59,12 @@ class CProcess {
   virtual void SetProcessType(CProcessType* type) { processType = type; }
   virtual int32_t DoIdleEvent(EventRecord* event);
   virtual void Idle();
-  virtual int32_t DrawView(Rect* rect) { return 0; }
-  virtual int32_t ViewMouseDown(EventRecord* event) { return 0; }
+  virtual int32_t DrawView(Rect* rect);
+  virtual int32_t ViewMouseDown(EventRecord* event);
   virtual int32_t ViewKeyDown(EventRecord* event, uint8_t* handled);
-  virtual int32_t GetViewRect(Rect* rect) { return 0; }
-  virtual int32_t SetViewPort(OpaqueGrafPtr port) { return 0; }
-  virtual int32_t SetViewOrigin(Point where) { return 0; }
+  virtual int32_t GetViewRect(Rect* rect);
+  virtual int32_t SetViewPort(OpaqueGrafPtr port);
+  virtual int32_t SetViewOrigin(Point where);
   virtual int32_t SetSampleRate(int32_t rate);
   virtual int32_t Selector125(int32_t value) { return 0; }
   virtual int32_t SetMasterBypass(uint8_t on) { return 0; }
@@ -115,8 +145,8 @@ class CProcess {
   virtual int32_t Selector72(uint8_t on) { return 0; }
   virtual int32_t GetLatencySamples(int16_t* samples);
   virtual int32_t GetLatency(int32_t* samples);
-  virtual int32_t ViewActivate() { return 0; }
-  virtual int32_t ViewDeactivate() { return 0; }
+  virtual int32_t ViewActivate();
+  virtual int32_t ViewDeactivate();
   virtual int32_t GetOfflineFormat(int16_t a, int16_t b, void* format) { return 0; }
   virtual int32_t CheckOfflineFormat(int16_t a, int16_t b, void* format) { return 0; }
   virtual int32_t Selector96(int16_t a, int16_t b, int16_t c, int32_t d) { return 0; }
@@ -133,10 +163,10 @@ class CProcess {
   virtual int32_t FreeSDSName();
   virtual int32_t FreeControlSDSNames();
   virtual int32_t DeleteControlListeners();
-  virtual int32_t SetControlHighlight(int32_t index, int32_t on, int32_t value1, int32_t value2, void* record) {
-    return 0;
-  }
-  virtual int32_t UpdateControlView(int32_t index, int32_t value) { return 0; }
+  // The highlight request of the shared data: on/off in the low byte of `on`, the colour, the
+  // value and the zero-terminated text the token carries.
+  virtual int32_t SetControlHighlight(int32_t index, int32_t on, int32_t value1, int32_t value2, void* record);
+  virtual int32_t UpdateControlView(int32_t index, int32_t value);
   virtual int32_t SetControlValue(int32_t index, int32_t value);
   virtual void ControlValueChanged(int32_t index) {}
   virtual int32_t IncrementControlValue(int32_t index, int32_t delta);
@@ -147,7 +177,7 @@ class CProcess {
   virtual int32_t GetControlSDSNameID(int32_t index, int32_t* id);
   virtual int32_t GetControlValueText(int32_t index, int32_t value, char* text, int32_t length);
   virtual int32_t GetControlHighlight(int32_t index, int16_t* on, int16_t* colour);
-  virtual int32_t SetControlHighlightValue(int32_t index, int16_t on, int16_t value) { return 0; }
+  virtual int32_t SetControlHighlightValue(int32_t index, int16_t on, int16_t value);
   virtual int32_t TouchControl(int32_t index);
   virtual int32_t ReleaseControl(int32_t index);
   virtual int32_t GetControlAtPoint(Point where, int32_t* index);
@@ -212,6 +242,8 @@ class CProcess {
   int16_t GetNumOutputsOrThrow();
   int32_t GetSampleRate() const noexcept { return sampleRate; }
   int32_t GetAuxValue() const noexcept { return auxValue; }
+  // Plugs the views in (before Init) or takes them out (null); the process does not own them.
+  void SetViewHalf(CProcessViewHalf* half) noexcept { viewHalf = half; }
 
  protected:
   CProcessType* processType = nullptr;
@@ -235,6 +267,7 @@ class CProcess {
   uint8_t connected = 0;
   SQemPlugInSpec spec{};
   ControlList controls;
+  CProcessViewHalf* viewHalf = nullptr;
 
  private:
   // What a control's listeners hand back: the process and the control index.

@@ -589,13 +589,12 @@ void CTextControlEditor::EndFocus(bool commit) {
   std::int32_t parsed = 0;
   std::int16_t length = 0;
   std::memcpy(&length, reinterpret_cast<const char*>(record) + 60, 2);
-  if (length > 0) {
-    modified = true;
-    if (commit && BoundView()) {
-      char text[31] = {};
-      std::memcpy(text, *ZX_TEGetText(record), static_cast<std::size_t>(std::min<int>(length, 30)));
-      result = BoundView()->TextToValue(&parsed, text);
-    }
+  // Only typed text is parsed: the shown text is the value rounded for display, and parsing it
+  // back would move a value the user never touched.
+  if (length > 0 && modified && commit && BoundView()) {
+    char text[31] = {};
+    std::memcpy(text, *ZX_TEGetText(record), static_cast<std::size_t>(std::min<int>(length, 30)));
+    result = BoundView()->TextToValue(&parsed, text);
   }
   ZX_TEDeactivate(record);
   ZX_TEDispose(record);

@@ -1,5 +1,6 @@
 #include "hostlib/views/process_views.h"
 
+#include "hostlib/core/host_services.h"
 #include "hostlib/core/module_state.h"
 #include "hostlib/core/process_group_interface.h"
 #include "hostlib/core/tmx_error.h"
@@ -43,6 +44,7 @@ void InstallModuleViewHooks() {
   ViewHostHooks hooks;
   hooks.yieldLock = &YieldModuleLock;
   hooks.idleNotice = &NotifyHostIdle;
+  hooks.versionString = &GetOwnVersionString;
   if (!PlugInResourcePath().empty()) {
     hooks.enterResFile = &EnterPlugInResFile;
     hooks.leaveResFile = &LeavePlugInResFile;
@@ -60,9 +62,11 @@ CProcessViews::~CProcessViews() {
   Close();
 }
 
-void CProcessViews::Open(CPlugInView* view) {
-  ThrowIfNull(view);
+void CProcessViews::Open() {
+  if (AreViewsSuppressed()) return;
   InstallModuleViewHooks();
+  CPlugInView* view = process.CreateView();
+  ThrowIfNull(view);
   try {
     view->Open();
   } catch (...) {
@@ -90,10 +94,8 @@ std::int32_t CProcessViews::MouseDown(const EventRecord* event) {
 }
 
 std::int32_t CProcessViews::KeyDown(const EventRecord* event, std::uint8_t* handled) {
-  if (root)
-    root->HandleKey(event, handled);
-  else
-    *handled = 0;
+  *handled = 0;
+  if (root) root->HandleKey(event, handled);
   return 0;
 }
 
@@ -173,6 +175,24 @@ std::int32_t CProcessViews::GetControlHighlight(std::int32_t index, std::int16_t
     view->GetControlHighlight(colour, &value, text);
   }
   return 0;
+}
+
+std::int32_t CProcessViews::SetControlHighlight(std::int32_t index, std::int32_t on, std::int32_t colour,
+                                                std::int32_t value, const char* text) {
+  if (!root || AreViewsSuppressed() || !process.IsValidControlIndex(index)) return 0;
+  const std::uint32_t id = process.ControlAt(index)->GetID();
+  auto* view = id == kNoViewId ? nullptr : dynamic_cast<CControlView*>(root->FindSubViewByID(id));
+  if (!view) return 0;
+  view->SetControlHighlighted((on & 0xFF) != 0);
+  view->SetControlHighlightValues(static_cast<std::int16_t>(colour), static_cast<std::int16_t>(value), text);
+  return 0;
+}
+
+bool CProcessViews::FindControlViewID(std::int32_t index, std::uint32_t* id) {
+  if (!root || AreViewsSuppressed()) return false;
+  CProcessControlView* found = BoundView(index);
+  if (found) *id = found->GetID();
+  return found != nullptr;
 }
 
 std::int32_t CProcessViews::SetControlHighlightValue(std::int32_t index, std::int16_t on, std::int16_t value) {
