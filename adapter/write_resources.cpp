@@ -1,6 +1,6 @@
 // Writes an adapter module's resource file (the module's path with ".rsr" appended): one component
-// record per effect type, by which the host learns the type codes, and the control-surface page
-// table. The controls come from the edition's plug-in itself, as the module builds them.
+// record per effect type, by which the host learns the type codes, the control-surface page table
+// and the module's version. The controls come from the edition's plug-in itself, as the module builds them.
 //   write-adapter-resources emberline|emberlet PLUGIN_FOLDER OUT.rsr
 #include <iostream>
 #include <string>
@@ -11,6 +11,7 @@
 #include "adapter/edition.h"
 #include "adapter/page_table.h"
 #include "adapter/plugin_wrapper.h"
+#include "hostlib/core/host_services.h"
 #include "platform/kova/rsr_format.h"
 
 namespace {
@@ -19,6 +20,8 @@ using adapter::AdapterEdition;
 
 constexpr std::size_t kComponentRecordBytes = 44;
 constexpr std::int16_t kFirstComponentId = 128;
+// Both adapters carry one fixed version.
+constexpr hostlib::VersionNumbers kModuleVersion{251, 0, 0, 0};
 
 std::string codeText(std::uint32_t code) {
   std::string text;
@@ -74,6 +77,8 @@ int main(int argc, char** argv) {
   resources.push_back({adapter::kPageTableResourceType, adapter::kPageTableResourceLanguage,
                        std::string(adapter::kPageTableResourceName),
                        std::vector<std::uint8_t>(xml.begin(), xml.end())});
+  resources.push_back({hostlib::kVersionResourceType, hostlib::kVersionResourceId, "version",
+                       hostlib::EncodeVersionResource(kModuleVersion)});
   if (!RsrWriteFile(argv[3], resources)) {
     std::cerr << "write-adapter-resources: cannot write " << argv[3] << '\n';
     return 1;

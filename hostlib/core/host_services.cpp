@@ -20,7 +20,8 @@ namespace hostlib {
 
 namespace {
 
-constexpr uint32_t kVersionType = KovaFourCC("VERS");
+// The copyright text beside the version numbers.
+constexpr int16_t kCopyrightResourceId = 2;
 
 std::string DirectoryOf(const std::string& path) {
   if (path.empty()) return "";
@@ -122,11 +123,26 @@ std::wstring WideFromUtf8(const std::string& text) {
   return out;
 }
 
+std::vector<uint8_t> EncodeVersionResource(const VersionNumbers& v) {
+  std::vector<uint8_t> bytes;
+  for (const uint16_t part : {v.major, v.minor, v.release, v.build}) {
+    bytes.push_back(uint8_t(part & 0xFF));
+    bytes.push_back(uint8_t(part >> 8));
+  }
+  return bytes;
+}
+
+std::optional<VersionNumbers> DecodeVersionResource(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 8) return std::nullopt;
+  auto word = [&](size_t k) { return uint16_t(bytes[2 * k] | bytes[2 * k + 1] << 8); };
+  return VersionNumbers{word(0), word(1), word(2), word(3)};
+}
+
 bool GetFileVersionNumbers(const std::string& path, VersionNumbers& out) {
-  const auto data = ResourceOfFile(path, kVersionType, 1);
-  if (!data || data->size() < 8) return false;
-  auto word = [&](size_t k) { return uint16_t((*data)[2 * k] | (*data)[2 * k + 1] << 8); };
-  out = {word(0), word(1), word(2), word(3)};
+  const auto data = ResourceOfFile(path, kVersionResourceType, kVersionResourceId);
+  const auto version = data ? DecodeVersionResource(*data) : std::nullopt;
+  if (!version) return false;
+  out = *version;
   return true;
 }
 
@@ -145,7 +161,7 @@ bool GetModuleVersionByName(const std::string& name, VersionNumbers& out) {
 }
 
 bool GetLegalCopyright(const std::string& path, char* out, size_t capacity) {
-  const auto data = ResourceOfFile(path, kVersionType, 2);
+  const auto data = ResourceOfFile(path, kVersionResourceType, kCopyrightResourceId);
   if (!data || !out || capacity == 0) return false;
   const size_t n = std::min(data->size(), capacity - 1);
   std::memcpy(out, data->data(), n);

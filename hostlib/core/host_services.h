@@ -36,6 +36,13 @@ ModuleHandle OwnModule();
 std::string Utf8FromWide(const std::wstring& text);
 std::wstring WideFromUtf8(const std::string& text);
 
+// The version resource ('VERS' 1) a module's resource file carries, and its bytes.
+inline constexpr uint32_t kVersionResourceType = KovaFourCC("VERS");
+inline constexpr int16_t kVersionResourceId = 1;
+std::vector<uint8_t> EncodeVersionResource(const VersionNumbers& version);
+// Nothing when the bytes are too few to hold the four numbers.
+std::optional<VersionNumbers> DecodeVersionResource(const std::vector<uint8_t>& bytes);
+
 bool GetFileVersionNumbers(const std::string& path, VersionNumbers& out);
 bool GetModuleVersionNumbers(ModuleHandle module, VersionNumbers& out);
 bool GetModuleVersionByName(const std::string& name, VersionNumbers& out);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hostlib/core/host_services.h"
 #include "tests/kova/host_cli_run.h"
 #include "tests/support/cli.h"
 #include "tools/sound_file.h"
@@ -153,6 +154,13 @@ TEST_P(ModuleCli, EditorPictureOfTheRealtimeAndTheOfflineType) {
   const auto offline = kovaHost("editor " + q(path) + " --type " + module.offlineType + " " + q(dir / "ol.png"));
   ASSERT_EQ(offline.exitCode, 0) << offline.output;
   EXPECT_EQ(offline.at("editor.height"), std::to_string(height + 32));
+}
+
+// What a host reads as the module's version, and what the module's own version texts read.
+TEST_P(ModuleCli, ResourceFileCarriesTheVersion) {
+  hostlib::VersionNumbers version;
+  ASSERT_TRUE(hostlib::GetFileVersionNumbers((kovaDir() / GetParam().wrapper).string(), version));
+  EXPECT_EQ(hostlib::FormatVersion(version), "251.0.0.0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, ModuleCli, ::testing::ValuesIn(kModules),

@@ -38,6 +38,16 @@ TEST(HostServicesTest, ModuleDirectoriesAndVersions) {
   EXPECT_EQ(GetOwnVersionString(), "0.0.0.0");
 }
 
+TEST(HostServicesTest, VersionResourceBytesRoundTrip) {
+  const VersionNumbers version{251, 0, 0x1234, 7};
+  const std::vector<uint8_t> bytes = EncodeVersionResource(version);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{251, 0, 0, 0, 0x34, 0x12, 7, 0}));
+  const auto read = DecodeVersionResource(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(FormatVersion(*read), "251.0.4660.7");
+  EXPECT_FALSE(DecodeVersionResource({251, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(HostServicesTest, TextConversionsKeysAndHandles) {
   const std::wstring wide = L"Gr\u00fc\u00dfe \u266a \U0001F3B5";
   EXPECT_EQ(WideFromUtf8(Utf8FromWide(wide)), wide);
