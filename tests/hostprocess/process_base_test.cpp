@@ -8,6 +8,7 @@
 #include "hostlib/process/page_table.h"
 #include "hostlib/process/process.h"
 #include "platform/kova/tmx_test.h"
+#include "tests/hostprocess/shared_data_service.h"
 #include "tests/hostprocess/test_effect.h"
 
 namespace {
@@ -119,22 +120,8 @@ TEST(ProcessBase, PageTablesComeFromTheOwningType) {
 // With the engine's shared-data service running, the process publishes its controls by name and
 // talks to the host in tokens.
 struct SharedData : testing::Test {
-  QemRef server = nullptr;
-  QemRef task = nullptr;
-  void SetUp() override {
-    TmxTestReset();
-    QemNewServer(&server);
-    QemRef taskType = nullptr;
-    QemFindStandardType(server, 57, &taskType);
-    QemNewObject(server, taskType, &task);
-    SetSDSHandles(server, task);
-  }
-  void TearDown() override {
-    SetSDSHandles(nullptr, nullptr);
-    QemDelete(task);
-    QemDelete(server);
-    TmxTestReset();
-  }
+  SharedDataService service;
+  QemRef task = service.task;
   static uint32_t Word(const std::vector<uint8_t>& token, size_t at) {
     uint32_t value;
     std::memcpy(&value, token.data() + at, 4);

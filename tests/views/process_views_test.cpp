@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "hostlib/core/host_services.h"
-#include "hostlib/core/module_state.h"
 #include "hostlib/views/control_editor.h"
 #include "hostlib/views/control_view.h"
 #include "hostlib/views/process_views.h"
@@ -20,6 +19,7 @@
 #include "hostlib/views/view_factory.h"
 #include "platform/kova/rsr_format.h"
 #include "platform/kova/tmx_test.h"
+#include "tests/hostprocess/shared_data_service.h"
 #include "tests/views/view_test_support.h"
 #include "tools/kova/test_module/gain_tone_process.h"
 #include "tools/kova/test_module/view_resources.h"
@@ -152,20 +152,6 @@ TEST_F(ProcessViewsTest, KeysTheViewsLeaveReachTheEffect) {
 // The engine's shared data runs: the highlight requests arrive as 'SETV'/'CHIL' tokens.
 class HighlightTokensTest : public ProcessViewsTest {
  protected:
-  void SetUp() override {
-    TmxTestReset();
-    QemNewServer(&server);
-    QemRef taskType = nullptr;
-    QemFindStandardType(server, 57, &taskType);
-    QemNewObject(server, taskType, &task);
-    SetSDSHandles(server, task);
-  }
-  void TearDown() override {
-    SetSDSHandles(nullptr, nullptr);
-    QemDelete(task);
-    QemDelete(server);
-    TmxTestReset();
-  }
 
   // The request for one control, as the host's listener hands it to the process's task.
   void QueueHighlight(WatchedEffect& effect, std::int32_t index, std::int16_t on, std::int16_t colour,
@@ -188,8 +174,8 @@ class HighlightTokensTest : public ProcessViewsTest {
     CProcess* process;
     std::int32_t index;
   };
-  QemRef server = nullptr;
-  QemRef task = nullptr;
+  hostprocesstest::SharedDataService service;
+  QemRef task = service.task;
   std::vector<std::unique_ptr<Task>> tasks;
 };
 
