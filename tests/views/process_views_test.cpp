@@ -2,6 +2,8 @@
 // views leave reach the effect, the shared data's highlight requests reach the control views, the
 // control-ID query finds bound views, the text field commits only typed text, and the version
 // texts of the view language are the module's own.
+#include "hostlib/views/process_views.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +16,6 @@
 #include "hostlib/core/host_services.h"
 #include "hostlib/views/control_editor.h"
 #include "hostlib/views/control_view.h"
-#include "hostlib/views/process_views.h"
 #include "hostlib/views/static_text_view.h"
 #include "hostlib/views/view_factory.h"
 #include "platform/kova/rsr_format.h"
@@ -152,7 +153,6 @@ TEST_F(ProcessViewsTest, KeysTheViewsLeaveReachTheEffect) {
 // The engine's shared data runs: the highlight requests arrive as 'SETV'/'CHIL' tokens.
 class HighlightTokensTest : public ProcessViewsTest {
  protected:
-
   // The request for one control, as the host's listener hands it to the process's task.
   void QueueHighlight(WatchedEffect& effect, std::int32_t index, std::int16_t on, std::int16_t colour,
                       std::int16_t value, const std::string& text) {
