@@ -55,7 +55,7 @@ void CopyCString(char* dst, const char* src, int32_t length) {
 
 CProcess::CProcess() {
   if (CProcessGroupInterface* group = ModuleGroup()) {
-    sampleRate = group->GetSampleRate();
+    sampleRate.store(group->GetSampleRate(), std::memory_order_relaxed);
     timeCodeA = group->GetTimeCodeA();
     timeCodeB = group->GetTimeCodeB();
   }
@@ -310,7 +310,7 @@ int32_t CProcess::ViewKeyDown(EventRecord* event, uint8_t* handled) {
 }
 
 int32_t CProcess::SetSampleRate(int32_t rate) {
-  sampleRate = rate;
+  sampleRate.store(rate, std::memory_order_relaxed);
   return 0;
 }
 
