@@ -51,7 +51,8 @@ class RenderedInstance {
       const float* inputs[] = {left.data(), right.data()};
       float* outputs[] = {outLeft.data(), outRight.data()};
       while (!stopping.load()) {
-        answerCheck(engine.render(inputs, outputs), outLeft[0]);
+        const int16_t answer = engine.render(inputs, outputs);
+        answerCheck(answer, outLeft[0]);
         ++renderedBlocks;
       }
     });
