@@ -1,17 +1,16 @@
 #include "platform/kova/rsr_format.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <new>
 
+#include "platform/files/atomic_file.h"
+
 namespace {
 
 constexpr uint8_t kMagic[4] = {'R', 'S', 'R', '1'};
+// Far beyond any module's resources; a longer file is read this far and refused as malformed.
+constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -39,19 +38,6 @@ class Cursor {
   size_t pos = 0;
 };
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) noexcept : fd(fd) {}
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const noexcept { return fd; }
-
- private:
-  int fd;
-};
 
 }  // namespace
 
@@ -107,24 +93,11 @@ bool RsrWriteFile(const std::filesystem::path& path, const std::vector<RsrResour
 std::optional<std::vector<RsrResource>> RsrReadFile(const std::filesystem::path& path) {
   // A resource file is a regular file or nothing. A folder's read fails (and a stream throws on
   // it), a FIFO would block the open until a writer came and a device may never end: each counts
-  // as missing. The open never waits; the descriptor is checked before anything is read.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat status {};
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  // as missing, and the read never waits.
   try {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(status.st_size));
-    uint8_t chunk[65536];
-    for (;;) {
-      const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-      if (got == 0) break;
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return std::nullopt;
-      }
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return RsrDecode(bytes);
+    const auto bytes = files::readFileHead(path, kMaxFileBytes);
+    if (!bytes) return std::nullopt;
+    return RsrDecode(*bytes);
   } catch (const std::bad_alloc&) {
     // Callers sit behind the host's C entries: a file too large to hold is a file that cannot be read.
     return std::nullopt;
