@@ -203,6 +203,16 @@ void CPluginWrapper::WaitUntilNotProcessing() const noexcept {
   while (processing.load()) std::this_thread::yield();
 }
 
+CPluginWrapper::RenderExclusion::RenderExclusion(CPluginWrapper& shim) noexcept : shim(shim) {
+  // Raised before waiting: a render that began earlier is waited for, one that begins later sees it.
+  shim.stateBusy.fetch_add(1);
+  shim.WaitUntilNotProcessing();
+}
+
+CPluginWrapper::RenderExclusion::~RenderExclusion() {
+  shim.stateBusy.fetch_sub(1);
+}
+
 void CPluginWrapper::UnloadPlugin() {
   CloseEditor();
   if (record != nullptr) {
@@ -237,6 +247,15 @@ void CPluginWrapper::SetSampleRate(float rate) {
   timeInfo.sampleRate = rate;
   sampleRate = static_cast<std::int32_t>(rate);
   if (record != nullptr) Dispatcher(effSetSampleRate, 0, 0, nullptr, rate);
+}
+
+void CPluginWrapper::ChangeSampleRate(float rate) {
+  // A VST host never processes between a plug-in's suspend and its resume; the audio thread's
+  // blocks pass through untouched meanwhile.
+  const RenderExclusion exclusion(*this);
+  Suspend();
+  SetSampleRate(rate);
+  Resume();
 }
 
 void CPluginWrapper::SetBlockSize(std::int32_t size) {
@@ -393,13 +412,11 @@ std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
       bank = {static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length)};
     return writeChunkForm(bank, out);
   }
-  stateBusy.store(1);
-  WaitUntilNotProcessing();
+  const RenderExclusion exclusion(*this);
   PluginPrograms programs(*this);
   const std::size_t written =
       writeParameterForm(GetNumParams(), std::max(record->numPrograms, 0), remembered, programs, out);
   Dispatcher(effSetProgram, 0, remembered);
-  stateBusy.store(0);
   return written;
 }
 
@@ -417,8 +434,7 @@ void CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
   const ParameterForm& form = *payload.parameters;
   const std::int32_t parameters = std::min(form.parameters(), GetNumParams());
   const std::int32_t programs = std::min(form.programs(), std::max(record->numPrograms, 0));
-  stateBusy.store(1);
-  WaitUntilNotProcessing();
+  const RenderExclusion exclusion(*this);
   for (std::int32_t program = 0; program < programs; ++program) {
     Dispatcher(effSetProgram, 0, program);
     std::array<char, kTextRoom> name{};
@@ -434,7 +450,6 @@ void CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
     Dispatcher(effSetProgram, 0, current);
     currentProgram.store(current);
   }
-  stateBusy.store(0);
 }
 
 ERect CPluginWrapper::DefaultEditorRect() const noexcept {

@@ -4,9 +4,10 @@
 // CPluginWrapperCallback.
 //
 // Threads: Process runs on the host's audio thread; everything else on the host's other threads.
-// The processing flag (set around Process) and the state-busy flag (set while the per-parameter
-// state is written or read) are atomics: whoever sets one checks the other afterwards, so that a
-// render never runs the plug-in while its state is half restored or the plug-in is going away.
+// The processing flag (set around Process) and the state-busy count (raised while the per-parameter
+// state is written or read, and while the sample rate changes) are atomics: whoever sets one checks
+// the other afterwards, so that a render never runs the plug-in while its state is half restored,
+// while it is suspended for a new rate, or while it is going away.
 #pragma once
 
 #include <atomic>
@@ -106,6 +107,9 @@ class CPluginWrapper final : public CPluginWrapperInterface {
 
   std::int32_t GetNumChannels() const noexcept { return channelCount; }
   void SetSampleRate(float rate);
+  // A rate change while the host may be rendering: suspend, set the rate and resume, with the
+  // plug-in kept out of Process throughout.
+  void ChangeSampleRate(float rate);
   std::int32_t GetSampleRate() const noexcept { return sampleRate; }
   void SetBlockSize(std::int32_t size);
   std::int32_t GetBlockSize() const noexcept { return blockSize; }
@@ -158,6 +162,18 @@ class CPluginWrapper final : public CPluginWrapperInterface {
                                 float opt);
 
  private:
+  // For its life, Process leaves the plug-in alone and passes the audio through.
+  class RenderExclusion {
+   public:
+    explicit RenderExclusion(CPluginWrapper& shim) noexcept;
+    ~RenderExclusion();
+    RenderExclusion(const RenderExclusion&) = delete;
+    RenderExclusion& operator=(const RenderExclusion&) = delete;
+
+   private:
+    CPluginWrapper& shim;
+  };
+
   bool ValidIndex(std::int32_t index) const noexcept;
   std::string AskText(VstInt32 opcode, std::int32_t index);
   bool StartEntry(PluginEntry entry);

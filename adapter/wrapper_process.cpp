@@ -149,9 +149,8 @@ void CWrapperProcess::Callback::UpdateDisplay() {
 
 int32_t CWrapperProcess::SetSampleRate(int32_t rate) {
   CEffectProcessOL::SetSampleRate(rate);
-  shim->Suspend();
-  shim->SetSampleRate(RateOrDefault(rate));
-  shim->Resume();
+  // The engine may be rendering this instance on its own thread.
+  shim->ChangeSampleRate(RateOrDefault(rate));
   // A plug-in may report another latency at another rate; the bypass and the swallow follow it.
   const std::int32_t now = UsableLatency(shim->GetInitialDelay());
   if (latency.exchange(now) != now) LatencyChanged();

@@ -57,7 +57,7 @@ void CopyCString(char* dst, const char* src, int32_t length) {
 
 CProcess::CProcess() {
   if (CProcessGroupInterface* group = ModuleGroup()) {
-    sampleRate = group->GetSampleRate();
+    sampleRate.store(group->GetSampleRate(), std::memory_order_relaxed);
     timeCodeA = group->GetTimeCodeA();
     timeCodeB = group->GetTimeCodeB();
   }
@@ -362,7 +362,7 @@ int32_t CProcess::SetControlHighlightValue(int32_t index, int16_t on, int16_t va
 }
 
 int32_t CProcess::SetSampleRate(int32_t rate) {
-  sampleRate = rate;
+  sampleRate.store(rate, std::memory_order_relaxed);
   return 0;
 }
 

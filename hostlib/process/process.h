@@ -240,7 +240,8 @@ class CProcess {
   CProcessType* GetProcessType() const noexcept { return processType; }
   int16_t GetNumInputsOrThrow();
   int16_t GetNumOutputsOrThrow();
-  int32_t GetSampleRate() const noexcept { return sampleRate; }
+  // Read by renders on the engine's thread while a host call may set it.
+  int32_t GetSampleRate() const noexcept { return sampleRate.load(std::memory_order_relaxed); }
   int32_t GetAuxValue() const noexcept { return auxValue; }
   // Plugs the views in (before Init) or takes them out (null); the process does not own them.
   void SetViewHalf(CProcessViewHalf* half) noexcept { viewHalf = half; }
@@ -254,7 +255,7 @@ class CProcess {
   CPlugInView* rootView = nullptr;
   int16_t numInputs = 0;
   int16_t numOutputs = 0;
-  int32_t sampleRate = 44100;
+  std::atomic<int32_t> sampleRate{44100};
   int32_t auxValue = 0;
   int32_t controlChangeCount = 0;
   uint8_t clipLatch = 0;

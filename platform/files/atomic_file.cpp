@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -104,11 +105,15 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
 std::optional<std::vector<std::uint8_t>> readFileHead(const std::filesystem::path& path, std::size_t maxBytes) {
   // A FIFO or device in place of a file would block the open or the read for ever, or never end.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.isOpen() || !isRegularFile(fd.get())) return std::nullopt;
-  std::vector<std::uint8_t> bytes(maxBytes);
+  struct stat status {};
+  if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  // Room for what the file holds now and a byte more, so that a generous limit costs nothing; a file
+  // that grows meanwhile is read on up to the limit.
+  std::vector<std::uint8_t> bytes(std::min(maxBytes, static_cast<std::size_t>(status.st_size) + 1));
   std::size_t filled = 0;
   while (filled < maxBytes) {
-    const ssize_t got = ::read(fd.get(), bytes.data() + filled, maxBytes - filled);
+    if (filled == bytes.size()) bytes.resize(std::min(maxBytes, 2 * bytes.size()));
+    const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;

@@ -2,10 +2,15 @@
 
 #include <fstream>
 #include <iterator>
+#include <new>
+
+#include "platform/files/atomic_file.h"
 
 namespace {
 
 constexpr uint8_t kMagic[4] = {'R', 'S', 'R', '1'};
+// Far beyond any module's resources; a longer file is read this far and refused as malformed.
+constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -32,6 +37,7 @@ class Cursor {
   const std::vector<uint8_t>& bytes;
   size_t pos = 0;
 };
+
 
 }  // namespace
 
@@ -85,8 +91,15 @@ bool RsrWriteFile(const std::filesystem::path& path, const std::vector<RsrResour
 }
 
 std::optional<std::vector<RsrResource>> RsrReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return RsrDecode(bytes);
+  // A resource file is a regular file or nothing. A folder's read fails (and a stream throws on
+  // it), a FIFO would block the open until a writer came and a device may never end: each counts
+  // as missing, and the read never waits.
+  try {
+    const auto bytes = files::readFileHead(path, kMaxFileBytes);
+    if (!bytes) return std::nullopt;
+    return RsrDecode(*bytes);
+  } catch (const std::bad_alloc&) {
+    // Callers sit behind the host's C entries: a file too large to hold is a file that cannot be read.
+    return std::nullopt;
+  }
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/kova/tmx_test.h"
 
@@ -437,6 +438,11 @@ KovaCloseProc TmxTestCloseProc() {
 std::vector<std::vector<uint8_t>> TmxTestDispatchedTokens() {
   std::lock_guard lock(State().guard);
   return State().dispatched;
+}
+
+std::vector<std::vector<uint8_t>> TmxTestTakeDispatchedTokens() {
+  std::lock_guard lock(State().guard);
+  return std::exchange(State().dispatched, {});
 }
 
 void TmxTestQueueToken(QemRef task, const std::vector<uint8_t>& token, void* taskValue) {

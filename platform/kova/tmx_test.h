@@ -46,5 +46,8 @@ KOVA_EXPORT KovaCloseProc TmxTestCloseProc();
 
 // Tokens a module dispatched, in order (copies of the records).
 KOVA_EXPORT std::vector<std::vector<uint8_t>> TmxTestDispatchedTokens();
+// The same, handed over and forgotten: the engine's side takes what arrived since it last took,
+// so the list stays as short as what is still unanswered.
+KOVA_EXPORT std::vector<std::vector<uint8_t>> TmxTestTakeDispatchedTokens();
 // Queues a token for a task: the module's next QemSDSGetTokenAndTaskVal on that task fetches it.
 KOVA_EXPORT void TmxTestQueueToken(QemRef task, const std::vector<uint8_t>& token, void* taskValue);

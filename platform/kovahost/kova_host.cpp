@@ -130,9 +130,11 @@ void KovaHost::afterEntry(uint32_t selector) {
 void KovaHost::answerControlRequests() {
   if (answeringTokens) return;
   answeringTokens = true;
-  const auto tokens = TmxTestDispatchedTokens();
-  for (; tokensSeen < tokens.size(); ++tokensSeen) {
-    const std::vector<uint8_t>& token = tokens[tokensSeen];
+  // Only what arrived since the last entry: a check that looked at the whole history would grow
+  // with every control change the session ever made.
+  const auto tokens = TmxTestTakeDispatchedTokens();
+  tokensExamined += tokens.size();
+  for (const std::vector<uint8_t>& token : tokens) {
     if (token.size() < kValueTokenBytes) continue;
     const auto word = [&token](std::size_t offset) {
       uint32_t value = 0;

@@ -94,6 +94,9 @@ class KovaHost {
   int32_t createInstance(uint32_t type, int32_t& instance);
   int32_t deleteInstance(uint32_t type, int32_t instance);
 
+  // Shared-data tokens the after-entry check has looked at, over the host's life: each once.
+  std::size_t examinedTokenCount() const { return tokensExamined; }
+
   HostRequests& hostRequests() { return *requests; }
   ObjectRegistry& objectRegistry() { return *registry; }
   KovaToken groupToken() const { return reinterpret_cast<KovaToken>(&tokenTarget); }
@@ -139,7 +142,7 @@ class KovaHost {
   ResourceCounts baseline;
   int32_t baselineForeignUnlocks = 0;
   bool isClosed = false;
-  std::size_t tokensSeen = 0;
+  std::size_t tokensExamined = 0;
   bool answeringTokens = false;
   int tokenTarget = 0;  // its address is the group token the host hands the module
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "platform/kova/object_registry.h"
 
@@ -43,6 +44,26 @@ class NoticeReader {
 
 }  // namespace
 
+CustomDataBlock::CustomDataBlock(std::size_t length)
+    : data(std::make_unique<uint8_t[]>(length)), size(static_cast<int32_t>(length)) {}
+
+bool CustomDataBlock::enter() noexcept {
+  callsInside.fetch_add(1, std::memory_order_seq_cst);
+  if (!withdrawn.load(std::memory_order_seq_cst)) return true;
+  callsInside.fetch_sub(1, std::memory_order_seq_cst);
+  return false;
+}
+
+void CustomDataBlock::leave() noexcept {
+  callsInside.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void CustomDataBlock::withdraw() noexcept {
+  withdrawn.store(true, std::memory_order_seq_cst);
+  // An engine call reads the block without any lock and may be about to enter the module for it.
+  while (callsInside.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+}
+
 // The face the module sees; it forwards to the registry that owns it.
 struct ObjectRegistry::Interface final : IKovaObjectRegistry {
   explicit Interface(ObjectRegistry& owner) : owner(owner) {}
@@ -70,14 +91,23 @@ int32_t ObjectRegistry::registerObject(const void* object, int32_t kind) {
 }
 
 int32_t ObjectRegistry::unregisterObject(const void* object) {
-  const std::lock_guard guard(mutex);
-  const auto found = kinds.find(object);
-  log.push_back({RegistryEvent::What::Unregister, object, found != kinds.end() ? found->second : 0, {}});
-  if (found == kinds.end()) return kRefused;
-  kinds.erase(found);
-  workers.erase(object);
-  blocks.erase(object);
-  published.erase(object);
+  std::shared_ptr<CustomDataBlock> block;
+  {
+    const std::lock_guard guard(mutex);
+    const auto found = kinds.find(object);
+    log.push_back({RegistryEvent::What::Unregister, object, found != kinds.end() ? found->second : 0, {}});
+    if (found == kinds.end()) return kRefused;
+    kinds.erase(found);
+    workers.erase(object);
+    if (const auto held = blocks.find(object); held != blocks.end()) {
+      block = std::move(held->second);
+      blocks.erase(held);
+    }
+    published.erase(object);
+  }
+  // The module goes on to free what the block names (its process) once this returns. The wait
+  // needs no registry lock: engine calls never take it.
+  if (block) block->withdraw();
   return 0;
 }
 
@@ -127,13 +157,10 @@ int32_t ObjectRegistry::noticeLocked(const void* object, int32_t kind, std::span
       // block's address in the slot it named.
       // A data object that publishes again keeps its block, so an engine that already holds the
       // block's address never reads freed memory.
-      DataBlock& block = blocks[object];
-      if (!block.bytes || block.length != static_cast<int32_t>(*length)) {
-        block.bytes = std::make_unique<uint8_t[]>(*length);
-        std::memset(block.bytes.get(), 0, *length);
-        block.length = static_cast<int32_t>(*length);
-      }
-      *reinterpret_cast<void**>(*hostBlockSlot) = block.bytes.get();
+      std::shared_ptr<CustomDataBlock>& block = blocks[object];
+      if (!block || block->length() != static_cast<int32_t>(*length))
+        block = std::make_shared<CustomDataBlock>(static_cast<std::size_t>(*length));
+      *reinterpret_cast<void**>(*hostBlockSlot) = block->bytes();
       return 0;
     }
     case kKovaObjectPlugIn: {
@@ -172,8 +199,9 @@ void ObjectRegistry::completePlugIn(PublishedPlugIn& plugIn, const std::vector<u
     for (const uintptr_t data : worker->second.customData) {
       const auto block = blocks.find(reinterpret_cast<const void*>(data));
       if (block == blocks.end()) continue;
-      plugIn.customData = block->second.bytes.get();
-      plugIn.customDataLength = block->second.length;
+      plugIn.customData = block->second->bytes();
+      plugIn.customDataLength = block->second->length();
+      plugIn.customDataBlock = block->second;
     }
   }
 }

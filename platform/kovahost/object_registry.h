@@ -4,6 +4,7 @@
 // custom-data block that callback expects in its render record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,33 @@
 #include "platform/kova/object_registry.h"
 
 namespace kovahost {
+
+// A custom-data block the host handed a module. The engine reads it in every call of the module's
+// render callback, on the audio thread, while the module may unregister it on another: the
+// registry and every engine share it, and the module's unregistering withdraws it, which waits for
+// an engine call that is reading it and keeps every later call from the module.
+class CustomDataBlock {
+ public:
+  explicit CustomDataBlock(std::size_t length);
+  CustomDataBlock(const CustomDataBlock&) = delete;
+  CustomDataBlock& operator=(const CustomDataBlock&) = delete;
+
+  uint8_t* bytes() const noexcept { return data.get(); }
+  int32_t length() const noexcept { return size; }
+
+  // Engine side, around one call: false once withdrawn (the call must not reach the module);
+  // after true, leave() when the call is done.
+  bool enter() noexcept;
+  void leave() noexcept;
+  // Module side: when this returns, no engine call reads the block or reaches the module for it.
+  void withdraw() noexcept;
+
+ private:
+  std::unique_ptr<uint8_t[]> data;
+  int32_t size;
+  std::atomic<int32_t> callsInside{0};
+  std::atomic<bool> withdrawn{false};
+};
 
 // What one published real-time plug-in tells the host.
 struct PublishedPlugIn {
@@ -29,6 +57,7 @@ struct PublishedPlugIn {
   uintptr_t renderCallback = 0;   // the worker's callback, 0 when no worker was published
   void* customData = nullptr;     // the host block the custom data copied itself into
   int32_t customDataLength = 0;
+  std::shared_ptr<CustomDataBlock> customDataBlock;  // the same block, kept for the engine
 };
 
 // One call the module made on the registry, in order.
@@ -66,10 +95,6 @@ class ObjectRegistry {
     uintptr_t callback = 0;
     std::vector<uintptr_t> customData;
   };
-  struct DataBlock {
-    std::unique_ptr<uint8_t[]> bytes;
-    int32_t length = 0;
-  };
 
   int32_t noticeLocked(const void* object, int32_t kind, std::span<const uintptr_t> words);
   void completePlugIn(PublishedPlugIn& plugIn, const std::vector<uintptr_t>& customDataSet) const;
@@ -77,7 +102,7 @@ class ObjectRegistry {
   mutable std::mutex mutex;
   std::map<const void*, int32_t> kinds;
   std::map<const void*, Worker> workers;
-  std::map<const void*, DataBlock> blocks;
+  std::map<const void*, std::shared_ptr<CustomDataBlock>> blocks;
   std::map<const void*, PublishedPlugIn> published;
   std::vector<RegistryEvent> log;
   int32_t malformed = 0;

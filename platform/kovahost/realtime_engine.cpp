@@ -4,8 +4,30 @@
 
 namespace kovahost {
 
+namespace {
+
+// One engine call's hold on the custom-data block: taken before the record reaches the module.
+class BlockHold {
+ public:
+  explicit BlockHold(CustomDataBlock* block) noexcept : block(block), held(block == nullptr || block->enter()) {}
+  ~BlockHold() {
+    if (block != nullptr && held) block->leave();
+  }
+  BlockHold(const BlockHold&) = delete;
+  BlockHold& operator=(const BlockHold&) = delete;
+
+  bool mayCall() const noexcept { return held; }
+
+ private:
+  CustomDataBlock* block;
+  bool held;
+};
+
+}  // namespace
+
 RealtimeEngine::RealtimeEngine(const PublishedPlugIn& plugIn, int32_t frames)
     : callback(reinterpret_cast<hostlib::KovaRenderCallback>(plugIn.renderCallback)),
+      customDataBlock(plugIn.customDataBlock),
       customData(plugIn.customData),
       inputPorts(std::clamp(plugIn.inputPorts, 0, hostlib::kMaxOfflinePorts + 1)),
       outputPorts(std::clamp(plugIn.outputPorts, 0, hostlib::kMaxOfflinePorts)),
@@ -22,6 +44,12 @@ RealtimeEngine::RealtimeEngine(const PublishedPlugIn& plugIn, int32_t frames)
 
 int16_t RealtimeEngine::render(std::span<const float* const> in, std::span<float* const> out) {
   if (callback == nullptr) return static_cast<int16_t>(outputPorts);
+  const BlockHold hold(customDataBlock.get());
+  if (!hold.mayCall()) {
+    for (float* target : out.first(std::min(out.size(), static_cast<std::size_t>(outputPorts))))
+      if (target != nullptr) std::fill(target, target + blockFrames, 0.0f);
+    return static_cast<int16_t>(outputPorts);
+  }
   // The silence buffer is the engine's; a module that wrote into it must not leak into the next call.
   std::fill(silence.begin(), silence.end(), 0.0f);
   for (int32_t port = 0; port < inputPorts; ++port) {

@@ -1,9 +1,11 @@
 // The host's real-time engine for one published instance: every call hands the instance's render
 // callback a render record (the custom-data block and the addresses of the buffer-pointer slots)
-// and an engine context (silence and the sample count), as the host's audio thread does.
+// and an engine context (silence and the sample count), as the host's audio thread does. Once the
+// module withdraws the custom-data block (it deletes the instance), calls no longer reach it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,11 +26,13 @@ class RealtimeEngine {
 
   // One engine call: inputs and outputs hold `frames` samples per port (missing inputs read
   // silence). Answers the callback's result; outputs the callback left pointing at the engine's
-  // silence are filled with silence. Allocates nothing.
+  // silence are filled with silence. After the instance is gone, every output is silence and the
+  // answer is the number of outputs, as for a render that could not run. Allocates nothing.
   int16_t render(std::span<const float* const> in, std::span<float* const> out);
 
  private:
   hostlib::KovaRenderCallback callback;
+  std::shared_ptr<CustomDataBlock> customDataBlock;  // kept while this engine may read it
   void* customData;
   int32_t inputPorts;
   int32_t outputPorts;

@@ -5,6 +5,8 @@
 #include <array>
 #include <system_error>
 
+#include "platform/vsthost/elf_check.h"
+
 namespace vsthost {
 
 namespace {
@@ -26,7 +28,7 @@ std::string notALibrary(const std::filesystem::path& path) {
   if (failure) return failure.message();
   if (std::filesystem::is_directory(status)) return "this is a folder, not a plug-in library file";
   if (!std::filesystem::is_regular_file(status)) return "this is not a regular file, so not a plug-in library";
-  return {};
+  return elfLibraryProblem(path);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include "adapter/host_answers.h"
 #include "adapter/state_chunk.h"
 #include "tests/adapter/fake_plugin.h"
+#include "tests/support/child_process.h"
+#include "tests/support/damaged_libraries.h"
+#include "tests/support/temp_settings.h"
 
 namespace adapter {
 namespace {
@@ -122,6 +125,35 @@ TEST(ShimLoading, FailuresShowTheMessageAndLeaveNoPlugin) {
     shim.GetEditorSize(&width, &height);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
+  }
+}
+
+// An edition's library cut short by an interrupted copy (or one built for something else) beside
+// the adapter takes the load-failure path with its reason, instead of the loader's SIGBUS taking
+// the host down. The first attempt runs in a child, so that a load that still kills fails the case.
+TEST(ShimLoading, ALibraryCutShortBesideTheAdapterFailsToLoadWithItsReason) {
+  const testsupport::TempDir dir;
+  for (const testsupport::DamagedLibrary& library :
+       testsupport::writeDamagedLibraries(std::filesystem::path(EMBERLINE_VST_DIR) / "VOQ Emberlet.so", dir.path())) {
+    SCOPED_TRACE(library.what);
+    const auto load = [&] {
+      Messages messages;
+      CPluginWrapper shim(kProduct);
+      shim.SetLibraryFolder(dir.path());
+      if (shim.LoadPlugin(library.path.filename().string()) || messages.reasons.size() != 1 ||
+          messages.reasons[0].find(library.reason) == std::string::npos)
+        ::_exit(1);
+    };
+    ASSERT_TRUE(testsupport::runInChild([] { return true; }, load)) << "the load was not refused, or killed";
+    Messages messages;
+    CPluginWrapper shim(kProduct);
+    shim.SetLibraryFolder(dir.path());
+    EXPECT_FALSE(shim.LoadPlugin(library.path.filename().string()));
+    EXPECT_FALSE(shim.IsLoaded());
+    EXPECT_FALSE(shim.EntryCalled());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "Plug-in core lib failed to load.");
+    EXPECT_NE(messages.reasons[0].find(library.reason), std::string::npos) << messages.reasons[0];
   }
 }
 

@@ -1,7 +1,8 @@
-// The audio thread renders while another thread restores the per-parameter state, writes it, or
-// unloads the plug-in. The plug-in below reads its parameters while processing and writes them while
-// being restored, with no lock of its own: under ThreadSanitizer any overlap the shim lets through
-// is a reported race, and the plug-in also counts overlaps itself.
+// The audio thread renders while another thread restores the per-parameter state, writes it,
+// changes the sample rate or unloads the plug-in. The plug-in below reads its parameters and its
+// rate while processing and writes them while being restored or given a rate, with no lock of its
+// own: under ThreadSanitizer any overlap the shim lets through is a reported race, and the plug-in
+// also counts overlaps itself.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +24,9 @@ struct Unlocked {
   float values[kPrograms][kParameters]{};
   VstInt32 program = 0;
   bool closed = false;
+  float rate = 44100.0f;
+  bool suspended = false;
+  std::atomic<int> processedWhileSuspended{0};
   std::atomic<int> inside{0};  // calls of either side running now
   std::atomic<int> overlaps{0};
   std::atomic<int> processed{0};
@@ -34,10 +38,20 @@ struct Unlocked {
   }
   void leave() { inside.fetch_sub(1); }
 
-  static VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32, VstIntPtr value, void* ptr, float) {
+  static VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32, VstIntPtr value, void* ptr, float opt) {
     Unlocked& plugin = self(e);
     switch (opcode) {
       case effClose: plugin.closed = true; return 0;
+      case effSetSampleRate:
+        plugin.enter();
+        plugin.rate = opt;
+        plugin.leave();
+        return 0;
+      case effMainsChanged:
+        plugin.enter();
+        plugin.suspended = value == 0;
+        plugin.leave();
+        return 0;
       case effSetProgram:
         plugin.enter();
         if (value >= 0 && value < kPrograms) plugin.program = static_cast<VstInt32>(value);
@@ -62,6 +76,8 @@ struct Unlocked {
     Unlocked& plugin = self(e);
     plugin.enter();
     float sum = plugin.closed ? 100.0f : 0.0f;
+    if (plugin.suspended) plugin.processedWhileSuspended.fetch_add(1);
+    sum += plugin.rate * 0.0f;
     // Long enough that a restore let through meanwhile is likely to be counted here too.
     for (int pass = 0; pass < 64; ++pass)
       for (const float v : plugin.values[plugin.program]) sum += v * 0.015625f;
@@ -126,6 +142,29 @@ TEST(ShimThreads, StateRestoreNeverOverlapsRendering) {
   audio.join();
   EXPECT_GT(plugin.processed.load(), 0);
   EXPECT_EQ(plugin.overlaps.load(), 0);
+}
+
+// A rate change while the audio thread renders: suspended, given the rate and resumed, as a VST
+// host does it, with no block processed in between.
+TEST(ShimThreads, ARateChangeNeverOverlapsRendering) {
+  Unlocked plugin;
+  nextPlugin = &plugin;
+  CPluginWrapper shim(0);
+  ASSERT_TRUE(shim.AttachEntry(&entry));
+  shim.Resume();
+  std::atomic<bool> stop{false};
+  std::thread audio([&] { renderUntil(shim, stop); });
+  constexpr float kRates[] = {48000.0f, 96000.0f, 44100.0f};
+  for (int round = 0; round < 200 || (plugin.processed.load() < 100 && round < 1000000); ++round) {
+    std::this_thread::yield();
+    shim.ChangeSampleRate(kRates[round % 3]);
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_GT(plugin.processed.load(), 0);
+  EXPECT_EQ(plugin.overlaps.load(), 0);
+  EXPECT_EQ(plugin.processedWhileSuspended.load(), 0);
+  EXPECT_FALSE(plugin.suspended);
 }
 
 TEST(ShimThreads, UnloadWaitsForTheRenderAndStopsFurtherOnes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "hostlib/core/process_group.h"
@@ -14,6 +15,8 @@
 #include "platform/kova/zellext_test.h"
 #include "platform/kova/zellext_trace.h"
 #include "tests/hostcore/test_group.h"
+#include "tests/support/fifo.h"
+#include "tests/support/temp_settings.h"
 
 namespace hostcore_test {
 namespace {
@@ -184,6 +187,33 @@ TEST_F(GroupTypesTest, FailedCreationsUndoWhatTheyBegan) {
   EXPECT_EQ(group.CreateInstance(kMonoType, &id), -7080);
   ExpectCounts(Now(group), nothing, "no broker");
   EXPECT_EQ(RecordingProcess::live.load(), 0);
+}
+
+// A resource file that is not a regular file is a missing one: creation answers -7400 and undoes
+// what it began, without the host being stopped by an exception or held in a FIFO's open.
+TEST_F(GroupTypesTest, AResourceFileThatIsNoFileCountsAsMissing) {
+  const testsupport::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder.rsr");
+  const testsupport::ReleasedFifo fifo(dir.path() / "fifo.rsr");
+  ASSERT_TRUE(fifo.exists());
+  struct Case {
+    const char* what;
+    std::filesystem::path path;
+  };
+  const Case cases[] = {{"missing", dir.path() / "missing.rsr"}, {"folder", dir.path() / "folder.rsr"},
+                        {"FIFO", fifo.path()}};
+  for (const Case& c : cases) {
+    hostlib::SetPlugInResourcePath(c.path.string());
+    ModuleScope module;
+    auto& group = module.group();
+    group.EnableTypesOfKind(3);
+    int32_t id = 0;
+    EXPECT_EQ(hostlib::ResultOf([&] { return group.CreateInstance(kMonoType, &id); }), -7400) << c.what;
+    ExpectCounts(Now(group), {0, 0, 0, 0, 0}, c.what);
+    EXPECT_EQ(RecordingProcess::live.load(), 0) << c.what;
+  }
+  EXPECT_FALSE(fifo.readerBlocked()) << "the open waited in the FIFO's open";
+  hostlib::SetPlugInResourcePath(TestResourcePath());
 }
 
 TEST_F(GroupTypesTest, DeletionCountsOnlyWhatItDeleted) {

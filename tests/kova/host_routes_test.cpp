@@ -104,6 +104,28 @@ TEST_F(HostRoutes, ABroadcastReachesInstancesOfEveryType) {
   EXPECT_EQ(lastCall(kStereoType, later).rfind("Selector125 0", 0), 0u) << "the type's value of selector 125 comes last";
 }
 
+// Every control change from the host's side dispatches shared-data tokens that the host answers
+// after the entry. The check must take only what arrived since the last one: looking at every
+// token of the session again made each entry slower and the engine's list longer as it went on.
+TEST_F(HostRoutes, TheAfterEntryCheckTakesOnlyTheTokensNewSinceTheLast) {
+  constexpr int32_t kGain = 2;
+  constexpr int kChanges = 400;
+  int32_t start = 0;
+  ASSERT_EQ(host->call<45>(kStereoType, instance, kGain, &start), 0);
+  std::size_t mostExamined = 0;
+  for (int change = 0; change < kChanges; ++change) {
+    const std::size_t before = host->examinedTokenCount();
+    ASSERT_EQ(host->call<81>(kStereoType, instance, kGain, 1), 0);
+    mostExamined = std::max(mostExamined, host->examinedTokenCount() - before);
+  }
+  int32_t value = 0;
+  ASSERT_EQ(host->call<45>(kStereoType, instance, kGain, &value), 0);
+  EXPECT_EQ(value, start + kChanges) << "every request was answered once";
+  // One change's touch, request and release, the answer's current value, and the reads around it.
+  EXPECT_LE(mostExamined, 8u);
+  EXPECT_LE(TmxTestDispatchedTokens().size(), 8u) << "the engine's side keeps only what is unanswered";
+}
+
 // The system-extension calls of one host request: a handle for the record (marked for the
 // selectors that the host may keep), locked while the host reads it, then unlocked and disposed.
 std::vector<uint16_t> requestTrace(bool marked) {

@@ -30,4 +30,10 @@ if(TARGET kova_test_module AND TARGET kova_host_render)
   add_dependencies(kova_host_thread_tests kova_test_module)
   target_compile_definitions(kova_host_thread_tests PRIVATE
     EMBERLINE_KOVA_TEST_MODULE="$<TARGET_FILE:kova_test_module>")
+  # An adapter module rendered while the host changes the sample rate.
+  if(TARGET adapter_emberlet)
+    add_dependencies(kova_host_thread_tests adapter_emberlet)
+    target_compile_definitions(kova_host_thread_tests PRIVATE
+      EMBERLINE_ADAPTER_MODULE="$<TARGET_FILE:adapter_emberlet>")
+  endif()
 endif()

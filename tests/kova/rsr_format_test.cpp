@@ -1,7 +1,13 @@
-// The resource-file format: round trips, and files that are cut short, too long or not ours.
+// The resource-file format: round trips, and files that are cut short, too long, not ours, or not
+// files at all.
 #include "platform/kova/rsr_format.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/fifo.h"
+#include "tests/support/temp_settings.h"
 
 namespace {
 
@@ -45,6 +51,38 @@ TEST(RsrFormatTest, RefusesMalformedFiles) {
   hugeSize[good.size() - 5] = 0xFF;
   bad.push_back(hugeSize);
   for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(RsrDecode(bad[i]).has_value()) << i;
+}
+
+// Whatever sits at the path, reading answers: a folder must not throw out of the read, a FIFO must
+// not block it, and only a regular file is read.
+TEST(RsrFormatTest, OnlyARegularFileIsRead) {
+  const testsupport::TempDir dir;
+  const auto good = dir.path() / "module.rsr";
+  ASSERT_TRUE(RsrWriteFile(good, {{KovaFourCC("QaTL"), 1, "ab", {1, 2, 3, 4}}}));
+  std::filesystem::create_directory(dir.path() / "folder.rsr");
+  const testsupport::ReleasedFifo fifo(dir.path() / "fifo.rsr");
+  ASSERT_TRUE(fifo.exists());
+  std::filesystem::create_symlink(good, dir.path() / "link.rsr");
+
+  struct Case {
+    const char* what;
+    std::filesystem::path path;
+    bool read;
+  };
+  const Case cases[] = {
+      {"regular file", good, true},
+      {"link to a regular file", dir.path() / "link.rsr", true},
+      {"missing", dir.path() / "missing.rsr", false},
+      {"folder", dir.path() / "folder.rsr", false},
+      {"FIFO", fifo.path(), false},
+      {"character device", "/dev/null", false},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::vector<RsrResource>> resources;
+    EXPECT_NO_THROW(resources = RsrReadFile(c.path)) << c.what;
+    EXPECT_EQ(resources.has_value(), c.read) << c.what;
+  }
+  EXPECT_FALSE(fifo.readerBlocked()) << "the read waited in the FIFO's open";
 }
 
 }  // namespace

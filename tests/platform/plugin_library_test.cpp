@@ -18,6 +18,8 @@
 #include "platform/vsthost/vst_host.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/platform/test_plugin_info.h"
+#include "tests/support/child_process.h"
+#include "tests/support/damaged_libraries.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/temp_settings.h"
 
@@ -153,6 +155,26 @@ TEST(PluginLoad, FilesThatAreNoPlugInAreRefusedWithAReason) {
     EXPECT_NE(host.error().find(c.reason), std::string::npos) << host.error();
     EXPECT_EQ(host.library(), nullptr);
     EXPECT_FALSE(host.hasEffect());
+  }
+}
+
+// A library cut short maps pages past its end, and the loader dies of SIGBUS on them; one built
+// for something else is no better. Each is refused with its reason before the loader sees it. The
+// first attempt runs in a child, so that a load that still kills is a failed case, not a dead test.
+TEST(PluginLoad, LibrariesCutShortOrBuiltForSomethingElseNeverReachTheLoader) {
+  const testsupport::TempDir dir;
+  for (const testsupport::DamagedLibrary& library : testsupport::writeDamagedLibraries(kPluginPath, dir.path())) {
+    SCOPED_TRACE(library.what);
+    const auto refuses = [&] {
+      Host host;
+      if (host.load(library.path.string()) || host.error().find(library.reason) == std::string::npos) ::_exit(1);
+    };
+    ASSERT_TRUE(testsupport::runInChild([] { return true; }, refuses)) << "the load was not refused, or killed";
+    Host host;
+    EXPECT_FALSE(host.load(library.path.string()));
+    EXPECT_NE(host.error().find(library.path.string()), std::string::npos) << host.error();
+    EXPECT_NE(host.error().find(library.reason), std::string::npos) << host.error();
+    EXPECT_EQ(host.library(), nullptr);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "tests/support/cli.h"
+#include "tests/support/damaged_libraries.h"
+#include "tests/support/temp_settings.h"
 
 namespace {
 
@@ -68,6 +70,17 @@ TEST(VstHostCli, FailuresExitNonZeroWithAReason) {
     const CliRun run = runCli(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+  }
+}
+
+// An interrupted copy of a plug-in used to kill vst-host inside the loader.
+TEST(VstHostCli, ALibraryCutShortIsRefusedWithAReason) {
+  const testsupport::TempDir dir;
+  for (const testsupport::DamagedLibrary& library :
+       testsupport::writeDamagedLibraries(EMBERLINE_TEST_PLUGIN, dir.path())) {
+    const CliRun run = runCli("info " + shellQuoted(library.path.string()));
+    EXPECT_EQ(run.exitCode, 1) << library.what << "\n" << run.output;
+    EXPECT_NE(run.output.find(library.reason), std::string::npos) << library.what << "\n" << run.output;
   }
 }
 
