@@ -26,8 +26,11 @@ constexpr std::size_t kTextRoom = 256;
 constexpr std::size_t kMaxTextLength = kHostTextBytes - 1;
 
 constexpr float kDefaultSampleRate = 44100.0f;
-constexpr float kLowestSampleRate = 15000.0f;
-constexpr float kHighestSampleRate = 200000.0f;
+// Any rate the host runs at reaches the plug-in, which clamps it to what it supports as it does in
+// any host: a rate replaced by a default here would put every filter and time constant off without
+// a word. Only what is no rate at all (and what the integer rate cannot hold) takes the default.
+constexpr float kLowestSampleRate = 1.0f;
+constexpr float kHighestSampleRate = 2147483520.0f;  // the largest float below 2^31
 constexpr std::array<const char*, 2> kEntryNames{"main", "Main"};
 
 std::mutex& sinkLock() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "adapter/control_derivation.h"
@@ -39,10 +40,10 @@ const vsthostcli::StereoSignal& input() {
 }
 
 // The edition rendered by our VST 2 host in blocks of the given size.
-std::array<std::vector<float>, 2> reference(const char* file, int block) {
+std::array<std::vector<float>, 2> reference(const char* file, int block, float rate = kRate) {
   vsthost::Host host;
   EXPECT_TRUE(host.load(std::filesystem::path(EMBERLINE_VST_DIR) / file)) << host.error();
-  host.setSampleRate(static_cast<float>(kRate));
+  host.setSampleRate(rate);
   host.setBlockSize(block);
   host.mainsChanged(true);
   const std::size_t frames = input()[0].size();
@@ -269,6 +270,23 @@ TEST(WrapperProcess, SampleRateChangeReachesThePluginAndTheLatency) {
   EXPECT_EQ(latency, process.Shim().GetInitialDelay());
   EXPECT_EQ(process.SetSampleRate(0), 0);
   EXPECT_EQ(process.Shim().GetSampleRate(), 44100);
+}
+
+// A host running outside the rates the editions support: the plug-in clamps the rate as it does
+// when a VST host hands it on, so the adapter renders what the edition renders on its own there.
+TEST(WrapperProcess, RatesOutsideThePluginsRangeReachThePlugin) {
+  for (const Edition& edition : kEditions) {
+    for (const int32_t rate : {8000, 11025, 352800, 384000}) {
+      SCOPED_TRACE(std::string(edition.file) + " at " + std::to_string(rate));
+      CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+      EXPECT_EQ(process.SetSampleRate(rate), 0);
+      EXPECT_EQ(process.Shim().GetSampleRate(), rate);
+      const auto out = renderRealtime(process, 2, 2, 100, stereoInput());
+      const auto expected = reference(edition.file, 32, static_cast<float>(rate));
+      EXPECT_EQ(out[0], expected[0]);
+      EXPECT_EQ(out[1], expected[1]);
+    }
+  }
 }
 
 TEST(WrapperProcess, ControlsAndParametersFollowEachOther) {
