@@ -32,6 +32,8 @@ constexpr float kDefaultSampleRate = 44100.0f;
 constexpr float kLowestSampleRate = 1.0f;
 constexpr float kHighestSampleRate = 2147483520.0f;  // the largest float below 2^31
 constexpr std::array<const char*, 2> kEntryNames{"main", "Main"};
+// What a chunk's 32-bit signed size can carry after its 56-byte header.
+constexpr std::size_t kLargestKeptState = INT32_MAX - 56;
 
 std::mutex& sinkLock() {
   static std::mutex lock;
@@ -351,7 +353,8 @@ void CPluginWrapper::Process(float** channels, std::int32_t count) noexcept {
 }
 
 std::int32_t CPluginWrapper::GetStateSize() {
-  if (record == nullptr) return static_cast<std::int32_t>(kEmptyPayloadBytes);
+  if (record == nullptr)
+    return static_cast<std::int32_t>(keptState ? keptState->size() : kEmptyPayloadBytes);
   if ((record->flags & effFlagsProgramChunks) != 0) {
     void* data = nullptr;
     const VstIntPtr length = Dispatcher(effGetChunk, 0, 0, &data);
@@ -385,7 +388,15 @@ class PluginPrograms final : public ParameterFormSource {
 }  // namespace
 
 std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
-  if (record == nullptr) return 0;
+  if (record == nullptr) {
+    const std::span<const std::uint8_t> kept =
+        keptState ? std::span<const std::uint8_t>(*keptState) : std::span<const std::uint8_t>();
+    const std::size_t size = keptState ? kept.size() : kEmptyPayloadBytes;
+    if (out.size() < size) return 0;
+    std::fill_n(out.begin(), size, std::uint8_t{0});
+    std::copy(kept.begin(), kept.end(), out.begin());
+    return size;
+  }
   const auto remembered = static_cast<std::int32_t>(Dispatcher(effGetProgram));
   currentProgram.store(remembered);
   if ((record->flags & effFlagsProgramChunks) != 0) {
@@ -407,7 +418,12 @@ std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
 }
 
 void CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
-  if (record == nullptr) return;
+  if (record == nullptr) {
+    // Kept whatever it holds: only the plug-in could tell its own state from a foreign one. A
+    // payload too large to be handed back in a chunk is not ours to keep.
+    if (data.size() <= kLargestKeptState) keptState.emplace(data.begin(), data.end());
+    return;
+  }
   const bool usesChunks = (record->flags & effFlagsProgramChunks) != 0;
   const StatePayload payload = readStatePayload(data, usesChunks);
   if (payload.kind == StatePayload::Kind::Chunk) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,79 @@ TEST(WrapperProcess, MissingPluginLeavesABypassOnlyInstanceThatPassesAudio) {
   EXPECT_EQ(size, 56 + 8);
   const auto out = renderRealtime(process, 2, 2, 512, stereoInput());
   EXPECT_EQ(out[0], input()[0]);
+}
+
+// The 'All ' chunk as the host fetches it: the size request, then the chunk into that many bytes.
+std::vector<std::uint8_t> fetchStateChunk(CWrapperProcess& process) {
+  int32_t size = 0;
+  EXPECT_EQ(process.GetChunkSize(kStateChunkId, &size), 0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)), 0xEE);
+  EXPECT_EQ(process.GetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(bytes.data())), 0);
+  EXPECT_EQ(reinterpret_cast<const SQemPlugInChunk*>(bytes.data())->totalSize, bytes.size());
+  return bytes;
+}
+
+std::vector<std::uint8_t> stateChunkWith(std::span<const std::uint8_t> payload) {
+  std::vector<std::uint8_t> bytes(kQemChunkHeaderSize);
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  reinterpret_cast<SQemPlugInChunk*>(bytes.data())->totalSize = static_cast<uint32_t>(bytes.size());
+  return bytes;
+}
+
+std::unique_ptr<CWrapperKOVAProcess> processWithoutPlugin() {
+  SetLoadFailureSink([](std::string_view, std::string_view) {});
+  auto process = std::make_unique<CWrapperKOVAProcess>(kEmberletAdapter, "/nonexistent-folder");
+  SetLoadFailureSink({});
+  return process;
+}
+
+// A project opened while the plug-in library is missing and saved again keeps the user's state.
+TEST(WrapperProcess, StateSurvivesAnInstanceWithoutItsPlugin) {
+  CWrapperKOVAProcess saved(kEmberletAdapter, EMBERLINE_VST_DIR);
+  saved.Shim().SetParameter(6, 0.125f);
+  const std::vector<std::uint8_t> stored = fetchStateChunk(saved);
+  const std::span<const std::uint8_t> storedPayload = std::span(stored).subspan(kQemChunkHeaderSize);
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> payload;
+  };
+  const Case cases[] = {
+      {"an edition's state", {storedPayload.begin(), storedPayload.end()}},
+      {"a payload too short to read", std::vector<std::uint8_t>(11, 0x5A)},
+      {"a foreign end marker", {0, 0, 0, 1, 0, 0, 0x30, 0x01, 0, 0, 0, 0}},
+      {"nothing after the header", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto missing = processWithoutPlugin();
+    std::vector<std::uint8_t> chunk = stateChunkWith(c.payload);
+    EXPECT_EQ(missing->SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), 0);
+    // Saved twice: the host may ask again; the state stays as it came.
+    for (int save = 0; save < 2; ++save) {
+      const std::vector<std::uint8_t> handed = fetchStateChunk(*missing);
+      ASSERT_EQ(handed.size(), kQemChunkHeaderSize + c.payload.size());
+      EXPECT_TRUE(std::equal(c.payload.begin(), c.payload.end(), handed.begin() + kQemChunkHeaderSize));
+    }
+  }
+
+  // Back with its plug-in, the project restores what the user had.
+  const auto missing = processWithoutPlugin();
+  std::vector<std::uint8_t> chunk = stateChunkWith(storedPayload);
+  ASSERT_EQ(missing->SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), 0);
+  std::vector<std::uint8_t> resaved = fetchStateChunk(*missing);
+  CWrapperKOVAProcess restored(kEmberletAdapter, EMBERLINE_VST_DIR);
+  ASSERT_EQ(restored.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(resaved.data())), 0);
+  EXPECT_EQ(restored.Shim().GetParameter(6), 0.125f);
+}
+
+// Nothing restored: the payload is the 8 bytes the chunk's size promises, all zero, so that a
+// reader takes it for nothing.
+TEST(WrapperProcess, StateChunkWithoutPluginFillsWhatItsSizeSays) {
+  const auto missing = processWithoutPlugin();
+  const std::vector<std::uint8_t> handed = fetchStateChunk(*missing);
+  ASSERT_EQ(handed.size(), kQemChunkHeaderSize + kEmptyPayloadBytes);
+  EXPECT_TRUE(std::all_of(handed.begin() + kQemChunkHeaderSize, handed.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(WrapperProcess, QuantumFromTheEngineWithinTheBuffers) {
