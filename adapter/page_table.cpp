@@ -1,6 +1,11 @@
 #include "adapter/page_table.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+
+#include "adapter/parameter_controls.h"
+#include "hostlib/process/process.h"
 
 namespace adapter {
 
@@ -39,7 +44,40 @@ std::string shortManufacturer() {
   return std::string(kManufacturerNames.substr(0, kManufacturerNames.find('\n')));
 }
 
+// The name the control gives a host that asks for at most `length` characters.
+std::string nameOfLength(const hostlib::CPluginControl& control, int length) {
+  std::array<char, 256> text{};
+  control.GetName(text.data(), std::min(length, static_cast<int>(text.size()) - 1), 0);
+  return text.data();
+}
+
+enum class SurfaceKind { Hidden, Continuous, Discrete };
+
+SurfaceKind surfaceKind(const hostlib::CPluginControl& control) {
+  if (!control.IsContinuous()) return SurfaceKind::Discrete;
+  const auto* learned = dynamic_cast<const LearnedTextControl*>(&control);
+  if (learned == nullptr) return SurfaceKind::Continuous;
+  const std::vector<std::string>& texts = learned->Texts();
+  if (std::adjacent_find(texts.begin(), texts.end(), std::not_equal_to<>()) != texts.end())
+    return SurfaceKind::Continuous;
+  const bool blank = texts.empty() || texts.front().find_first_not_of(' ') == std::string::npos;
+  return blank && learned->GetUnit().empty() ? SurfaceKind::Hidden : SurfaceKind::Discrete;
+}
+
 }  // namespace
+
+std::vector<PageTableControl> PageTableControls(const hostlib::CProcess& process) {
+  std::vector<PageTableControl> controls;
+  for (int32_t index = 1; index <= process.ControlCount(); ++index) {
+    const hostlib::CPluginControl& control = *process.ControlAt(index);
+    const SurfaceKind kind = surfaceKind(control);
+    if (kind == SurfaceKind::Hidden) continue;
+    PageTableControl entry{nameOfLength(control, 255), {}, kind == SurfaceKind::Discrete};
+    for (const int length : kShortNameLengths) entry.shortNames.push_back({length, nameOfLength(control, length)});
+    controls.push_back(std::move(entry));
+  }
+  return controls;
+}
 
 const std::vector<SurfaceTable>& SurfaceTables(const AdapterEdition& edition) {
   return edition.productId == kEmberletAdapter.productId ? kEmberletTables : kEmberlineTables;
@@ -89,8 +127,9 @@ std::string PageTableXml(const AdapterEdition& edition, const std::vector<PageTa
   xml += "  <ControlNamesVariations>\n";
   for (const PageTableControl& control : controls) {
     xml += "    <Ctrl ID=\"" + escaped(control.name) + "\">\n";
-    xml += "      <name typ=\"QaTL\" sz=\"" + std::to_string(control.shortName.size()) + "\">" +
-           escaped(control.shortName) + "</name>\n";
+    for (const PageTableControl::ShortName& shortName : control.shortNames)
+      xml += "      <name typ=\"QaTL\" sz=\"" + std::to_string(shortName.length) + "\">" + escaped(shortName.text) +
+             "</name>\n";
     xml += "    </Ctrl>\n";
   }
   xml += "  </ControlNamesVariations>\n";

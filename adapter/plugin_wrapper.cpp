@@ -26,9 +26,14 @@ constexpr std::size_t kTextRoom = 256;
 constexpr std::size_t kMaxTextLength = kHostTextBytes - 1;
 
 constexpr float kDefaultSampleRate = 44100.0f;
-constexpr float kLowestSampleRate = 15000.0f;
-constexpr float kHighestSampleRate = 200000.0f;
+// Any rate the host runs at reaches the plug-in, which clamps it to what it supports as it does in
+// any host: a rate replaced by a default here would put every filter and time constant off without
+// a word. Only what is no rate at all (and what the integer rate cannot hold) takes the default.
+constexpr float kLowestSampleRate = 1.0f;
+constexpr float kHighestSampleRate = 2147483520.0f;  // the largest float below 2^31
 constexpr std::array<const char*, 2> kEntryNames{"main", "Main"};
+// What a chunk's 32-bit signed size can carry after its 56-byte header.
+constexpr std::size_t kLargestKeptState = INT32_MAX - 56;
 
 std::mutex& sinkLock() {
   static std::mutex lock;
@@ -367,7 +372,8 @@ void CPluginWrapper::Process(float** channels, std::int32_t count) noexcept {
 }
 
 std::int32_t CPluginWrapper::GetStateSize() {
-  if (record == nullptr) return static_cast<std::int32_t>(kEmptyPayloadBytes);
+  if (record == nullptr)
+    return static_cast<std::int32_t>(keptState ? keptState->size() : kEmptyPayloadBytes);
   if ((record->flags & effFlagsProgramChunks) != 0) {
     void* data = nullptr;
     const VstIntPtr length = Dispatcher(effGetChunk, 0, 0, &data);
@@ -401,7 +407,15 @@ class PluginPrograms final : public ParameterFormSource {
 }  // namespace
 
 std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
-  if (record == nullptr) return 0;
+  if (record == nullptr) {
+    const std::span<const std::uint8_t> kept =
+        keptState ? std::span<const std::uint8_t>(*keptState) : std::span<const std::uint8_t>();
+    const std::size_t size = keptState ? kept.size() : kEmptyPayloadBytes;
+    if (out.size() < size) return 0;
+    std::fill_n(out.begin(), size, std::uint8_t{0});
+    std::copy(kept.begin(), kept.end(), out.begin());
+    return size;
+  }
   const auto remembered = static_cast<std::int32_t>(Dispatcher(effGetProgram));
   currentProgram.store(remembered);
   if ((record->flags & effFlagsProgramChunks) != 0) {
@@ -421,7 +435,12 @@ std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
 }
 
 void CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
-  if (record == nullptr) return;
+  if (record == nullptr) {
+    // Kept whatever it holds: only the plug-in could tell its own state from a foreign one. A
+    // payload too large to be handed back in a chunk is not ours to keep.
+    if (data.size() <= kLargestKeptState) keptState.emplace(data.begin(), data.end());
+    return;
+  }
   const bool usesChunks = (record->flags & effFlagsProgramChunks) != 0;
   const StatePayload payload = readStatePayload(data, usesChunks);
   if (payload.kind == StatePayload::Kind::Chunk) {

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adapter/vst_events.h"
 #include "platform/vst2/aeffect.h"
@@ -133,7 +134,9 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   // Not called by the adapter itself: a MIDI event for the next Process.
   void QueueMidiEvent(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::int32_t deltaFrames);
 
-  // The 'All ' payload (state_chunk.h).
+  // The 'All ' payload (state_chunk.h). Without a plug-in, a payload restored from a project is
+  // kept as it came and handed back unchanged, so that a project saved while the library is missing
+  // still holds the user's settings; with nothing restored the payload is 8 zero bytes.
   std::int32_t GetStateSize();
   // The bytes written into out (0 when nothing fits: out is never overrun).
   std::size_t GetState(std::span<std::uint8_t> out);
@@ -215,6 +218,7 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   std::int32_t channelCount = 2;
   std::unique_ptr<std::atomic<bool>[]> detached;
   std::atomic<std::int32_t> stateBusy{0};
+  std::optional<std::vector<std::uint8_t>> keptState;  // only while no plug-in is loaded
   std::unique_ptr<std::unique_ptr<float[]>[]> channelBuffers;
   std::atomic<std::int32_t> currentProgram{0};
   std::int32_t blockSize = 1024;

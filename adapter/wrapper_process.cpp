@@ -86,7 +86,8 @@ CWrapperProcess::CWrapperProcess(const AdapterEdition& edition, bool offline, co
   delayRight = Samples(kDelayLength);
   latency.store(UsableLatency(shim->GetInitialDelay()));
   controlsBuilt.store(true);
-  AddChunk(kStateChunkId, std::string(kStateChunkName), shim->GetStateSize());
+  stateBytesAnswered = shim->GetStateSize();
+  AddChunk(kStateChunkId, std::string(kStateChunkName), stateBytesAnswered);
 }
 
 CWrapperProcess::~CWrapperProcess() {
@@ -163,18 +164,24 @@ int32_t CWrapperProcess::GetLatency(int32_t* samples) {
   return shim ? 0 : 1;
 }
 
+// The size of the state at the request rather than at construction: a state restored while the
+// plug-in is missing is handed back whole, whatever its size.
+int32_t CWrapperProcess::GetChunkSize(uint32_t chunkId, int32_t* size) {
+  if (chunkId != kStateChunkId) return CEffectProcessOL::GetChunkSize(chunkId, size);
+  stateBytesAnswered = shim->GetStateSize();
+  if (size != nullptr) *size = stateBytesAnswered + static_cast<int32_t>(kQemChunkHeaderSize);
+  return 0;
+}
+
 int32_t CWrapperProcess::GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (chunkId != kStateChunkId) return CEffectProcessOL::GetChunk(chunkId, chunk);
   if (chunk == nullptr) return 0;
-  // The host allocated what the size request answered: the size registered at construction.
-  int32_t allocated = 0;
-  GetChunkSize(kStateChunkId, &allocated);
-  const std::size_t room = allocated > static_cast<int32_t>(kQemChunkHeaderSize)
-                               ? static_cast<std::size_t>(allocated) - kQemChunkHeaderSize
-                               : 0;
+  // The host allocated what the size request answered. A state that no longer fills exactly that
+  // is refused rather than handed out with a size field that is not the chunk's length.
+  const auto room = static_cast<std::size_t>(std::max(stateBytesAnswered, 0));
   auto* payload = reinterpret_cast<std::uint8_t*>(chunk) + kQemChunkHeaderSize;
-  const std::size_t written = shim->GetState({payload, room});
-  chunk->totalSize = static_cast<uint32_t>(written + kQemChunkHeaderSize);
+  if (shim->GetState({payload, room}) != room) return hostlib::kErrWrongChunk;
+  chunk->totalSize = static_cast<uint32_t>(room + kQemChunkHeaderSize);
   return 0;
 }
 

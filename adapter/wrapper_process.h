@@ -47,6 +47,7 @@ class CWrapperProcess : public hostlib::CEffectProcessOL {
   int32_t GetViewRect(Rect* rect) override;
   int32_t SetViewPort(OpaqueGrafPtr port) override;
   int32_t SetSampleRate(int32_t rate) override;
+  int32_t GetChunkSize(uint32_t chunkId, int32_t* size) override;
   int32_t GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) override;
   int32_t SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) override;
   int32_t GetLatency(int32_t* samples) override;
@@ -102,6 +103,9 @@ class CWrapperProcess : public hostlib::CEffectProcessOL {
 
   Callback callback{*this};
   bool offline;
+  // The 'All ' payload bytes the host was last told to allocate; a chunk is handed out only when
+  // the state fills exactly that much, so that its size field is always its length.
+  std::int32_t stateBytesAnswered = 0;
 };
 
 class CWrapperKOVAProcess final : public CWrapperProcess {

@@ -1,16 +1,16 @@
 // Writes an adapter module's resource file (the module's path with ".rsr" appended): one component
 // record per effect type, by which the host learns the type codes, the control-surface page table
-// and the module's version. The controls come from the edition's plug-in itself, as the module builds them.
+// and the module's version. The table is written from the controls of an instance of the module's
+// own process, so that it names them exactly as the host will see them.
 //   write-adapter-resources emberline|emberlet PLUGIN_FOLDER OUT.rsr
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "adapter/control_derivation.h"
 #include "adapter/edition.h"
 #include "adapter/page_table.h"
-#include "adapter/plugin_wrapper.h"
+#include "adapter/wrapper_process.h"
 #include "hostlib/core/host_services.h"
 #include "platform/kova/rsr_format.h"
 
@@ -40,21 +40,6 @@ std::vector<std::uint8_t> componentRecord(std::uint32_t type) {
   return record;
 }
 
-std::vector<adapter::PageTableControl> surfaceControls(adapter::CPluginWrapper& shim) {
-  std::vector<adapter::PageTableControl> controls{{"Master Bypass", "MBYP", true}};
-  for (std::int32_t index = 0; index < shim.GetNumParams(); ++index) {
-    std::string name = shim.GetParameterName(index);
-    const std::size_t first = name.find_first_not_of(' ');
-    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
-    // Parameters the plug-in leaves unnamed have no place on a surface.
-    if (name.empty() || name == "-") continue;
-    const adapter::DetectedControl kind = adapter::detectControl(adapter::probeParameter(shim, index));
-    controls.push_back(
-        {std::to_string(index) + ": " + name, name.substr(0, 5), kind.kind == adapter::ControlKind::OnOff});
-  }
-  return controls;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,16 +49,14 @@ int main(int argc, char** argv) {
   }
   const std::string_view which = argv[1];
   const AdapterEdition& edition = which == "emberlet" ? adapter::kEmberletAdapter : adapter::kEmberlineAdapter;
-  adapter::CPluginWrapper shim(edition.productId);
-  shim.SetLibraryFolder(argv[2]);
-  if (!shim.LoadPlugin(edition.pluginFileName)) return 1;
-  shim.Resume();
+  adapter::CWrapperKOVAProcess process(edition, argv[2]);
+  if (!process.Shim().IsLoaded()) return 1;
 
   std::vector<RsrResource> resources;
   std::int16_t id = kFirstComponentId;
   for (const std::uint32_t type : {edition.monoTypeId, edition.stereoTypeId, edition.offlineTypeId})
     resources.push_back({adapter::fourCC("thng"), id++, codeText(type), componentRecord(type)});
-  const std::string xml = adapter::PageTableXml(edition, surfaceControls(shim));
+  const std::string xml = adapter::PageTableXml(edition, adapter::PageTableControls(process));
   resources.push_back({adapter::kPageTableResourceType, adapter::kPageTableResourceLanguage,
                        std::string(adapter::kPageTableResourceName),
                        std::vector<std::uint8_t>(xml.begin(), xml.end())});

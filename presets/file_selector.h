@@ -21,6 +21,8 @@ class FileSelector {
   virtual ~FileSelector();
   // The chosen path, or nothing when the user cancelled.
   virtual std::optional<std::string> choose(const FileSelectorRequest& request) = 0;
+  // Tells the user that the chosen file could not be written; returns once acknowledged.
+  virtual void showError(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace presets

@@ -22,4 +22,8 @@ std::optional<std::string> KitFileSelector::choose(const FileSelectorRequest& re
   return std::string(selector->getSelectedFile(0));
 }
 
+void KitFileSelector::showError(const std::string& title, const std::string& text) {
+  showErrorMessage(frame.get(), title, text);
+}
+
 }  // namespace presets

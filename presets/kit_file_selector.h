@@ -14,6 +14,7 @@ class KitFileSelector final : public FileSelector {
   // Nothing when the frame has no window, when the user cancelled, or when more than one file came
   // back.
   std::optional<std::string> choose(const FileSelectorRequest& request) override;
+  void showError(const std::string& title, const std::string& text) override;
 
  private:
   SharedPointer<CFrame> frame;

@@ -29,10 +29,12 @@ struct FileKind {
   const char* saveTitle;
   const char* description;
   const char* extension;
+  const char* what;  // in messages about the file
 };
 
-constexpr FileKind kPresetFiles{"Load preset", "Load preset (endian-reversed)", "Save preset", "VOQ Preset", "voq"};
-constexpr FileKind kBankFiles{"Load bank", "Load bank (endian-reversed)", "Save bank", "VOQ Bank", "vqb"};
+constexpr FileKind kPresetFiles{
+    "Load preset", "Load preset (endian-reversed)", "Save preset", "VOQ Preset", "voq", "preset"};
+constexpr FileKind kBankFiles{"Load bank", "Load bank (endian-reversed)", "Save bank", "VOQ Bank", "vqb", "bank"};
 
 presets::FileSelectorRequest loadRequest(const FileKind& kind, bool reversed, const std::string& directory) {
   return {presets::FileSelectorRequest::Mode::Load,
@@ -430,7 +432,7 @@ void CPresetSystemEditor::saveBankFile() {
   const ModalScope modal(*this);
   if (owner == nullptr) return;
   const auto path = chooseFile(saveRequest(kBankFiles, CurrDir, CurrBank), CurrBank);
-  if (path) files::writeFileAtomically(*path, encodeBank());
+  if (path) writeChosenFile(*path, encodeBank(), kBankFiles.saveTitle, kBankFiles.what);
 }
 
 void CPresetSystemEditor::loadPresetFile(bool reversed) {
@@ -447,7 +449,17 @@ void CPresetSystemEditor::savePresetFile() {
   const ModalScope modal(*this);
   if (owner == nullptr) return;
   const auto path = chooseFile(saveRequest(kPresetFiles, CurrDir, CurrPreset), CurrPreset);
-  if (path) files::writeFileAtomically(*path, encodePreset());
+  if (path) writeChosenFile(*path, encodePreset(), kPresetFiles.saveTitle, kPresetFiles.what);
+}
+
+void CPresetSystemEditor::writeChosenFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                                          const std::string& title, std::string_view what) {
+  if (files::writeFileAtomically(path, bytes)) return;
+  const std::string text = "The " + std::string(what) + " could not be saved to " + path + ".";
+  if (fileSelector != nullptr)
+    fileSelector->showError(title, text);
+  else if (frame)
+    presets::KitFileSelector(frame.get()).showError(title, text);
 }
 
 void CPresetSystemEditor::storeDefaultBank() {

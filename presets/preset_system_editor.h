@@ -136,6 +136,9 @@ class CPresetSystemEditor : public AEffGUIEditor, public CControlListener {
   void loadPresetValue(std::string_view name);
   // Asks the user for a file; on a pick, updates CurrDir and fileName and answers the full path.
   std::optional<std::string> chooseFile(const presets::FileSelectorRequest& request, std::string& fileName);
+  // A save that failed (full disk, protected folder) is told to the user, who would believe it done.
+  void writeChosenFile(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& title,
+                       std::string_view what);
 
   CPresetSystemEffect* owner;
   const presets::StripLayout layout;

@@ -35,6 +35,11 @@ bool CNewFileSelector::runModal() {
   return !selected.empty();
 }
 
+void showErrorMessage(CFrame* frame, const std::string& title, const std::string& text) {
+  kit::PlatformWindow* window = frame != nullptr ? frame->getPlatformWindow() : nullptr;
+  if (window != nullptr) window->showMessage({title, text});
+}
+
 const char* CNewFileSelector::getSelectedFile(std::int32_t index) const noexcept {
   return index >= 0 && index < getNumSelectedFiles() ? selected[static_cast<std::size_t>(index)].c_str() : nullptr;
 }

@@ -10,6 +10,10 @@
 
 class CFrame;
 
+// A modal error message through the frame's window, shown the way the file dialogs are; nothing
+// without a frame or a window.
+void showErrorMessage(CFrame* frame, const std::string& title, const std::string& text);
+
 class CNewFileSelector : public CBaseObject {
  public:
   enum Style { kSelectFile, kSelectSaveFile, kSelectDirectory };

@@ -28,6 +28,7 @@ class HeadlessWindow final : public PlatformWindow {
   void pump() override {}
   std::optional<std::int32_t> runPopupMenu(const PopupMenuRequest& request) override;
   std::vector<std::string> runFileSelector(const FileSelectorRequest& request) override;
+  void showMessage(const MessageRequest& request) override { messages.push_back(request); }
 
   // Moves the clock on, firing every timer that comes due on the way at its own time.
   void advance(std::uint64_t ms);
@@ -38,6 +39,7 @@ class HeadlessWindow final : public PlatformWindow {
   void scriptFileChoice(std::vector<std::string> paths) { fileScript.push_back(std::move(paths)); }
   const std::vector<PopupMenuRequest>& menuRequests() const noexcept { return menus; }
   const std::vector<FileSelectorRequest>& fileRequests() const noexcept { return files; }
+  const std::vector<MessageRequest>& shownMessages() const noexcept { return messages; }
 
   // Events, in frame coordinates. They go nowhere while no frame is attached.
   CMouseEventResult mouseDown(CPoint where, CButtonState buttons = kLButton);
@@ -71,6 +73,7 @@ class HeadlessWindow final : public PlatformWindow {
   std::deque<std::vector<std::string>> fileScript;
   std::vector<PopupMenuRequest> menus;
   std::vector<FileSelectorRequest> files;
+  std::vector<MessageRequest> messages;
 };
 
 // The headless window of a frame, or null when the frame has another kind or none.

@@ -49,6 +49,13 @@ struct FileSelectorRequest {
   bool multipleFiles = false;
 };
 
+// A message the user has to acknowledge, such as a file that could not be written.
+struct MessageRequest {
+  std::string title;
+  std::string text;
+  friend bool operator==(const MessageRequest&, const MessageRequest&) = default;
+};
+
 // What a window tells its frame. Points are in frame coordinates.
 class PlatformWindowClient {
  public:
@@ -84,6 +91,8 @@ class PlatformWindow {
   virtual std::optional<std::int32_t> runPopupMenu(const PopupMenuRequest& request) = 0;
   // Modal file dialog: the chosen paths, empty when cancelled.
   virtual std::vector<std::string> runFileSelector(const FileSelectorRequest& request) = 0;
+  // Modal error message with an OK button.
+  virtual void showMessage(const MessageRequest& request) = 0;
 };
 
 // A parent window for frames that must not open a real window (tests, snapshot tools). Editors

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <utility>
 
 extern char** environ;
@@ -355,6 +356,12 @@ std::vector<std::string> fileDialogArguments(FileDialogProgram program, const Fi
   return program == FileDialogProgram::Zenity ? zenityArguments(request) : kdialogArguments(request);
 }
 
+std::vector<std::string> messageDialogArguments(FileDialogProgram program, const MessageRequest& request) {
+  if (program == FileDialogProgram::Zenity)
+    return {"zenity", "--error", "--no-markup", "--title=" + request.title, "--text=" + request.text};
+  return {"kdialog", "--title", request.title, "--error", request.text};
+}
+
 std::vector<std::string> parseFileDialogOutput(std::string_view output, const FileSelectorRequest& request) {
   std::vector<std::string> paths;
   while (!output.empty()) {
@@ -434,6 +441,14 @@ std::vector<std::string> runDesktopFileDialog(const FileSelectorRequest& request
   if (!program) return {};
   const auto output = runProgram(fileDialogArguments(*program, request), whileWaiting);
   return output ? parseFileDialogOutput(*output, request) : std::vector<std::string>();
+}
+
+void runDesktopMessage(const MessageRequest& request, const std::function<void()>& whileWaiting) {
+  if (const auto program = findFileDialogProgram()) {
+    runProgram(messageDialogArguments(*program, request), whileWaiting);
+    return;
+  }
+  std::cerr << request.title << ": " << request.text << '\n';
 }
 
 namespace {
@@ -1121,6 +1136,10 @@ std::optional<std::int32_t> X11Window::runPopupMenu(const PopupMenuRequest& requ
 
 std::vector<std::string> X11Window::runFileSelector(const FileSelectorRequest& request) {
   return runDesktopFileDialog(request, [this] { state->keepShowing(); });
+}
+
+void X11Window::showMessage(const MessageRequest& request) {
+  runDesktopMessage(request, [this] { state->keepShowing(); });
 }
 
 unsigned long X11Window::nativeWindow() const noexcept {

@@ -75,6 +75,8 @@ enum class FileDialogProgram { Zenity, KDialog };
 std::optional<FileDialogProgram> findFileDialogProgram();
 // The program's argument list, its name first.
 std::vector<std::string> fileDialogArguments(FileDialogProgram program, const FileSelectorRequest& request);
+// The same program's error message box; the text is shown as it is, never as markup.
+std::vector<std::string> messageDialogArguments(FileDialogProgram program, const MessageRequest& request);
 // The chosen paths from what the program printed: one a line. A saved name without an extension
 // gets the default extension.
 std::vector<std::string> parseFileDialogOutput(std::string_view output, const FileSelectorRequest& request);
@@ -86,6 +88,8 @@ std::optional<std::string> runProgram(const std::vector<std::string>& arguments,
 // The whole dialog: empty when cancelled or when no dialog program is installed.
 std::vector<std::string> runDesktopFileDialog(const FileSelectorRequest& request,
                                               const std::function<void()>& whileWaiting = {});
+// The message box; the message goes to standard error when no dialog program is installed.
+void runDesktopMessage(const MessageRequest& request, const std::function<void()>& whileWaiting = {});
 
 class X11Window final : public PlatformWindow {
  public:
@@ -111,6 +115,8 @@ class X11Window final : public PlatformWindow {
   // Modal: a desktop dialog program; the editor's window keeps repainting while it runs and its input
   // is dropped. Cancel when no dialog program is installed.
   std::vector<std::string> runFileSelector(const FileSelectorRequest& request) override;
+  // Modal in the same way, through the same desktop program.
+  void showMessage(const MessageRequest& request) override;
 
   // The child window's id.
   unsigned long nativeWindow() const noexcept;

@@ -324,16 +324,25 @@ TEST_F(ShimWithFake, RateAndBlockSize) {
   attach(plugin);
   struct Case {
     float rate;
-    std::int32_t expected;
+    float handed;           // what the plug-in and the time record receive
+    std::int32_t expected;  // the integer rate the plug-in's requests are answered
   };
-  const Case cases[] = {{48000.0f, 48000},   {14999.0f, 44100},  {15000.0f, 15000},
-                        {200000.0f, 200000}, {200001.0f, 44100}, {0.0f, 44100},
-                        {-1.0f, 44100},      {22050.7f, 22050},  {std::numeric_limits<float>::quiet_NaN(), 44100}};
+  // Every rate a host may run at is the plug-in's to clamp; only what is no rate takes 44,100.
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const Case cases[] = {{48000.0f, 48000.0f, 48000},    {8000.0f, 8000.0f, 8000},       {11025.0f, 11025.0f, 11025},
+                        {14999.0f, 14999.0f, 14999},    {200001.0f, 200001.0f, 200001}, {352800.0f, 352800.0f, 352800},
+                        {384000.0f, 384000.0f, 384000}, {22050.7f, 22050.7f, 22050},    {0.0f, 44100.0f, 44100},
+                        {0.5f, 44100.0f, 44100},        {-1.0f, 44100.0f, 44100},       {3.0e9f, 44100.0f, 44100},
+                        {kInfinity, 44100.0f, 44100},   {kNaN, 44100.0f, 44100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     shim.SetSampleRate(c.rate);
     EXPECT_EQ(shim.GetSampleRate(), c.expected);
     EXPECT_EQ(plugin.requests.back().opcode, effSetSampleRate);
+    EXPECT_EQ(plugin.requests.back().opt, c.handed);
+    EXPECT_EQ(shim.GetTimeInfo()->sampleRate, static_cast<double>(c.handed));
+    EXPECT_EQ(plugin.callHost(audioMasterGetSampleRate), c.expected);
   }
   shim.SetBlockSize(512);
   EXPECT_EQ(plugin.requests.back().opcode, effSetBlockSize);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "adapter/control_derivation.h"
@@ -39,10 +41,10 @@ const vsthostcli::StereoSignal& input() {
 }
 
 // The edition rendered by our VST 2 host in blocks of the given size.
-std::array<std::vector<float>, 2> reference(const char* file, int block) {
+std::array<std::vector<float>, 2> reference(const char* file, int block, float rate = kRate) {
   vsthost::Host host;
   EXPECT_TRUE(host.load(std::filesystem::path(EMBERLINE_VST_DIR) / file)) << host.error();
-  host.setSampleRate(static_cast<float>(kRate));
+  host.setSampleRate(rate);
   host.setBlockSize(block);
   host.mainsChanged(true);
   const std::size_t frames = input()[0].size();
@@ -271,6 +273,23 @@ TEST(WrapperProcess, SampleRateChangeReachesThePluginAndTheLatency) {
   EXPECT_EQ(process.Shim().GetSampleRate(), 44100);
 }
 
+// A host running outside the rates the editions support: the plug-in clamps the rate as it does
+// when a VST host hands it on, so the adapter renders what the edition renders on its own there.
+TEST(WrapperProcess, RatesOutsideThePluginsRangeReachThePlugin) {
+  for (const Edition& edition : kEditions) {
+    for (const int32_t rate : {8000, 11025, 352800, 384000}) {
+      SCOPED_TRACE(std::string(edition.file) + " at " + std::to_string(rate));
+      CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+      EXPECT_EQ(process.SetSampleRate(rate), 0);
+      EXPECT_EQ(process.Shim().GetSampleRate(), rate);
+      const auto out = renderRealtime(process, 2, 2, 100, stereoInput());
+      const auto expected = reference(edition.file, 32, static_cast<float>(rate));
+      EXPECT_EQ(out[0], expected[0]);
+      EXPECT_EQ(out[1], expected[1]);
+    }
+  }
+}
+
 TEST(WrapperProcess, ControlsAndParametersFollowEachOther) {
   CWrapperKOVAProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
   ASSERT_EQ(process.ControlCount(), 23);
@@ -330,6 +349,79 @@ TEST(WrapperProcess, MissingPluginLeavesABypassOnlyInstanceThatPassesAudio) {
   EXPECT_EQ(size, 56 + 8);
   const auto out = renderRealtime(process, 2, 2, 512, stereoInput());
   EXPECT_EQ(out[0], input()[0]);
+}
+
+// The 'All ' chunk as the host fetches it: the size request, then the chunk into that many bytes.
+std::vector<std::uint8_t> fetchStateChunk(CWrapperProcess& process) {
+  int32_t size = 0;
+  EXPECT_EQ(process.GetChunkSize(kStateChunkId, &size), 0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)), 0xEE);
+  EXPECT_EQ(process.GetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(bytes.data())), 0);
+  EXPECT_EQ(reinterpret_cast<const SQemPlugInChunk*>(bytes.data())->totalSize, bytes.size());
+  return bytes;
+}
+
+std::vector<std::uint8_t> stateChunkWith(std::span<const std::uint8_t> payload) {
+  std::vector<std::uint8_t> bytes(kQemChunkHeaderSize);
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  reinterpret_cast<SQemPlugInChunk*>(bytes.data())->totalSize = static_cast<uint32_t>(bytes.size());
+  return bytes;
+}
+
+std::unique_ptr<CWrapperKOVAProcess> processWithoutPlugin() {
+  SetLoadFailureSink([](std::string_view, std::string_view) {});
+  auto process = std::make_unique<CWrapperKOVAProcess>(kEmberletAdapter, "/nonexistent-folder");
+  SetLoadFailureSink({});
+  return process;
+}
+
+// A project opened while the plug-in library is missing and saved again keeps the user's state.
+TEST(WrapperProcess, StateSurvivesAnInstanceWithoutItsPlugin) {
+  CWrapperKOVAProcess saved(kEmberletAdapter, EMBERLINE_VST_DIR);
+  saved.Shim().SetParameter(6, 0.125f);
+  const std::vector<std::uint8_t> stored = fetchStateChunk(saved);
+  const std::span<const std::uint8_t> storedPayload = std::span(stored).subspan(kQemChunkHeaderSize);
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> payload;
+  };
+  const Case cases[] = {
+      {"an edition's state", {storedPayload.begin(), storedPayload.end()}},
+      {"a payload too short to read", std::vector<std::uint8_t>(11, 0x5A)},
+      {"a foreign end marker", {0, 0, 0, 1, 0, 0, 0x30, 0x01, 0, 0, 0, 0}},
+      {"nothing after the header", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto missing = processWithoutPlugin();
+    std::vector<std::uint8_t> chunk = stateChunkWith(c.payload);
+    EXPECT_EQ(missing->SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), 0);
+    // Saved twice: the host may ask again; the state stays as it came.
+    for (int save = 0; save < 2; ++save) {
+      const std::vector<std::uint8_t> handed = fetchStateChunk(*missing);
+      ASSERT_EQ(handed.size(), kQemChunkHeaderSize + c.payload.size());
+      EXPECT_TRUE(std::equal(c.payload.begin(), c.payload.end(), handed.begin() + kQemChunkHeaderSize));
+    }
+  }
+
+  // Back with its plug-in, the project restores what the user had.
+  const auto missing = processWithoutPlugin();
+  std::vector<std::uint8_t> chunk = stateChunkWith(storedPayload);
+  ASSERT_EQ(missing->SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), 0);
+  std::vector<std::uint8_t> resaved = fetchStateChunk(*missing);
+  CWrapperKOVAProcess restored(kEmberletAdapter, EMBERLINE_VST_DIR);
+  ASSERT_EQ(restored.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(resaved.data())), 0);
+  EXPECT_EQ(restored.Shim().GetParameter(6), 0.125f);
+}
+
+// Nothing restored: the payload is the 8 bytes the chunk's size promises, all zero, so that a
+// reader takes it for nothing.
+TEST(WrapperProcess, StateChunkWithoutPluginFillsWhatItsSizeSays) {
+  const auto missing = processWithoutPlugin();
+  const std::vector<std::uint8_t> handed = fetchStateChunk(*missing);
+  ASSERT_EQ(handed.size(), kQemChunkHeaderSize + kEmptyPayloadBytes);
+  EXPECT_TRUE(std::all_of(handed.begin() + kQemChunkHeaderSize, handed.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(WrapperProcess, QuantumFromTheEngineWithinTheBuffers) {

@@ -58,6 +58,7 @@ class ActingSelector : public presets::FileSelector {
     act();
     return std::nullopt;
   }
+  void showError(const std::string&, const std::string&) override {}
 
  private:
   std::function<void()> act;

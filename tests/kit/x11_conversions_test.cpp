@@ -219,6 +219,17 @@ TEST(X11FileDialog, CommandLinesForZenityAndKDialog) {
   for (const Case& c : cases) EXPECT_EQ(kit::fileDialogArguments(c.program, c.request), c.arguments) << c.name;
 }
 
+// Texts with markup characters and quotes reach the message as they are: no shell, no markup.
+TEST(X11FileDialog, MessageBoxArguments) {
+  const kit::MessageRequest message{"Save preset", "The preset could not be saved to /tmp/<a & b>/\"x\".voq."};
+  EXPECT_EQ(kit::messageDialogArguments(FileDialogProgram::Zenity, message),
+            (std::vector<std::string>{"zenity", "--error", "--no-markup", "--title=Save preset",
+                                      "--text=The preset could not be saved to /tmp/<a & b>/\"x\".voq."}));
+  EXPECT_EQ(kit::messageDialogArguments(FileDialogProgram::KDialog, message),
+            (std::vector<std::string>{"kdialog", "--title", "Save preset", "--error",
+                                      "The preset could not be saved to /tmp/<a & b>/\"x\".voq."}));
+}
+
 TEST(X11FileDialog, OutputIsOnePathALine) {
   auto save = presetRequest(Style::Save);
   save.defaultExtension = CFileExtension{"VOQ Preset", "voq"};

@@ -86,6 +86,7 @@ class CallbackSelector : public presets::FileSelector {
  public:
   explicit CallbackSelector(std::function<std::optional<std::string>()> answer) : answer(std::move(answer)) {}
   std::optional<std::string> choose(const presets::FileSelectorRequest&) override { return answer(); }
+  void showError(const std::string&, const std::string&) override {}
 
  private:
   std::function<std::optional<std::string>()> answer;
@@ -570,6 +571,32 @@ TEST_F(PresetStrip, LoadAndSaveClicksOpenTheKitsDialog) {
   // A middle click opens nothing.
   click(presets::kLoadPresetTag, kMButton);
   EXPECT_EQ(window().fileRequests().size(), std::size(cases));
+}
+
+// The user who picked a file the save cannot write learns it from a message on the editor's window.
+TEST_F(PresetStrip, FailedSavesShowAMessage) {
+  struct Case {
+    StripTag tag;
+    const char* title;
+    const char* what;
+  };
+  const Case cases[] = {{presets::kSavePresetTag, "Save preset", "preset"}, {presets::kSaveBankTag, "Save bank", "bank"}};
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::size_t before = window().shownMessages().size();
+    const std::string target = inFolder("absent/x.vqb");
+    window().scriptFileChoice({target});
+    click(c.tag);
+    ASSERT_EQ(window().shownMessages().size(), before + 1);
+    EXPECT_EQ(window().shownMessages().back(),
+              (kit::MessageRequest{c.title, "The " + std::string(c.what) + " could not be saved to " + target + "."}));
+    // A save that succeeds says nothing.
+    window().scriptFileChoice({inFolder("saved.vqb")});
+    click(c.tag);
+    EXPECT_EQ(window().shownMessages().size(), before + 1);
+    EXPECT_TRUE(fs::exists(folder.path() / "saved.vqb"));
+  }
 }
 
 TEST_F(PresetStrip, PresetRoundTripThroughTheDialog) {

@@ -423,8 +423,12 @@ TEST_F(FailedSave, AWriteThatFailsHalfwayLeavesTheOldFile) {
         const rlimit limit{16, 16};
         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
       },
-      [&] { editor().savePresetFile(); });
-  ASSERT_TRUE(ran);
+      [&] {
+        editor().savePresetFile();
+        // The child's status tells the parent whether the user was told.
+        if (selector->errors.size() != 1) ::_exit(3);
+      });
+  ASSERT_TRUE(ran) << "the full disk went unreported";
   EXPECT_EQ(readAll(target), old);
   EXPECT_EQ(entriesIn(target.parent_path()), 1u) << "no temporary file left behind";
 }
@@ -434,6 +438,38 @@ TEST_F(FailedSave, AFolderThatDoesNotExistCreatesNothing) {
   selector->answers.push_back((folder.path() / "absent" / "x.voq").string());
   editor().savePresetFile();
   EXPECT_FALSE(fs::exists(folder.path() / "absent"));
+}
+
+// Each failed save is told to the user with what failed and where; a save that works says nothing.
+TEST_F(FailedSave, EveryFailedSaveIsReported) {
+  struct Case {
+    const char* what;
+    void (CPresetSystemEditor::*save)();
+    const char* title;
+    fs::path target;
+  };
+  const Case cases[] = {
+      {"preset", &CPresetSystemEditor::savePresetFile, "Save preset", folder.path() / "absent" / "x.voq"},
+      {"bank", &CPresetSystemEditor::saveBankFile, "Save bank", folder.path() / "absent" / "x.vqb"},
+      {"preset", &CPresetSystemEditor::savePresetFile, "Save preset", target.parent_path()},
+      {"bank", &CPresetSystemEditor::saveBankFile, "Save bank", target.parent_path()},
+      {"preset", &CPresetSystemEditor::savePresetFile, "Save preset", folder.path() / "saved.voq"},
+      {"bank", &CPresetSystemEditor::saveBankFile, "Save bank", folder.path() / "saved.vqb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    selector->answers = {c.target.string()};
+    selector->errors.clear();
+    (editor().*c.save)();
+    if (fs::is_regular_file(c.target)) {
+      EXPECT_TRUE(selector->errors.empty());
+      continue;
+    }
+    ASSERT_EQ(selector->errors.size(), 1u);
+    EXPECT_EQ(selector->errors[0].title, c.title);
+    EXPECT_EQ(selector->errors[0].text,
+              "The " + std::string(c.what) + " could not be saved to " + c.target.string() + ".");
+  }
 }
 
 TEST_F(PresetSystemEditor, SavingOverAFileReplacesIt) {

@@ -120,8 +120,15 @@ class ScriptedFileSelector : public presets::FileSelector {
     return answer;
   }
 
+  void showError(const std::string& title, const std::string& text) override { errors.push_back({title, text}); }
+
   std::deque<std::optional<std::string>> answers;
   std::vector<presets::FileSelectorRequest> requests;
+  struct Error {
+    std::string title;
+    std::string text;
+  };
+  std::vector<Error> errors;
 };
 
 VstIntPtr fakeHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
