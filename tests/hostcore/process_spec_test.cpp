@@ -36,8 +36,8 @@ struct SpecCase {
   const char* what;
   uint32_t type;
   int32_t answer;
-  int32_t raised;    // 0: none
-  uint32_t typeId;   // in the specification afterwards
+  int32_t raised;   // 0: none
+  uint32_t typeId;  // in the specification afterwards
   bool groupAsked;
 };
 

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
+#include "hostlib/core/module_state.h"
+#include "hostlib/core/process_group.h"
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
 
@@ -118,8 +122,8 @@ TEST(LegacyPlugInDefaults, PortRefusesEverythingButItsActiveWord) {
   int32_t value = 0;
   uint8_t text[256] = {};
   const int32_t refusals[] = {port.SetSampleRate(44100), port.GetSampleRate(&value), port.SetBlockSize(32),
-                              port.GetBlockSize(&value),  port.SetName(text),          port.GetName(text),
-                              port.SetChannel(1),         port.GetChannel(&value)};
+                              port.GetBlockSize(&value), port.SetName(text),         port.GetName(text),
+                              port.SetChannel(1),        port.GetChannel(&value)};
   for (int32_t answer : refusals) EXPECT_EQ(answer, kErrBadSelector);
   EXPECT_EQ(port.GetDelay(), 0);
   EXPECT_EQ(port.GetFlags(), 0);
@@ -259,6 +263,81 @@ TEST(LegacyTypes, DefaultTypeMakesAPublishedPlugInOfDefaults) {
   EXPECT_EQ(value, 0);
   plainControl.reset();
   EXPECT_EQ(plugIn->GetControlCount(), 3);
+}
+
+// The host's object registry as the module meets it through host request 18, recording what it
+// is told.
+class RecordingRegistry : public IKovaObjectRegistry {
+ public:
+  int32_t Register(void* object, int32_t kind) override {
+    live[object] = kind;
+    return 0;
+  }
+  int32_t Unregister(void* object) override {
+    live.erase(object);
+    return 0;
+  }
+  int32_t Notify(void* object, const uintptr_t* words, int32_t count) override {
+    notices.emplace_back(words, words + count);
+    return 0;
+  }
+  std::map<void*, int32_t> live;
+  std::vector<std::vector<uintptr_t>> notices;
+};
+
+RecordingRegistry* registryOfTheHost = nullptr;
+
+int16_t HostCallback(int16_t selector, ComponentRecord*, void* out) {
+  if (selector != kHostRequestObjectRegistry) return -1;
+  *static_cast<IKovaObjectRegistry**>(out) = registryOfTheHost;
+  return 0;
+}
+
+class BareGroup : public CProcessGroup {
+ public:
+  int32_t GetGroupNameC(uint8_t* out, int16_t) override {
+    out[0] = 0;
+    return 0;
+  }
+};
+
+TEST(LegacyTypes, DefaultPlugInRegistersPublishesAndLeavesTheRegistry) {
+  RecordingRegistry registry;
+  registryOfTheHost = &registry;
+  BareGroup group;
+  SetHostCallbackProc(&HostCallback);
+  g_processGroup = &group;
+
+  CPlugInGroup legacy;
+  CDefaultPlugInType type(&legacy, KovaFourCC("TstS"), KovaFourCC("Test"), "Test", 1, 2, 1);
+  std::unique_ptr<CPlugIn> plugIn(type.NewPlugIn(7));
+  ASSERT_NE(plugIn, nullptr);
+  const auto word = [](const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); };
+  const std::map<void*, int32_t> live = {{plugIn.get(), kKovaObjectPlugIn},
+                                         {plugIn->GetInputPort(1), kKovaObjectInputPort},
+                                         {plugIn->GetOutputPort(1), kKovaObjectOutputPort},
+                                         {plugIn->GetOutputPort(2), kKovaObjectOutputPort}};
+  EXPECT_EQ(registry.live, live);
+
+  // The last description: begin, each port, the plug-in (no worker: an empty custom-data set), end.
+  ASSERT_GE(registry.notices.size(), 6u);
+  const std::vector<std::vector<uintptr_t>> last(registry.notices.end() - 6, registry.notices.end());
+  const std::vector<std::vector<uintptr_t>> expected = {
+      {2},
+      {1, word(plugIn.get()), 1},
+      {1, word(plugIn.get()), 1},
+      {1, word(plugIn.get()), 2},
+      {1, KovaFourCC("Zell"), KovaFourCC("Test"), KovaFourCC("TstS"), 0, 7, 1, word(plugIn->GetInputPort(1)), 2,
+       word(plugIn->GetOutputPort(1)), word(plugIn->GetOutputPort(2)), 0},
+      {3},
+  };
+  EXPECT_EQ(last, expected);
+
+  plugIn.reset();
+  EXPECT_TRUE(registry.live.empty());
+  g_processGroup = nullptr;
+  SetHostCallbackProc(nullptr);
+  registryOfTheHost = nullptr;
 }
 
 }  // namespace
