@@ -65,6 +65,8 @@ class CDSPProcessType : public IProcessType2, public KRM::CUnknown, public virtu
   virtual int32_t GetCardUsage(KlpRef descriptor, int16_t* a, int16_t* b);
   virtual int32_t GetDSPRequirements(int16_t* a, int16_t* b, int16_t* c, int16_t* d);
   virtual void NumberInstancesPerDSP();
+  // An instance of this type took or let go a DSP object (its info values say which); 0.
+  virtual int32_t ProcessDSPNotice(CDSPProcess* process) { return 0; }
   virtual int32_t QueryGroupCapability();
   virtual int32_t CreateDSPForCard(KlpRef* descriptor, int32_t* value);
   virtual int32_t AttachDSPForDescriptor(KlpRef descriptor, CDSP** out);

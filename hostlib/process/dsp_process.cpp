@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hostlib/core/dsp_process_type.h"
 #include "hostlib/core/process_group.h"
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/tmx_error.h"
@@ -141,6 +142,37 @@ int32_t CDSPProcess::FillPlugInSpec(SQemPlugInSpec* out) {
   return result;
 }
 
+void CDSPProcess::ChangeConnections(bool reactivate) {
+  intptr_t manager = 0;
+  ThrowIfError(connections->Gestalt(kGestaltConnections, &manager));
+  if (manager == 0) throw CTMXError(-1);
+  ConnectionBracket bracket(*connections);
+  ThrowIfError(bracket.Open());
+  ThrowIfError(reactivate ? ReactivateListeners() : DeactivateListeners());
+  ThrowIfError(reactivate ? ReactivateTalkers() : DeactivateTalkers());
+}
+
+void CDSPProcess::NotifyOwnerType() {
+  if (auto* type = dynamic_cast<CDSPProcessType*>(ownerType)) type->ProcessDSPNotice(this);
+}
+
+int32_t CDSPProcess::OwnerTypeQuery(int32_t query) {
+  auto* type = dynamic_cast<CProcessType*>(ownerType);
+  if (type == nullptr) return 0;
+  int32_t answer = 0;
+  try {
+    if (type->QueryCapability(query, &answer) != 0) return 0;
+  } catch (...) {
+    return 0;
+  }
+  return answer;
+}
+
+int64_t CDSPProcess::OwnerTypeQuery64(int32_t query) {
+  const auto half = static_cast<uint32_t>(OwnerTypeQuery(query));
+  return static_cast<int64_t>((uint64_t{half} << 32) | half);
+}
+
 int32_t CDSPProcess::SideChainInput() {
   int32_t answer = 0;
   if (processType && processType->QueryCapability(5, &answer) == 0 && answer > 0) return answer;
@@ -207,10 +239,12 @@ int32_t CDSPProcess::AttachDSPObject(CDSP* object) {
     if (!object) return 0;
     SetInfoValue1(object->GetClientValue());
     SetInfoValue2(int32_t(reinterpret_cast<intptr_t>(object->GetDescriptor())));
+    NotifyOwnerType();
     SetDSP(object->GetDescriptor(), object);
     auto undo = [&] {
       SetInfoValue1(0);
       SetInfoValue2(0);
+      NotifyOwnerType();
       SetDSP(nullptr, nullptr);
     };
     if (HasConnectionManager()) {
@@ -249,6 +283,7 @@ int32_t CDSPProcess::DetachDSP() {
     SetDSP(nullptr, nullptr);
     SetInfoValue1(0);
     SetInfoValue2(0);
+    NotifyOwnerType();
     return 0;
   });
 }

@@ -81,6 +81,9 @@ class CDSPProcess : public virtual CProcess, public KRM::CUnknown, public IProce
   // specification by the engine, with the instance ID in the instance field.
   int32_t FillPlugInSpec(SQemPlugInSpec* spec);
   void SetConnectionsAPI(SPIQemConnectionsAPI* api) { connections = api ? api : &EngineConnections(); }
+  // Listeners, then talkers, reactivated or deactivated in one prepare-for-connections bracket.
+  // Raises CTMXError: the engine's code, or -1 when it has no connection manager.
+  void ChangeConnections(bool reactivate);
 
   // IProcess2
   KRM::IUnknown* GetOwnerType() override { return ownerType; }
@@ -89,8 +92,10 @@ class CDSPProcess : public virtual CProcess, public KRM::CUnknown, public IProce
   int32_t AttachDSP(CDSP* object) override { return AttachDSPObject(object); }
   bool IsConnected() override { return connected != 0; }
   int32_t Reserved() override { return 0; }
-  int32_t OwnerTypeQuery(int32_t query) override { return 0; }
-  int64_t OwnerTypeQuery64(int32_t query) override { return 0; }
+  // The owner type's capability query; 0 without an owner type or when it throws. The 64-bit form
+  // repeats the 32-bit answer in both halves.
+  int32_t OwnerTypeQuery(int32_t query) override;
+  int64_t OwnerTypeQuery64(int32_t query) override;
   int32_t ClearValue() override {
     interfaceValue = 0;
     return 0;
@@ -116,6 +121,8 @@ class CDSPProcess : public virtual CProcess, public KRM::CUnknown, public IProce
   // the opposite call undoes ports 1..m and the failure is returned. -7103 counts as success.
   int32_t ChangePorts(Side side, bool reactivate);
   bool HasConnectionManager();
+  // Tells the owner type that a DSP object was attached or let go (the info values show which).
+  void NotifyOwnerType();
   int32_t SideChainInput();
 
   SPIQemConnectionsAPI* connections = &EngineConnections();

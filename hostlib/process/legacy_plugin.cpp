@@ -9,6 +9,7 @@
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
+#include "hostlib/process/legacy_model.h"
 #include "hostlib/process/process.h"
 #include "platform/kova/tmx.h"
 
@@ -119,6 +120,12 @@ CPlugInPort::~CPlugInPort() {
   UnregisterObject(this);
 }
 
+int32_t CPlugInPort::GetFormat(int32_t* format, int32_t* channels) {
+  if (format != nullptr) *format = 0;
+  if (channels != nullptr) *channels = 0;
+  return kErrBadSelector;
+}
+
 void CPlugInPort::Publish() {
   Notify(this, {1, reinterpret_cast<uintptr_t>(plugIn), static_cast<uintptr_t>(number)});
 }
@@ -215,12 +222,56 @@ void CPlugInWorker::Publish() {
   Notify(this, words);
 }
 
-CPlugIn::CPlugIn(const SPlugInSpecification& specification) : specification(specification) {
+CPlugIn::CPlugIn(const SPlugInSpecification& specification, CPlugInType* type)
+    : specification(specification), type(type) {
   RegisterObject(this, kKovaObjectPlugIn);
 }
 
 CPlugIn::~CPlugIn() {
+  delete userInterface;
   UnregisterObject(this);
+}
+
+void CPlugIn::SetUserInterface(CPlugInUserInterface* ui) {
+  if (ui == userInterface) return;
+  delete userInterface;
+  userInterface = ui;
+}
+
+CSNPlugInControl* CPlugIn::GetControl(int32_t number) const {
+  for (const CSet::Node* node = controls.Head(); node != nullptr; node = node->next) {
+    auto* control = static_cast<CSNPlugInControl*>(node->element);
+    if (control->Number() == number) return control;
+  }
+  return nullptr;
+}
+
+void CPlugIn::PublishBracket(bool begin) {
+  Notify(this, {begin ? uintptr_t{2} : uintptr_t{3}});
+}
+
+void CPlugIn::GetLinkSpecification(uintptr_t words[5]) const {
+  if (words != nullptr) std::fill_n(words, 5, uintptr_t{0});
+}
+
+int32_t CPlugIn::GetProcessRef(int32_t* process) const {
+  ClearLong(process);
+  return kErrMissingObject;
+}
+
+CPlugInPort* CPlugIn::GetDefaultPort(int32_t number, bool output) {
+  if (type == nullptr) throw CTMXError(kErrLegacyDefault);
+  return type->NewDefaultPort(this, number, output);
+}
+
+CSNPlugInControl* CPlugIn::GetDefaultControl(int32_t number) {
+  if (type == nullptr) throw CTMXError(kErrLegacyDefault);
+  return type->NewDefaultControl(this, number);
+}
+
+CPlugInUserInterface* CPlugIn::GetDefaultUserInterface() {
+  if (type == nullptr) throw CTMXError(kErrLegacyDefault);
+  return type->NewDefaultUserInterface(this);
 }
 
 CPlugInPort* CPlugIn::GetInputPort(int32_t number) const {
@@ -241,15 +292,25 @@ CPlugInPort* CPlugIn::GetOutputPort(int32_t number) const {
 
 namespace {
 
-int32_t ChangePortCount(CPlugIn& plugIn, CSet& ports, int32_t count, bool mayChange, int32_t refusal,
-                        CPlugInPort* (CPlugIn::*make)(int32_t)) {
-  if (count < 0) return 0;
-  if (count == ports.Count()) return 0;
-  if (!mayChange) return refusal;
+int32_t ChangePortCount(CPlugIn& plugIn, bool output, int32_t count) {
+  CSet& ports = output ? plugIn.outputs : plugIn.inputs;
+  if (count < 0 || count == ports.Count()) return 0;
+  if (!(output ? plugIn.CanChangeOutputCount() : plugIn.CanChangeInputCount()))
+    return output ? kErrFixedOutputs : kErrFixedInputs;
   while (ports.Count() < count) {
-    if ((plugIn.*make)(0) == nullptr) return kErrNullOutArgument;
+    CPlugInPort* made = nullptr;
+    try {
+      made = output ? plugIn.NewOutputPort(0) : plugIn.NewInputPort(0);
+    } catch (const std::bad_alloc&) {
+    }
+    if (made == nullptr) return kErrNullOutArgument;
   }
-  while (ports.Count() > count) delete static_cast<CPlugInPort*>(ports.Tail()->element);
+  // Ports go from the highest number down; a gap in the numbering stops the removal.
+  while (ports.Count() > count) {
+    CPlugInPort* last = output ? plugIn.GetOutputPort(ports.Count()) : plugIn.GetInputPort(ports.Count());
+    if (last == nullptr) return kErrNullOutArgument;
+    delete last;
+  }
   plugIn.Publish();
   return 0;
 }
@@ -257,15 +318,15 @@ int32_t ChangePortCount(CPlugIn& plugIn, CSet& ports, int32_t count, bool mayCha
 }  // namespace
 
 int32_t CPlugIn::SetInputCount(int32_t count) {
-  return ChangePortCount(*this, inputs, count, CanChangeInputCount(), kErrFixedInputs, &CPlugIn::NewInputPort);
+  return ChangePortCount(*this, false, count);
 }
 
 int32_t CPlugIn::SetOutputCount(int32_t count) {
-  return ChangePortCount(*this, outputs, count, CanChangeOutputCount(), kErrFixedOutputs, &CPlugIn::NewOutputPort);
+  return ChangePortCount(*this, true, count);
 }
 
 void CPlugIn::Publish() {
-  Notify(this, {2});
+  PublishBracket(true);
   for (const CSet* ports : {&inputs, &outputs}) {
     for (const CSet::Node* node = ports->Head(); node != nullptr; node = node->next)
       static_cast<CPlugInPort*>(node->element)->Publish();
@@ -286,7 +347,7 @@ void CPlugIn::Publish() {
   AppendSet(words, outputs);
   AppendSet(words, customData);
   Notify(this, words);
-  Notify(this, {3});
+  PublishBracket(false);
 }
 
 CAdaptorPlugIn::CAdaptorPlugIn(const SPlugInSpecification& specification, CProcess* process,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostlib/core/containers.h"
+#include "hostlib/core/result_codes.h"
 #include "hostlib/process/offline_connections.h"
 #include "platform/kova/object_registry.h"
 
@@ -50,7 +51,8 @@ struct SPlugInSpecification {
   uintptr_t instanceId = 0;
 };
 
-// One input or output port, numbered from 1.
+// One input or output port, numbered from 1. Beyond its active word and its notice a port of the
+// older model supports nothing: its setters and queries refuse with -9007.
 class CPlugInPort {
  public:
   CPlugInPort(CPlugIn* plugIn, int32_t number, bool output);
@@ -58,11 +60,27 @@ class CPlugInPort {
   CPlugInPort& operator=(const CPlugInPort&) = delete;
   virtual ~CPlugInPort();
   virtual bool IsActive() const { return active != 0; }
+  virtual bool IsConnectable() const { return true; }
   virtual void SetActive(int32_t value) { active = value; }
   virtual void ClearActive() { active = 0; }
+  // Both outputs 0.
+  virtual int32_t GetFormat(int32_t* format, int32_t* channels);
+  virtual int32_t GetDelay() const { return 0; }
+  virtual int32_t SetSampleRate(int32_t rate) { return kErrBadSelector; }
+  virtual int32_t GetSampleRate(int32_t* rate) const { return kErrBadSelector; }
+  virtual int32_t SetBlockSize(int32_t samples) { return kErrBadSelector; }
+  virtual int32_t GetBlockSize(int32_t* samples) const { return kErrBadSelector; }
+  virtual int32_t SetName(const uint8_t* name) { return kErrBadSelector; }
+  virtual int32_t GetName(uint8_t* name) const { return kErrBadSelector; }
+  virtual int32_t SetChannel(int32_t channel) { return kErrBadSelector; }
+  virtual int32_t GetChannel(int32_t* channel) const { return kErrBadSelector; }
+  virtual int32_t GetFlags() const { return 0; }
+  virtual void ActiveChanged() {}
   // Notice [1, plug-in, port number].
   virtual void Publish();
   int32_t Number() const { return number; }
+  bool IsOutput() const { return output; }
+  CPlugIn* PlugIn() const { return plugIn; }
 
  private:
   int32_t active = 0;
@@ -156,11 +174,18 @@ class CPlugInWorker {
   const char* name;
 };
 
+class CPlugInType;
+class CSNPlugInControl;
+class CPlugInUserInterface;
+
+// A plug-in of the older model. Everything the host may ask that a plug-in does not support has a
+// fixed answer here: 0, an empty text, false, -9007 for what it cannot set, -7157 for chunks.
 class CPlugIn {
  public:
-  explicit CPlugIn(const SPlugInSpecification& specification);
+  explicit CPlugIn(const SPlugInSpecification& specification, CPlugInType* type = nullptr);
   CPlugIn(const CPlugIn&) = delete;
   CPlugIn& operator=(const CPlugIn&) = delete;
+  // Deletes the user interface it owns.
   virtual ~CPlugIn();
 
   virtual SPlugInSpecification GetSpecification() const { return specification; }
@@ -170,12 +195,78 @@ class CPlugIn {
   virtual int32_t GetOutputCount() const { return outputs.Count(); }
   virtual int32_t SetOutputCount(int32_t count);
   virtual CPlugInPort* GetOutputPort(int32_t number) const;
+  virtual int32_t GetControlCount() const { return controls.Count(); }
+  virtual CSNPlugInControl* GetControl(int32_t number) const;
+  virtual CPlugInUserInterface* GetUserInterface() const { return userInterface; }
+
+  virtual int32_t Open() { return 0; }
+  virtual int32_t Close(int32_t reason) { return 0; }
+  virtual void GetPlugInName(uint8_t* text) const { ClearText(text); }
+  virtual void GetPlugInVersion(int32_t* version) const { ClearLong(version); }
+  virtual int32_t Start() { return 0; }
+  virtual int32_t Stop() { return 0; }
+  virtual bool IsRunning() const { return false; }
+  virtual void Idle() {}
+  virtual void Activate() {}
+  virtual void Deactivate() {}
+  virtual void Suspend() {}
+  virtual void Resume() {}
+  virtual void Invalidate() {}
+  virtual int32_t Reset() { return 0; }
+  virtual int32_t SetBypass(int32_t on) { return kErrBadSelector; }
+  virtual bool IsBypassed() const { return false; }
+  virtual int32_t SetMute(int32_t on) { return kErrBadSelector; }
+  virtual bool IsMuted() const { return false; }
+  virtual int32_t SetSampleRate(int32_t rate) { return kErrBadSelector; }
+  virtual int32_t SetBlockSize(int32_t samples) { return kErrBadSelector; }
+  // A plug-in that cannot take `value` answers what it takes instead.
+  virtual int32_t ConstrainValue(int32_t value, int32_t proposed) const { return proposed; }
+  virtual int32_t SetTempo(int32_t tempo) { return kErrBadSelector; }
+  virtual int32_t SetMeter(int32_t beats, int32_t unit) { return kErrBadSelector; }
+  virtual int32_t SetPosition(int32_t sample) { return kErrBadSelector; }
+  virtual void GetCategoryName(uint8_t* text) const { ClearText(text); }
+  virtual int32_t GetLatency() const { return 0; }
+  virtual int32_t GetTailLength() const { return 0; }
+  virtual int32_t GetProgramCount() const { return 0; }
+  virtual int32_t GetCurrentProgram() const { return 0; }
+  virtual void SetCurrentProgram(int32_t program) {}
+  virtual int32_t GetChunkCount() const { return 0; }
+  virtual uint32_t GetChunkID(int32_t index) const { return 0x20202020; }  // four blanks
+  virtual void GetChunkName(uint32_t chunkId, uint8_t* text) const { ClearText(text); }
+  virtual int32_t GetChunkSize(uint32_t chunkId) const { return 0; }
+  virtual int32_t GetChunk(uint32_t chunkId, void* data) { return kErrWrongChunk; }
+  virtual int32_t SetChunk(uint32_t chunkId, const void* data) { return kErrWrongChunk; }
+  virtual bool CompareChunk(const void* data) const { return false; }
+  virtual int32_t GetMeterCount() const { return 0; }
+  virtual int32_t GetMeterValue(int32_t index) const { return 0; }
+  virtual int32_t ClearMeterClips() { return 0; }
+  virtual int32_t GetEditorWidth() const { return 0; }
+  virtual int32_t GetEditorHeight() const { return 0; }
+  virtual int32_t OpenEditor(void* window) { return 0; }
+  virtual int32_t CloseEditor() { return 0; }
+
   // Begin notice, every port, the custom-data objects and theirs, the plug-in's own notice, end.
   virtual void Publish();
+  // Notice [2] before a description, [3] after it.
+  virtual void PublishBracket(bool begin);
+  virtual void GetInputDelay(int32_t* samples) const { ClearLong(samples); }
+  virtual void GetOutputDelay(int32_t* samples) const { ClearLong(samples); }
+  virtual int32_t Flush() { return 0; }
+  virtual void GetLinkSpecification(uintptr_t words[5]) const;
+  // A legacy plug-in has no process of the library behind it: -7026.
+  virtual int32_t GetProcessRef(int32_t* process) const;
+  // Made by the owning type; without a type these raise -9060.
+  virtual CPlugInPort* GetDefaultPort(int32_t number, bool output);
+  virtual CSNPlugInControl* GetDefaultControl(int32_t number);
+  virtual CPlugInUserInterface* GetDefaultUserInterface();
   virtual bool CanChangeInputCount() const { return false; }
-  virtual bool CanChangeOutputCount() const { return false; }
   virtual CPlugInPort* NewInputPort(int32_t number) { return new CPlugInInput(this, number); }
+  virtual bool CanChangeOutputCount() const { return false; }
   virtual CPlugInPort* NewOutputPort(int32_t number) { return new CPlugInOutput(this, number); }
+
+  CPlugInType* GetType() const { return type; }
+  // Takes ownership; the previous one is deleted.
+  void SetUserInterface(CPlugInUserInterface* ui);
 
   CSet inputs;
   CSet outputs;
@@ -183,7 +274,16 @@ class CPlugIn {
   CSet customData;
 
  protected:
+  static void ClearText(uint8_t* text) {
+    if (text != nullptr) text[0] = 0;
+  }
+  static void ClearLong(int32_t* value) {
+    if (value != nullptr) *value = 0;
+  }
+
   SPlugInSpecification specification;
+  CPlugInType* type = nullptr;
+  CPlugInUserInterface* userInterface = nullptr;
 };
 
 // The legacy face of one real-time process instance.

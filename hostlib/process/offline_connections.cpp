@@ -105,7 +105,7 @@ void CAOSInfoList::CopyStemInfo(std::int32_t index, SQemPlugInStemInfo* info) co
   const CAOSInfo& stem = *stems_[static_cast<std::size_t>(index)];
   info->valid = stem.number != 0 ? 1 : 0;
   if (info->valid == 0) return;
-  // The host's stem record here has no first-channel field; the format and name are what it reads.
+  info->firstChannel = stem.firstChannel;
   info->stemFormat = stem.stemFormat;
   const std::size_t length = std::min(stem.name.size(), sizeof info->name - 1);
   std::memcpy(info->name, stem.name.data(), length);

@@ -26,11 +26,13 @@ KovaHandle LoadDetached(std::uint32_t type, std::int16_t id) {
   return handle;
 }
 
-// Saves the port's colours and text settings and puts them back.
+// Saves the port's colours and text settings and puts them back. Without a current port there
+// is nothing to save.
 class PortTextState {
  public:
   PortTextState() {
     ZX_GetPort(&port);
+    if (!port) return;
     ZX_GetForeColor(&fore);
     ZX_GetBackColor(&back);
     font = ZX_GetPortTextFont(port);
@@ -39,6 +41,7 @@ class PortTextState {
     mode = ZX_GetPortTextMode(port);
   }
   ~PortTextState() {
+    if (!port) return;
     ZX_RGBForeColor(&fore);
     ZX_RGBBackColor(&back);
     ZX_TextFont(font);
@@ -53,7 +56,116 @@ class PortTextState {
   std::int16_t font = 0, size = 0, style = 0, mode = 0;
 };
 
+// The host's edit colours: the predefined colours 33 (text) and 30 (background).
+void UseEditColors() {
+  ZX_ForeColor(33);
+  ZX_BackColor(30);
+}
+
 }  // namespace
+
+CStaticTextView::~CStaticTextView() {
+  if (record) ZX_TEDispose(record);
+}
+
+void CStaticTextView::GetClipboardText(std::uint8_t* out) {
+  if (!out) return;
+  out[0] = 0;
+  ZScrap* scrap = nullptr;
+  std::int32_t size = 0;
+  if (ZX_GetCurrentScrap(&scrap) != 0 || ZX_GetScrapFlavorSize(scrap, kZxScrapText, &size) != 0 || size <= 0) return;
+  std::int32_t count = std::min<std::int32_t>(size, static_cast<std::int32_t>(kMaxText));
+  if (ZX_GetScrapFlavorData(scrap, kZxScrapText, &count, out + 1) != 0) return;
+  out[0] = static_cast<std::uint8_t>(std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(kMaxText)));
+}
+
+void CStaticTextView::BeginFocus() {
+  if (record || !GetPort()) return;
+  DrawingScope drawing(*this, nullptr);
+  ZX_TextFont(GetFontID());
+  ZX_TextSize(GetFontSize());
+  ZX_TextFace(GetFontStyle());
+  ZX_TextMode(2);
+  Rect r;
+  GetEditRect(&r);
+  ZX_GetForeColor(&savedFore);
+  ZX_GetBackColor(&savedBack);
+  UseEditColors();
+  record = ZX_TENew(&r, &r);
+  ZX_TESetAlignment(kJustRight, record);
+  SetHighlight(true);
+  Update(nullptr);
+  ZX_TESetText(text.data(), static_cast<std::int32_t>(text.size()), record);
+  ZX_TESetSelect(0, 32767, record);
+  ZX_TEUpdate(&r, record);
+  ZX_TEActivate(record);
+  modified = false;
+}
+
+// With commit, a record that holds text becomes the view's text; an emptied record keeps the
+// text the view had.
+void CStaticTextView::EndFocus(bool commit) {
+  if (!GetPort()) {
+    SetHighlight(false);
+    if (record) ZX_TEDispose(record);
+    record = nullptr;
+    return;
+  }
+  if (!record) return;
+  std::int16_t length = 0;
+  std::memcpy(&length, reinterpret_cast<const char*>(record) + 60, sizeof length);
+  std::string edited;
+  const bool take = length > 0 && commit;
+  if (length > 0) modified = true;
+  if (take) edited.assign(*ZX_TEGetText(record), static_cast<std::size_t>(std::min<int>(length, kMaxText)));
+  ZX_TEDeactivate(record);
+  ZX_TEDispose(record);
+  record = nullptr;
+  ZX_RGBForeColor(&savedFore);
+  ZX_RGBBackColor(&savedBack);
+  SetHighlight(false);
+  if (take) SetText(edited);
+}
+
+// The view has no control whose characters it must filter: every key goes to the record.
+void CStaticTextView::KeyDown(char character, std::uint8_t* handled) {
+  *handled = 0;
+  if (!record) return;
+  UseEditColors();
+  ZX_TEKey(character, record);
+  Rect visible;
+  GetVisibleRect(&visible);
+  ZX_TEUpdate(&visible, record);
+  modified = true;
+  *handled = 1;
+}
+
+bool CStaticTextView::TrackMouse(const EventRecord* event, bool) {
+  PortTextState saved;
+  ZX_TextFont(3);
+  ZX_TextSize(9);
+  ZX_TextMode(2);
+  if (record)
+    ZX_TEClick(event->where, (event->modifiers & kShiftKeyModifier) != 0, record);
+  else if (CanFocus() && GetRootView()->IsActive())
+    BeginFocus();
+  return true;
+}
+
+void CStaticTextView::Tick(std::int32_t n) {
+  CCustomView::Tick(n);
+  if (record) ZX_TEIdle(record);
+}
+
+void CStaticTextView::Activate() {
+  CCustomView::Activate();
+  if (record) Update(nullptr);
+}
+
+void CStaticTextView::Deactivate() {
+  CCustomView::Deactivate();
+  if (record) Update(nullptr);
+}
 
 void CStaticTextView::SetText(std::string_view newText) {
   newText = newText.substr(0, kMaxText);
@@ -78,6 +190,8 @@ void CStaticTextView::GetEditRect(Rect* rect) {
 void CStaticTextView::DrawSelf(const Rect* area) {
   DrawBackground(area);
   DrawText(area);
+  // While the text is being edited, the record shows over it.
+  if (record && IsActive()) ZX_TEUpdate(area, record);
 }
 
 void CStaticTextView::DrawText(const Rect*) {

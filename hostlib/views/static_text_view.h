@@ -15,18 +15,37 @@ inline constexpr std::int16_t kJustRight = -1;
 inline constexpr std::int16_t kJustDefault = 0;
 inline constexpr std::int16_t kJustCenter = 1;
 
+// A text drawn in the view's colours. It never takes the focus itself (CanFocus is false); a
+// subclass that answers true edits the text in place: the focus opens an edit record on the edit
+// rectangle holding the text, keys and clicks go to it, and ending the focus with commit takes
+// the record's text as the view's text.
 class CStaticTextView : public CCustomView {
  public:
+  ~CStaticTextView() override;
+
   virtual std::int16_t GetFontID() { return 3; }
   virtual std::int16_t GetFontSize() { return 9; }
   virtual std::int16_t GetFontStyle() { return 0; }
   virtual void GetEditRect(Rect* rect);
+  // The clipboard's text, length-prefixed, at most 255 characters; empty when it holds none.
+  virtual void GetClipboardText(std::uint8_t* text);
   virtual void DrawText(const Rect* area);
   virtual void DrawTextBox(const char* text, std::int16_t length, const Rect* box, std::int16_t justification);
 
   void DrawSelf(const Rect* area) override;
   void GetForeColor(RGBColor* color) override;
   void ReadDescription(DescriptionCursor& cursor) override;
+  bool CanFocus() override { return false; }
+  void BeginFocus() override;
+  void EndFocus(bool commit) override;
+  void KeyDown(char character, std::uint8_t* handled) override;
+  bool TrackMouse(const EventRecord* event, bool synthesized) override;
+  void Tick(std::int32_t n) override;
+  void Activate() override;
+  void Deactivate() override;
+
+  bool IsEditing() const noexcept { return record != nullptr; }
+  bool IsModified() const noexcept { return modified; }
 
   void SetText(std::string_view text);
   const std::string& GetText() const noexcept { return text; }
@@ -34,8 +53,12 @@ class CStaticTextView : public CCustomView {
   void SetJustification(std::int16_t value) noexcept { justification = value; }
 
  private:
+  bool modified = false;
+  ZTERecord* record = nullptr;
   std::string text;
   std::int16_t justification = kJustDefault;
+  RGBColor savedFore{};
+  RGBColor savedBack{};
 };
 
 class CIconView : public CCustomView {

@@ -86,10 +86,13 @@ struct SQemPlugInStemFormats {
   int32_t format[3];
 };
 
+// One auxiliary output stem as the host reads it: valid (0 or 1) and, when valid, the stem's first
+// channel, its format and its name (up to 255 characters, zero-terminated).
 struct SQemPlugInStemInfo {
   int32_t valid;
+  int32_t firstChannel;
   int32_t stemFormat;
-  uint8_t name[32];
+  uint8_t name[256];
 };
 
 struct SQemTimeCodeInfo {

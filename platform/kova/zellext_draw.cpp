@@ -193,6 +193,7 @@ struct World {
   Point mouse{};
   bool buttonDown = false;
   std::string scrap;
+  bool scrapHasText = false;
   std::vector<ZMenu*> menus;
   std::int16_t menuFont = 0, menuFontSize = 12;
   ZPolygon* openPolygon = nullptr;
@@ -439,6 +440,7 @@ std::size_t PendingMouseSamples() {
 
 void SetScrapText(const std::string& text) {
   world().scrap = text;
+  world().scrapHasText = true;
 }
 
 void ResetDrawWorld() {
@@ -449,6 +451,7 @@ void ResetDrawWorld() {
   w.mouse = {};
   w.buttonDown = false;
   w.scrap.clear();
+  w.scrapHasText = false;
   w.menuFont = 0;
   w.menuFontSize = 12;
   w.openPolygon = nullptr;
@@ -1452,13 +1455,34 @@ void ZX_GetMouse(Point* point) {
   *point = toLocal(*port(), world().mouse);
 }
 
-std::int32_t ZX_GetScrapText(char* buffer, std::int32_t capacity) {
+// The one clipboard of the world; its handle is the world's address.
+std::int32_t ZX_GetCurrentScrap(ZScrap** scrap) {
   ZxTraceCall(7211);
-  const std::string& scrap = world().scrap;
-  const auto count =
-      static_cast<std::int32_t>(std::min<std::size_t>(scrap.size(), static_cast<std::size_t>(std::max(0, capacity))));
-  if (buffer && count > 0) std::memcpy(buffer, scrap.data(), static_cast<std::size_t>(count));
-  return static_cast<std::int32_t>(scrap.size());
+  if (scrap) *scrap = reinterpret_cast<ZScrap*>(&world());
+  return 0;
+}
+
+std::int32_t ZX_GetScrapFlavorSize(ZScrap* scrap, std::uint32_t flavor, std::int32_t* size) {
+  ZxTraceCall(7213);
+  if (size) *size = 0;
+  const World& w = world();
+  if (scrap != reinterpret_cast<ZScrap*>(&world()) || flavor != kZxScrapText || !w.scrapHasText)
+    return kZxScrapFlavorMissing;
+  if (size) *size = static_cast<std::int32_t>(w.scrap.size());
+  return 0;
+}
+
+std::int32_t ZX_GetScrapFlavorData(ZScrap* scrap, std::uint32_t flavor, std::int32_t* size, void* data) {
+  ZxTraceCall(7214);
+  std::int32_t held = 0;
+  if (const std::int32_t missing = ZX_GetScrapFlavorSize(scrap, flavor, &held)) {
+    if (size) *size = 0;
+    return missing;
+  }
+  const std::int32_t count = size ? std::clamp(*size, 0, held) : 0;
+  if (data && count > 0) std::memcpy(data, world().scrap.data(), static_cast<std::size_t>(count));
+  if (size) *size = count;
+  return 0;
 }
 
 }  // extern "C"
@@ -1575,7 +1599,9 @@ const ZxOrdinalEntry kDrawEntries[] = {
     {626, "ZX_Delay", reinterpret_cast<void*>(&ZX_Delay)},
     {497, "ZX_Button", reinterpret_cast<void*>(&ZX_Button)},
     {309, "ZX_GetMouse", reinterpret_cast<void*>(&ZX_GetMouse)},
-    {7211, "ZX_GetScrapText", reinterpret_cast<void*>(&ZX_GetScrapText)},
+    {7211, "ZX_GetCurrentScrap", reinterpret_cast<void*>(&ZX_GetCurrentScrap)},
+    {7213, "ZX_GetScrapFlavorSize", reinterpret_cast<void*>(&ZX_GetScrapFlavorSize)},
+    {7214, "ZX_GetScrapFlavorData", reinterpret_cast<void*>(&ZX_GetScrapFlavorData)},
 };
 
 const ZxOrdinalRegistrar drawRegistrar{kDrawEntries};

@@ -18,6 +18,7 @@ struct ZTERecord;
 struct ZControl;
 struct ZMenu;
 struct ZDevice;
+struct ZScrap;
 
 // A menu definition procedure: message, menu, menu rectangle, point, item in and out.
 using ZMenuDefProc = void (*)(std::int16_t message, ZMenu* menu, Rect* menuRect, Point hitPoint,
@@ -166,6 +167,13 @@ KOVA_EXPORT void ZX_Delay(std::int32_t ticks, std::int32_t* finalTicks);  // 626
 // Events and clipboard; tick count, key map and event service are zellext.h's.
 KOVA_EXPORT bool ZX_Button();                                                   // 497
 KOVA_EXPORT void ZX_GetMouse(Point* point);                                     // 309
-KOVA_EXPORT std::int32_t ZX_GetScrapText(char* buffer, std::int32_t capacity);  // 7211, 7213, 7214
+// The clipboard one flavour at a time. A flavour the clipboard does not hold answers
+// kZxScrapFlavorMissing; the data call copies at most *size bytes and sets *size to the count.
+constexpr std::uint32_t kZxScrapText = 0x54455854;  // 'TEXT'
+constexpr std::int32_t kZxScrapFlavorMissing = -102;
+KOVA_EXPORT std::int32_t ZX_GetCurrentScrap(ZScrap** scrap);                                           // 7211
+KOVA_EXPORT std::int32_t ZX_GetScrapFlavorSize(ZScrap* scrap, std::uint32_t flavor, std::int32_t* size);  // 7213
+KOVA_EXPORT std::int32_t ZX_GetScrapFlavorData(ZScrap* scrap, std::uint32_t flavor, std::int32_t* size,
+                                               void* data);  // 7214
 
 }  // extern "C"

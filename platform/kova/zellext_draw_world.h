@@ -50,6 +50,7 @@ KOVA_EXPORT void QueueMouse(std::span<const MouseSample> samples);
 // A press at `from`, moved to `to` in `steps` samples, then released there.
 KOVA_EXPORT void QueueDrag(Point from, Point to, int steps);
 KOVA_EXPORT std::size_t PendingMouseSamples();
+// The clipboard then holds a 'TEXT' flavour with these bytes; after a reset it holds nothing.
 KOVA_EXPORT void SetScrapText(const std::string& text);
 
 // Back to a fresh state: no port current, empty log and script.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hostlib/core/dsp_process_type.h"
 #include "hostlib/core/tmx_error.h"
 #include "hostlib/process/dsp.h"
 #include "platform/kova/klp_test.h"
@@ -26,7 +27,7 @@ class RecordingConnections : public SPIQemConnectionsAPI {
   int32_t ReactivateListener(const SQemPlugInSpec*, int32_t k) override { return Record("+L", k); }
   int32_t DeactivateListener(const SQemPlugInSpec*, int32_t k) override { return Record("-L", k); }
   int32_t Gestalt(uint32_t selector, intptr_t* value) override {
-    *value = manager ? 1 : 0;
+    *value = manager && !nullManager ? 1 : 0;
     return manager ? 0 : -5551;
   }
   int32_t PrepareForConnections(int32_t begin) override {
@@ -44,6 +45,7 @@ class RecordingConnections : public SPIQemConnectionsAPI {
   }
 
   bool manager = true;
+  bool nullManager = false;  // the gestalt answers, but with no manager
   std::map<std::string, int32_t> answers;
   std::vector<std::string> calls;
 };
@@ -146,6 +148,106 @@ TEST(DspProcess, ComponentInterfaceAnswersItsIdentifiers) {
   EXPECT_EQ(effect.GetValue(), 9);
   EXPECT_EQ(effect.ClearValue(), 0);
   EXPECT_EQ(effect.GetValue(), 0);
+}
+
+// An owner type that answers each capability query with three times the query, fails query 61,
+// throws at query 60, and keeps the info values its instances show at every notice.
+class OwnerType : public CDSPProcessType {
+ public:
+  int32_t GetInputChannelCount(int32_t, int16_t*) override { return 0; }
+  int32_t GetOutputChannelCount(int32_t, int16_t*) override { return 0; }
+  int32_t QueryCapability(int32_t query, int32_t* answer) override {
+    if (query == 60) throw CTMXError(-7400);
+    *answer = 3 * query;
+    return query == 61 ? -5 : 0;
+  }
+  int32_t ProcessDSPNotice(CDSPProcess* process) override {
+    notices.emplace_back(process->GetInfoValue1(), process->GetInfoValue2());
+    return 0;
+  }
+  std::vector<std::pair<int32_t, int32_t>> notices;
+};
+
+TEST(DspProcess, OwnerTypeQueriesAnswerThroughTheOwnerType) {
+  struct Case {
+    bool owner;
+    int32_t query;
+    int32_t answer;
+    int64_t answer64;
+  } const cases[] = {
+      {true, 5, 15, 0x0000000F0000000FLL},
+      {true, -1, -3, int64_t(0xFFFFFFFDFFFFFFFDULL)},
+      {true, 60, 0, 0},  // the owner throws
+      {true, 61, 0, 0},  // the owner answers an error
+      {false, 5, 0, 0},
+  };
+  OwnerType owner;
+  for (const auto& c : cases) {
+    TestEffect effect;
+    effect.SetOwnerType(c.owner ? static_cast<IProcessType2*>(&owner) : nullptr);
+    IProcess2& process = effect;
+    EXPECT_EQ(process.OwnerTypeQuery(c.query), c.answer) << c.query;
+    EXPECT_EQ(process.OwnerTypeQuery64(c.query), c.answer64) << c.query;
+  }
+}
+
+TEST_F(Attached, OwnerTypeHearsOfEveryAttachAndDetach) {
+  OwnerType owner;
+  effect.SetOwnerType(static_cast<IProcessType2*>(&owner));
+  int descriptor = 0;
+  dsp.SetDescriptor(&descriptor);
+  const auto shown = int32_t(reinterpret_cast<intptr_t>(&descriptor));
+  using Notices = std::vector<std::pair<int32_t, int32_t>>;
+
+  ASSERT_EQ(effect.AttachDSP(&dsp), 0);
+  EXPECT_EQ(owner.notices, (Notices{{77, shown}}));
+  ASSERT_EQ(effect.DetachDSP(), 0);
+  EXPECT_EQ(owner.notices, (Notices{{77, shown}, {0, 0}}));
+
+  // A failed attach tells the owner that the DSP went again.
+  owner.notices.clear();
+  engine.answers["+T1"] = -7200;
+  EXPECT_EQ(effect.AttachDSP(&dsp), -7200);
+  EXPECT_EQ(owner.notices, (Notices{{77, shown}, {0, 0}}));
+}
+
+TEST_F(Attached, ChangeConnectionsRunsListenersThenTalkersInOneBracket) {
+  struct Case {
+    const char* what;
+    bool reactivate;
+    const char* failing;  // the call answering -7201, or null
+    bool manager, nullManager;
+    int32_t raised;  // 0: no exception
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {"reactivate", true, nullptr, true, false, 0, {"open", "+L1", "+L2", "+L3", "+T1", "+T2", "+T3", "close"}},
+      {"deactivate", false, nullptr, true, false, 0, {"open", "-L1", "-L2", "-L3", "-T1", "-T2", "-T3", "close"}},
+      {"talker fails",
+       false,
+       "-T2",
+       true,
+       false,
+       -7201,
+       {"open", "-L1", "-L2", "-L3", "-T1", "-T2", "+T1", "+T2", "close"}},
+      {"listener fails", true, "+L1", true, false, -7201, {"open", "+L1", "-L1", "close"}},
+      {"no connection manager", true, nullptr, false, false, -5551, {}},
+      {"null connection manager", true, nullptr, true, true, -1, {}},
+  };
+  for (const auto& c : cases) {
+    engine.calls.clear();
+    engine.answers.clear();
+    if (c.failing != nullptr) engine.answers[c.failing] = -7201;
+    engine.manager = c.manager;
+    engine.nullManager = c.nullManager;
+    int32_t raised = 0;
+    try {
+      effect.ChangeConnections(c.reactivate);
+    } catch (const CTMXError& error) {
+      raised = error.Code();
+    }
+    EXPECT_EQ(raised, c.raised) << c.what;
+    EXPECT_EQ(engine.calls, c.calls) << c.what;
+  }
 }
 
 TEST(DspCardLayer, WithoutCardsNothingIsPresent) {

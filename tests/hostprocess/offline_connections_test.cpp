@@ -97,4 +97,24 @@ TEST(AuxOutputStems, ChannelsOfAStemAreAuxiliary) {
   EXPECT_THROW(stems.Add(nullptr), CTMXError);
 }
 
+TEST(AuxOutputStems, StemRecordCarriesFirstChannelAndLongNames) {
+  CAOSInfoList stems;
+  const std::string longName(300, 'n');
+  stems.Add(std::make_unique<CAOSInfo>(2, 5, 1, longName));
+  stems.Add(std::make_unique<CAOSInfo>(0, 7, 0, "Unnumbered"));
+  SQemPlugInStemInfo info{};
+  stems.CopyStemInfo(0, &info);
+  EXPECT_EQ(info.valid, 1);
+  EXPECT_EQ(info.firstChannel, 5);
+  EXPECT_EQ(info.stemFormat, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.name)), longName.substr(0, 255));
+
+  // Stem number 0 is not valid: nothing else is written.
+  SQemPlugInStemInfo second{};
+  second.firstChannel = -9;
+  stems.CopyStemInfo(1, &second);
+  EXPECT_EQ(second.valid, 0);
+  EXPECT_EQ(second.firstChannel, -9);
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 // from resources: nesting, standard views, scroll links and refused resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
 #include "hostlib/views/item_list_resource.h"
 #include "hostlib/views/item_list_view.h"
@@ -135,6 +137,108 @@ TEST(StaticTextTest, SettingTheSameTextDoesNotRedraw) {
   EXPECT_TRUE(zellext::DrawOps().empty());
   text->SetText("abd");
   EXPECT_FALSE(zellext::DrawOps().empty());
+}
+
+// A static text view that takes the focus, as a subclass of it may.
+class EditableText : public CStaticTextView {
+ public:
+  bool CanFocus() override { return true; }
+};
+
+struct TextEditCase {
+  const char* what;
+  const char* typed;  // keys after the click; the record starts with all its text selected
+  char ending;        // 13 commits, 27 cancels
+  const char* shown;  // the view's text afterwards
+};
+
+TEST(StaticTextTest, FocusedTextIsEditedInPlace) {
+  const TextEditCase cases[] = {
+      {"typed text replaces the selection", "ab", 13, "ab"},
+      {"backspace edits the record", "ab\bc", 13, "ac"},
+      {"cancel keeps the old text", "ab", 27, "Gain"},
+      {"an emptied record keeps the old text", "\b", 13, "Gain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PortFixture fixture;
+    CCustomView root;
+    const Rect all = R(0, 0, 200, 100);
+    root.SetBounds(&all);
+    auto* text = new EditableText;
+    const Rect area = R(10, 10, 90, 30);
+    text->SetBounds(&area);
+    text->SetClickable(true);
+    text->SetText("Gain");
+    root.AddSubView(text, false);
+    root.Opened();
+    root.SetPort(fixture.port);
+    root.Activate();
+
+    std::uint8_t handled = 9;
+    text->KeyDown('x', &handled);  // not editing yet
+    EXPECT_EQ(handled, 0);
+    fixture.Click(P(50, 20));
+    root.MouseDown(&(const EventRecord&)MouseDownAt(P(50, 20)));
+    ASSERT_TRUE(text->IsEditing());
+    EXPECT_TRUE(text->IsHighlighted());
+    EXPECT_FALSE(text->IsModified());
+    for (const char* key = c.typed; *key != 0; ++key) {
+      root.HandleKey(&(const EventRecord&)KeyEvent(*key), &handled);
+      EXPECT_EQ(handled, 1);
+    }
+    EXPECT_TRUE(text->IsModified());
+    EXPECT_EQ(text->GetText(), "Gain");  // nothing changes before the focus ends
+    root.HandleKey(&(const EventRecord&)KeyEvent(c.ending), &handled);
+    EXPECT_FALSE(text->IsEditing());
+    EXPECT_FALSE(text->IsHighlighted());
+    EXPECT_EQ(text->GetText(), c.shown);
+  }
+}
+
+TEST(StaticTextTest, PlainStaticTextNeverTakesTheFocus) {
+  PortFixture fixture;
+  CCustomView root;
+  const Rect all = R(0, 0, 200, 100);
+  root.SetBounds(&all);
+  auto* text = new CStaticTextView;
+  text->SetBounds(&all);
+  text->SetClickable(true);
+  root.AddSubView(text, false);
+  root.SetPort(fixture.port);
+  root.Activate();
+  EXPECT_FALSE(text->CanFocus());
+  fixture.Click(P(50, 20));
+  root.MouseDown(&(const EventRecord&)MouseDownAt(P(50, 20)));
+  EXPECT_FALSE(text->IsEditing());
+  // Ending a focus it never had, with or without a port, leaves it as it was.
+  text->EndFocus(true);
+  root.SetPort(nullptr);
+  text->EndFocus(true);
+  EXPECT_FALSE(text->IsHighlighted());
+}
+
+TEST(StaticTextTest, ClipboardTextIsCutTo255Characters) {
+  struct Case {
+    const char* what;
+    bool filled;
+    std::string clipboard;
+    std::string expected;
+  } const cases[] = {
+      {"nothing on the clipboard", false, "", ""},
+      {"empty text", true, "", ""},
+      {"short text", true, "12.5 dB", "12.5 dB"},
+      {"long text", true, std::string(300, 'k'), std::string(255, 'k')},
+  };
+  for (const auto& c : cases) {
+    PortFixture fixture;
+    if (c.filled) zellext::SetScrapText(c.clipboard);
+    CStaticTextView view;
+    std::uint8_t text[256];
+    std::fill(std::begin(text), std::end(text), 0x55);
+    view.GetClipboardText(text);
+    EXPECT_EQ(PStrView(text), c.expected) << c.what;
+  }
 }
 
 TEST(PlateTest, GripsOfAThirtyPixelPlate) {
