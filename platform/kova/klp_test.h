@@ -23,7 +23,7 @@ struct KlpTestCard {
 };
 
 // An information record whose cycles-per-second word is `cycles`.
-std::array<uint8_t, 80> KlpTestInfoRecord(int32_t cycles);
+KOVA_EXPORT std::array<uint8_t, 80> KlpTestInfoRecord(int32_t cycles);
 
 // A host command a module sent to a DSP: the vector (command base included) and the words it
 // wrote with it.

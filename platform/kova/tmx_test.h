@@ -48,3 +48,13 @@ KOVA_EXPORT KovaCloseProc TmxTestCloseProc();
 KOVA_EXPORT std::vector<std::vector<uint8_t>> TmxTestDispatchedTokens();
 // Queues a token for a task: the module's next QemSDSGetTokenAndTaskVal on that task fetches it.
 KOVA_EXPORT void TmxTestQueueToken(QemRef task, const std::vector<uint8_t>& token, void* taskValue);
+
+// Direct MIDI clients in the order they registered; `registered` turns false when let go.
+struct TmxDirectMIDIClient {
+  int32_t client;
+  void* owner;
+  SQemPlugInSpec spec;
+  int32_t flags;
+  bool registered;
+};
+KOVA_EXPORT std::vector<TmxDirectMIDIClient> TmxTestDirectMIDIClients();
