@@ -498,48 +498,42 @@ CDSP* GetNewCProcessDSP(KlpRef descriptor) {
 
 namespace {
 
-// The host's record behind a descriptor, found in its DSP list so that a descriptor the host
-// never handed out is not read.
-const KlpDSPRecord* DSPRecord(KlpRef descriptor) {
-  if (descriptor == nullptr) return nullptr;
-  KlpRef dsp = nullptr;
-  if (GetDSPList(&dsp) != 0) return nullptr;
-  const KlpBound& klp = Binding().functions;
-  while (dsp != nullptr) {
-    if (dsp == descriptor) return static_cast<const KlpDSPRecord*>(dsp);
-    KlpRef next = nullptr;
-    if (CallBound(klp.KlpGetNextDSP, Ref(dsp), Out(&next)) != 0) break;
-    dsp = next;
+// Whether some entry of one of the host's lists passes a test; the walk stops at the first that
+// does, and at a link the library cannot follow.
+template <class Test>
+bool AnyInList(std::int16_t (*first)(KlpRef*), KlpBound2 next, Test test) {
+  KlpRef item = nullptr;
+  if (first(&item) != 0) return false;
+  while (item != nullptr) {
+    if (test(item)) return true;
+    KlpRef following = nullptr;
+    if (CallBound(next, Ref(item), Out(&following)) != 0) break;
+    item = following;
   }
-  return nullptr;
+  return false;
 }
 
 template <class Test>
 bool AnyCard(Test test) {
-  KlpRef card = nullptr;
-  if (GetCardList(&card) != 0) return false;
-  const KlpBound& klp = Binding().functions;
-  while (card != nullptr) {
-    if (test(card)) return true;
-    KlpRef next = nullptr;
-    if (CallBound(klp.KlpGetNextCard, Ref(card), Out(&next)) != 0) break;
-    card = next;
-  }
-  return false;
+  return AnyInList(&GetCardList, Binding().functions.KlpGetNextCard, test);
 }
 
 template <class Test>
 bool AnyDSP(Test test) {
-  KlpRef dsp = nullptr;
-  if (GetDSPList(&dsp) != 0) return false;
-  const KlpBound& klp = Binding().functions;
-  while (dsp != nullptr) {
-    if (test(dsp)) return true;
-    KlpRef next = nullptr;
-    if (CallBound(klp.KlpGetNextDSP, Ref(dsp), Out(&next)) != 0) break;
-    dsp = next;
-  }
-  return false;
+  return AnyInList(&GetDSPList, Binding().functions.KlpGetNextDSP, test);
+}
+
+// The host's record behind a descriptor, found in its DSP list so that a descriptor the host
+// never handed out is not read.
+const KlpDSPRecord* DSPRecord(KlpRef descriptor) {
+  const KlpDSPRecord* found = nullptr;
+  if (descriptor == nullptr) return nullptr;
+  AnyDSP([&](KlpRef dsp) {
+    if (dsp != descriptor) return false;
+    found = static_cast<const KlpDSPRecord*>(dsp);
+    return true;
+  });
+  return found;
 }
 
 bool CardTypeIn(KlpRef card, std::initializer_list<std::int32_t> types) {

@@ -267,27 +267,18 @@ int16_t SGetDSPCodeInfo(KlpRef ref, int32_t request, void* out) {
   return 0;
 }
 
-#define KLP_DSP_QUERY(name, body)                         \
-  KOVA_EXPORT int32_t name(intptr_t ref, intptr_t out) {  \
-    Lock lock(State().guard);                             \
-    KlpDSPRecord* dsp = FindDsp(ref);                     \
-    if (!dsp) return kNoDsp;                              \
-    body                                                  \
+// One bound function on a record of the host: a descriptor this library did not hand out answers
+// as a missing one.
+#define KLP_ON_RECORD(name, Record, find, record, second, body) \
+  KOVA_EXPORT int32_t name(intptr_t ref, intptr_t second) {     \
+    Lock lock(State().guard);                                   \
+    Record* record = find(ref);                                 \
+    if (!record) return kNoDsp;                                 \
+    body                                                        \
   }
-#define KLP_CARD_QUERY(name, body)                        \
-  KOVA_EXPORT int32_t name(intptr_t ref, intptr_t out) {  \
-    Lock lock(State().guard);                             \
-    KlpCardRecord* card = FindCard(ref);                  \
-    if (!card) return kNoDsp;                             \
-    body                                                  \
-  }
-#define KLP_SHELL_SET(name, body)                           \
-  KOVA_EXPORT int32_t name(intptr_t ref, intptr_t value) {  \
-    Lock lock(State().guard);                               \
-    KlpShellRecord* shell = FindShell(ref);                 \
-    if (!shell) return kNoDsp;                              \
-    body return 0;                                          \
-  }
+#define KLP_DSP_QUERY(name, body) KLP_ON_RECORD(name, KlpDSPRecord, FindDsp, dsp, out, body)
+#define KLP_CARD_QUERY(name, body) KLP_ON_RECORD(name, KlpCardRecord, FindCard, card, out, body)
+#define KLP_SHELL_SET(name, body) KLP_ON_RECORD(name, KlpShellRecord, FindShell, shell, value, body return 0;)
 
 KLP_DSP_QUERY(KlpIsDSP321, (void)out; return (dsp->flags >> 9) & 1;)
 KLP_DSP_QUERY(KlpGetDSPCardIndex, return Put<int32_t>(out, dsp->indexOnCard);)
@@ -405,6 +396,7 @@ KLP_SHELL_SET(KlpSetShellHostCodeHandler, shell->hostCodeHandler = reinterpret_c
 #undef KLP_DSP_QUERY
 #undef KLP_CARD_QUERY
 #undef KLP_SHELL_SET
+#undef KLP_ON_RECORD
 
 }  // extern "C"
 
@@ -447,12 +439,14 @@ void KlpTestSetCards(const std::vector<KlpTestCard>& cards) {
     KlpShellRecord* startShell = &s.defaultShell;
     if (given.shellId != 0) {
       KovaHandle code = given.shellCode != 0 ? &g_emptyCodePointer : nullptr;
-      s.startShells.push_back(std::make_unique<KlpShellRecord>(KlpShellRecord{given.shellId, 0, 0, code, nullptr, nullptr}));
+      s.startShells.push_back(
+          std::make_unique<KlpShellRecord>(KlpShellRecord{given.shellId, 0, 0, code, nullptr, nullptr}));
       startShell = s.startShells.back().get();
     }
     for (int32_t i = 0; i < card->dspCount; ++i) {
       auto dsp = std::make_unique<KlpDSPRecord>();
-      *dsp = KlpDSPRecord{given.type, given.subType, given.flags, {}, card.get(), i, nullptr, 0, startShell, 0, nullptr};
+      *dsp =
+          KlpDSPRecord{given.type, given.subType, given.flags, {}, card.get(), i, nullptr, 0, startShell, 0, nullptr};
       std::copy(given.info.begin(), given.info.end(), dsp->info);
       if (i == 0) card->firstDsp = dsp.get();
       if (previousDsp) previousDsp->next = dsp.get();

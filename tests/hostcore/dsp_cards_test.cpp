@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t kCardType = KovaFourCC("Card");
 constexpr uint32_t kPlainType = KovaFourCC("Plan");
 constexpr int16_t kCodeResource = 128;
-constexpr int32_t kCycles = 100000000;  // 1133 instructions a sample at 44.1 kHz
+constexpr int32_t kCycles = 100000000;   // 1133 instructions a sample at 44.1 kHz
 constexpr int16_t kCostPerSample = 600;  // so one instance fits a DSP, two do not
 constexpr int32_t kHostValue = 0x1234;
 
@@ -70,8 +70,9 @@ class CardGroup : public hostlib::CEffectGroup {
     SetProduct("Cards", 1);
   }
   void CreateEffectTypes() override {
-    for (hostlib::CEffectType* type : {static_cast<hostlib::CEffectType*>(new CardType),
-                                       static_cast<hostlib::CEffectType*>(new hostlib::CEffectTypeOL(kPlainType, kProduct))}) {
+    for (hostlib::CEffectType* type :
+         {static_cast<hostlib::CEffectType*>(new CardType),
+          static_cast<hostlib::CEffectType*>(new hostlib::CEffectTypeOL(kPlainType, kProduct))}) {
       type->SetName("Card test");
       type->SetFormatSelectors(0, 0, -1);
       type->SetCreateCallback(&MakeProcess);
@@ -148,9 +149,7 @@ class CardScope {
   }
   CardGroup& group() { return *made; }
   CardType& type() { return *dynamic_cast<CardType*>(made->FindType(kCardType)); }
-  hostlib::CDSPProcess* instance(int32_t id) {
-    return dynamic_cast<hostlib::CDSPProcess*>(type().FindInstance(id));
-  }
+  hostlib::CDSPProcess* instance(int32_t id) { return dynamic_cast<hostlib::CDSPProcess*>(type().FindInstance(id)); }
   // A new instance of the card type placed on a DSP as the host's chip broker places it.
   int32_t place(int32_t& id, hostlib::CDSP*& dsp) {
     dsp = nullptr;
@@ -180,8 +179,8 @@ TEST(DSPCards, InstancesFindADSPThatFitsOnEachCardSet) {
     std::vector<KlpTestCard> cards;
     int32_t query32;  // of the type that follows the cards; -99 for "nothing"
     int32_t firstResult;
-    int32_t commandBase;     // of the DSP object the first instance gets
-    intptr_t codeResource;   // request 15's argument
+    int32_t commandBase;    // of the DSP object the first instance gets
+    intptr_t codeResource;  // request 15's argument
     int32_t secondResult;
   };
   const Case cases[] = {

@@ -32,8 +32,7 @@ std::optional<std::vector<KlpTestCard>> parseCards(std::string_view text, std::s
     const auto dsps = colon == std::string_view::npos ? std::optional<int32_t>(1)
                                                       : parseField(item.substr(colon + 1), 1, kMaximumDSPs);
     if (!type || !dsps) {
-      error = "--cards wants TYPE[:DSPS] items (type 0..255, 1..8 DSPs) separated by commas, not " +
-              std::string(item);
+      error = "--cards wants TYPE[:DSPS] items (type 0..255, 1..8 DSPs) separated by commas, not " + std::string(item);
       return std::nullopt;
     }
     KlpTestCard card;
