@@ -128,6 +128,9 @@ int32_t CDSPProcessGroup::GetGroupInfo(void* object, int16_t request, void* out)
 }
 
 void CDSPProcessGroup::ReleaseAllInstances() {
+  // Every instance drops its use of its DSP object while uninitialising, so the instances go
+  // before the objects they use.
+  for (CProcessType* type : Types()) type->ReleaseInstances();
   if (listC) {
     // The objects are detached and, unlike the lists, would otherwise never be freed.
     for (CDSP* dsp : *listC) {
@@ -147,8 +150,13 @@ void CDSPProcessGroup::ReleaseAllInstances() {
 }
 
 int32_t CDSPProcessGroup::GetDSPBudgetPerSample(KlpRef descriptor) {
-  // Without cards there is no information record to read.
-  return 0;
+  // The record gives the DSP's instruction cycles per second; an instruction takes two.
+  uint8_t record[80];
+  if (!GetDSPInfoRecord(descriptor, record)) return 0;
+  int32_t cycles = 0;
+  std::memcpy(&cycles, record + kKlpInfoCyclesOffset, sizeof cycles);
+  const int32_t rate = GetSampleRate();
+  return rate > 0 ? cycles / 2 / rate : 0;
 }
 
 int32_t CDSPProcessGroup::GetDSPUsageTotals(KlpRef descriptor, int32_t* total1, int32_t* total2) {
@@ -181,7 +189,7 @@ int32_t CDSPProcessGroup::CreateInstanceDSP(KlpRef descriptor, CDSP** out, uintp
   CDSP* dsp = nullptr;
   bool attached = false;
   try {
-    const int16_t resource = GetDSPCodeResourceForCard(0, 0, descriptor);
+    const int16_t resource = GetDSPCodeResourceForCard(GetDSPCardType(descriptor), GetDSPFlags(descriptor), descriptor);
     dsp = NewProcessDSP(descriptor);
     ThrowIfNull(dsp);
     ThrowIfNull(listC);

@@ -177,13 +177,25 @@ int32_t CDSPProcessType::AttachDSPForDescriptor(KlpRef descriptor, CDSP** out) {
     }
   }
   if (!dspGroup) ThrowTMXError(kErrNoGroupInterface);
+  const auto word = reinterpret_cast<uintptr_t>(descriptor);
   CDSP* made = nullptr;
   try {
     if (cards) cards->push_back(descriptor);
-    int32_t value = 0;
-    ThrowIfError(dspGroup->HostRequest15(reinterpret_cast<uintptr_t>(descriptor), &value));
-    ThrowIfError(dspGroup->CreateInstanceDSP(descriptor, &made, reinterpret_cast<uintptr_t>(descriptor), value));
+    const int32_t value = dspGroup->HostRequest15OrThrow(GetDSPCardType(descriptor));
+    ThrowIfError(dspGroup->CreateInstanceDSP(descriptor, &made, word, value));
     ThrowIfError(AttachNotice(descriptor, made));
+    if (const int32_t mode = GetDSPMode(); mode != 0) {
+      const int16_t mask = mode == 2 ? int16_t(-1024) : int16_t(-1);
+      int32_t masks[2] = {};
+      ThrowIfError(dspGroup->HostRequest12(word, uintptr_t(value), uintptr_t(intptr_t(mask)), masks));
+      made->SetMaskValues(masks[0], masks[1]);
+    }
+    int32_t query35 = 0;
+    QueryCapability(35, &query35);
+    if (query35 != 0) {
+      const int32_t step = query35 == 1 ? -1024 : 0;
+      made->SetQuery35Result(dspGroup->HostRequest19(word, uintptr_t(value), uintptr_t(intptr_t(step))));
+    }
     if (out) *out = made;
     return 0;
   } catch (...) {
@@ -194,7 +206,7 @@ int32_t CDSPProcessType::AttachDSPForDescriptor(KlpRef descriptor, CDSP** out) {
       dspGroup->ReleaseDSPHook(made);
       delete made;
     }
-    dspGroup->HostRequest11(reinterpret_cast<uintptr_t>(descriptor), 0);
+    dspGroup->HostRequest11(word, 0);
     throw;
   }
 }
@@ -239,7 +251,7 @@ bool CDSPProcessType::DSPFits(KlpRef descriptor) {
 }
 
 bool CDSPProcessType::ResourceFits2(int32_t value) {
-  return DSPFits(nullptr);
+  return DSPFits(GetDSPAtPosition(value));
 }
 
 int32_t CDSPProcessType::GetOwnUsage(int16_t* a, int16_t* b) {

@@ -7,6 +7,7 @@
 #include "hostlib/core/module_state.h"
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
+#include "hostlib/process/dsp.h"
 #include "hostlib/process/effect_process.h"
 
 namespace hostlib {
@@ -180,6 +181,18 @@ void CEffectType::SetCardOption(int32_t value, int32_t family) {
   }
 }
 
+std::optional<int32_t> CEffectType::DSPCardOption() const {
+  if (dspFlag) return generalOption;
+  if (IsCardTypePresent(29)) {
+    const int32_t option = GetCardOption(29);
+    return option == 1 ? GetCardOption(26) : option;
+  }
+  for (const int32_t family : {26, 21}) {
+    if (IsCardTypePresent(family)) return GetCardOption(family);
+  }
+  return std::nullopt;
+}
+
 int32_t CEffectType::GetCardOption(int32_t family) const {
   switch (family) {
     case -1: return generalOption;
@@ -241,7 +254,7 @@ int32_t CEffectType::QueryCapability(int32_t query, int32_t* answer) {
   if (query == 21) {
     *answer = query21Value;
   } else if (query == 32) {
-    // Without cards no family is present: the answer stays as it was.
+    if (const auto option = DSPCardOption()) *answer = *option;
   } else if (HasOption(query)) {
     *answer = query == 5 ? inputCount + 1 : 1;
   } else {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "hostlib/core/containers.h"
@@ -66,6 +67,12 @@ class CEffectType : public CDSPProcessType {
   void SetGeneralOption(int32_t value) { generalOption = value; }
   void SetCardOption(int32_t value, int32_t family);
   int32_t GetCardOption(int32_t family) const;
+  // A type whose processes run on a DSP card answers query 32 with its general option.
+  void SetDSPFlag(bool on) { dspFlag = on; }
+  bool HasDSPFlag() const noexcept { return dspFlag; }
+  // Query 32's answer: the general option for a DSP type, else the option of the first card family
+  // present among 29 (whose 1 defers to 26), 26 and 21; nothing without such a card.
+  std::optional<int32_t> DSPCardOption() const;
   void SetFormatSelectors(int32_t input, int32_t output, int32_t third);
   void SetCreateCallback(EffectCreateCallback callback) { createCallback = callback; }
   void SetTypeCodeText(const std::string& text) { typeCodeText = text; }
@@ -110,6 +117,7 @@ class CEffectType : public CDSPProcessType {
   int32_t generalOption = 1;
   int32_t cardOptions[4] = {1, 1, 1, 1};  // families 18, 21, 26, 29
   int32_t extra[3] = {0, 0, -1};
+  bool dspFlag = false;
 };
 
 // The host's offline format.

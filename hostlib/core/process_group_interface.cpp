@@ -7,6 +7,7 @@
 #include "hostlib/core/macro_tools.h"
 #include "hostlib/core/module_state.h"
 #include "hostlib/core/tmx_error.h"
+#include "hostlib/process/dsp.h"
 #include "platform/kova/tmx.h"
 #include "platform/kova/zellext.h"
 
@@ -221,6 +222,13 @@ int32_t CProcessGroupInterface::HostRequest15(uintptr_t arg1, int32_t* result) {
         r.result = result;
       },
       true);
+}
+
+int32_t CProcessGroupInterface::HostRequest15OrThrow(int32_t cardType) {
+  int32_t value = 0;
+  const auto resource = static_cast<uintptr_t>(static_cast<intptr_t>(GetDSPCodeResourceBase(cardType)));
+  ThrowIfError(HostRequest15(resource, &value));
+  return value;
 }
 
 }  // namespace hostlib

@@ -49,6 +49,9 @@ class CProcessGroupInterface {
   virtual int32_t HostRequest19(uintptr_t arg1, uintptr_t arg2, uintptr_t arg3);
   virtual int32_t HostRequest20(uintptr_t arg1, uintptr_t arg2);
   virtual int32_t HostRequest15(uintptr_t arg1, int32_t* result);
+  // Request 15 for the DSP-code resource number of a card type: the value the host wrote, or the
+  // host's answer thrown as a CTMXError.
+  int32_t HostRequest15OrThrow(int32_t cardType);
   virtual int32_t GetGroupInfo(void* object, int16_t request, void* out) { return kErrUnsupported; }
 
   virtual int32_t EnterLock() { return 0; }

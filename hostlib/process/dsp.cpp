@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "hostlib/core/module_state.h"
+#include "hostlib/core/process_group.h"
 #include "hostlib/core/tmx_error.h"
 #include "platform/kova/zellext.h"
 
@@ -108,6 +110,8 @@ void CDSP::AttachDescriptor(KlpRef descriptor) {
   // This platform maps no card registers: every call goes through the library.
   klpPath_ = true;
   CallBound(Binding().functions.KlpGetDSPInfoRecord, Ref(descriptor), Out(infoRecord_));
+  constexpr int kInfoOffsets[3] = {32, 44, 56};
+  for (int i = 0; i < 3; ++i) std::memcpy(&infoValues_[i], infoRecord_ + kInfoOffsets[i], sizeof(std::int32_t));
   const std::int32_t cardType = GetCardType();
   hostKind18_ = cardType == 18;
   hostKind18or19_ = cardType == 18 || cardType == 19;
@@ -146,17 +150,46 @@ KlpRef CDSP::FindFreeDSP() {
   return nullptr;
 }
 
-void CDSP::LoadDSPCode(void*, std::int16_t resourceId) {
+void CDSP::LoadDSPCode(void* module, std::int16_t resourceId) {
   if (descriptor_ == nullptr) return;
-  KovaHandle code = ZxGetResource(KovaFourCC("DSPC"), resourceId);
-  if (code == nullptr) throw CTMXError(kErrDSPCodeMissing);
   const KlpBound& klp = Binding().functions;
+  KovaHandle code = nullptr;
+  if (!g_hasPenResources) {
+    code = LoadDSPCodeResource(module, resourceId);
+    if (code == nullptr) throw CTMXError(kErrDSPCodeMissing);
+  } else {
+    // A module with 'PEN ' code loads its 'SACD' resource, and only on a DSP whose shell is free.
+    if (IsHXB2DSP(descriptor_)) {
+      KlpRef shell = nullptr;
+      CallBound(klp.KlpGetDSPShell, Ref(descriptor_), Out(&shell));
+      if (shell != nullptr && CallBound(klp.KlpShellDSPCodeIsNULL, Ref(shell), 0) == 0) {
+        throw CTMXError(kErrDSPCodeFreed);
+      }
+    }
+    code = ReadResource24(KovaFourCC("SACD"), resourceId);
+    if (code == nullptr) throw CTMXError(kErrDSPCodeMissing);
+  }
   CallBound(klp.KlpSetShellDSPCode, Ref(shellClient_), reinterpret_cast<intptr_t>(code));
-  CallBound(klp.KlpSetDSPClientVal, Ref(descriptor_), reinterpret_cast<intptr_t>(this));
-  const std::int16_t error = KlpLoadShell(descriptor_, shellClient_);
+  try {
+    KlpRef current = nullptr;
+    KlpRef standard = nullptr;
+    CallBound(klp.KlpGetDSPShell, Ref(descriptor_), Out(&current));
+    if (GetShellList(&standard) != 0) standard = nullptr;
+    if (current != standard) {
+      // Another shell runs on the DSP: it goes back to the default shell before ours loads.
+      CallBound(klp.KlpSetDSPClientVal, Ref(descriptor_), 0);
+      if (const std::int16_t error = ResetDSP(descriptor_)) throw CTMXError(error);
+      LoadDefaultShell();
+    }
+    CallBound(klp.KlpSetDSPClientVal, Ref(descriptor_), reinterpret_cast<intptr_t>(this));
+    if (const std::int16_t error = KlpLoadShell(descriptor_, shellClient_)) throw CTMXError(error);
+  } catch (...) {
+    CallBound(klp.KlpSetShellDSPCode, Ref(shellClient_), 0);
+    ZxDisposeHandle(code);
+    throw;
+  }
   CallBound(klp.KlpSetShellDSPCode, Ref(shellClient_), 0);
-  ZxReleaseResource(code);
-  if (error != 0) throw CTMXError(error);
+  ZxDisposeHandle(code);
 }
 
 std::int32_t CDSP::SendHostVector(std::int32_t vector) {
@@ -240,6 +273,19 @@ bool CDSP::GetHostFlag(int n) const {
   return CallBound(Binding().functions.KlpGetHostBit, Ref(descriptor_), n, 0) > 0;
 }
 
+CProcessDSP::CProcessDSP() : CProcessDSP(DSPConstants{0xFFC0, 18, 63, 63}) {}
+
+CProcessDSP::CProcessDSP(const DSPConstants& constants)
+    : portBase_(constants.portBase),
+      nullInputAddress_(constants.nullInputAddress),
+      nullOutputAddress_(constants.nullOutputAddress) {
+  commandBase_ = constants.commandBase;
+}
+
+C321ChipDSP::C321ChipDSP() : CGenericDSP(DSPConstants{0x801800, 58, 511, 510}) {}
+CQuorzChipDSP::CQuorzChipDSP() : CGenericDSP(DSPConstants{0x8001C0, 58, 63, 63}) {}
+CTalvoChipDSP::CTalvoChipDSP() : CQuorzChipDSP(DSPConstants{0x801800, 74, 511, 510}) {}
+
 CProcessDSP::~CProcessDSP() {
   if (lock_ != nullptr && mutexService_ != nullptr) mutexService_->DeleteLock(lock_);
 }
@@ -297,6 +343,9 @@ std::int16_t CProcessDSP::SStartShell() {
 }
 
 std::int16_t CProcessDSP::SGetDSPCodeInfo(std::int32_t a, void* b) {
+  // The group answers first; only a module without a group leaves the question to the library.
+  const std::int32_t answer = GroupInfoEntry(this, static_cast<std::int16_t>(a), b);
+  if (static_cast<std::int16_t>(answer) != kErrMissingObject) return static_cast<std::int16_t>(answer);
   return CDSP::SGetDSPCodeInfo(a, b);
 }
 
@@ -438,11 +487,205 @@ void CProcessDSP::GetAddressPair(std::int16_t* a, std::int16_t* b) const {
 }
 
 CDSP* GetNewCProcessDSP(KlpRef descriptor) {
-  if (descriptor == nullptr) throw std::runtime_error("unrecognized card type in GetNewCProcessDSP()");
-  const std::int32_t cardType = CallBound(Binding().functions.KlpGetCardTypeFromDSP, Ref(descriptor), 0);
-  // Only the host-kind DSP takes part in rendering; the register-level chips are not driven here.
-  if (cardType == 18 || cardType == kUnbound) return new CProcessDSP;
+  const KlpBound& klp = Binding().functions;
+  const std::int32_t cardType = CallBound(klp.KlpGetCardTypeFromDSP, Ref(descriptor), 0);
+  if (cardType == 18) return new CProcessDSP;
+  if (cardType == 21) return new CQuorzChipDSP;
+  if (CallBound(klp.KlpIsTalvo, Ref(descriptor), 0) > 0) return new CTalvoChipDSP;
+  if (CallBound(klp.KlpIsDSP321, Ref(descriptor), 0) > 0) return new C321ChipDSP;
   throw std::runtime_error("unrecognized card type in GetNewCProcessDSP()");
+}
+
+namespace {
+
+// Whether some entry of one of the host's lists passes a test; the walk stops at the first that
+// does, and at a link the library cannot follow.
+template <class Test>
+bool AnyInList(std::int16_t (*first)(KlpRef*), KlpBound2 next, Test test) {
+  KlpRef item = nullptr;
+  if (first(&item) != 0) return false;
+  while (item != nullptr) {
+    if (test(item)) return true;
+    KlpRef following = nullptr;
+    if (CallBound(next, Ref(item), Out(&following)) != 0) break;
+    item = following;
+  }
+  return false;
+}
+
+template <class Test>
+bool AnyCard(Test test) {
+  return AnyInList(&GetCardList, Binding().functions.KlpGetNextCard, test);
+}
+
+template <class Test>
+bool AnyDSP(Test test) {
+  return AnyInList(&GetDSPList, Binding().functions.KlpGetNextDSP, test);
+}
+
+// The host's record behind a descriptor, found in its DSP list so that a descriptor the host
+// never handed out is not read.
+const KlpDSPRecord* DSPRecord(KlpRef descriptor) {
+  const KlpDSPRecord* found = nullptr;
+  if (descriptor == nullptr) return nullptr;
+  AnyDSP([&](KlpRef dsp) {
+    if (dsp != descriptor) return false;
+    found = static_cast<const KlpDSPRecord*>(dsp);
+    return true;
+  });
+  return found;
+}
+
+bool CardTypeIn(KlpRef card, std::initializer_list<std::int32_t> types) {
+  const std::int32_t type = CallBound(Binding().functions.KlpGetCardType, Ref(card), 0);
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+bool DSPCardTypeIn(KlpRef descriptor, std::initializer_list<std::int32_t> types) {
+  const std::int32_t type = GetDSPCardType(descriptor);
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+}  // namespace
+
+std::int32_t GetDSPCardType(KlpRef descriptor) {
+  const KlpDSPRecord* record = DSPRecord(descriptor);
+  return record ? record->cardType : kUnbound;
+}
+
+std::int32_t GetDSPSubType(KlpRef descriptor) {
+  const KlpDSPRecord* record = DSPRecord(descriptor);
+  return record ? record->subType : kUnbound;
+}
+
+std::int32_t GetDSPFlags(KlpRef descriptor) {
+  const KlpDSPRecord* record = DSPRecord(descriptor);
+  return record ? record->flags : kUnbound;
+}
+
+KlpRef GetDSPAtPosition(std::int32_t position) {
+  KlpRef found = nullptr;
+  std::int32_t n = 0;
+  AnyDSP([&](KlpRef dsp) {
+    if (++n != position) return false;
+    found = dsp;
+    return true;
+  });
+  return found;
+}
+
+bool GetDSPInfoRecord(KlpRef descriptor, std::uint8_t (&record)[80]) {
+  std::memset(record, 0, sizeof record);
+  return CallBound(Binding().functions.KlpGetDSPInfoRecord, Ref(descriptor), Out(record)) == 0;
+}
+
+bool IsHXBCardPresent() {
+  return AnyCard([](KlpRef card) { return CardTypeIn(card, {20, 21, 26, 28, 31}); }) || IsCardTypePresent(29);
+}
+
+bool IsAnyDSP321Present() {
+  return AnyDSP([](KlpRef dsp) { return CallBound(Binding().functions.KlpIsDSP321, Ref(dsp), 0) > 0; });
+}
+
+bool IsOlderCardPresent() {
+  return AnyCard([](KlpRef card) { return CardTypeIn(card, {22, 15, 28, 31}); });
+}
+
+bool IsHXB2DSP(KlpRef descriptor) {
+  return DSPCardTypeIn(descriptor, {25, 26, 28, 30, 31});
+}
+
+bool IsCardType21or20(KlpRef descriptor) {
+  return DSPCardTypeIn(descriptor, {21, 20});
+}
+
+bool IsCardType21(KlpRef descriptor) {
+  return DSPCardTypeIn(descriptor, {21});
+}
+
+bool IsCardType18(KlpRef descriptor) {
+  return DSPCardTypeIn(descriptor, {18});
+}
+
+bool HasDSPFlagBit4(KlpRef descriptor) {
+  const std::int32_t flags = GetDSPFlags(descriptor);
+  return flags != kUnbound && (flags & 0x10) != 0;
+}
+
+std::int32_t SendPrgLMessage(std::int32_t argument) {
+  constexpr std::int32_t kPrgLMessage = 1002;
+  KlpRef client = nullptr;
+  if (const std::int16_t error = GetClientList(&client)) return error;
+  for (; client != nullptr; client = static_cast<const KlpClientRecord*>(client)->next) {
+    const auto* record = static_cast<const KlpClientRecord*>(client);
+    if (record->creator != KovaFourCC("PrgL") || record->takesMessages == 0) continue;
+    const std::int16_t answer = KlpSendMsg(client, kPrgLMessage, sizeof argument, &argument);
+    if (answer != 0 && answer != -1) return answer;
+  }
+  return 0;
+}
+
+void WaitMicroseconds(std::uint32_t n) {
+  const std::uint64_t start = ZxMicroseconds();
+  while (ZxMicroseconds() - start < n) {
+  }
+}
+
+namespace {
+
+// A new handle holding the header words and then `payload` bytes; null when memory runs out.
+KovaHandle NewBlock(std::int32_t first, std::int32_t second, std::size_t payload) {
+  KovaHandle block = ZxNewHandle(static_cast<std::int32_t>(2 * sizeof(std::int32_t) + payload));
+  if (block == nullptr) throw CTMXError(kErrNullPointer);
+  std::memcpy(*block, &first, sizeof first);
+  std::memcpy(*block + sizeof first, &second, sizeof second);
+  return block;
+}
+
+}  // namespace
+
+KovaHandle ReadResource24(std::uint32_t type, std::int16_t id) {
+  KovaHandle resource = ZxGetResource(type, id);
+  if (resource == nullptr) return nullptr;
+  const auto size = static_cast<std::size_t>(std::max(ZxGetHandleSize(resource), 0));
+  const std::size_t count = size / 3;
+  const bool lowFirst = type == KovaFourCC("SACD");
+  KovaHandle block = nullptr;
+  try {
+    block = NewBlock(static_cast<std::int32_t>(count), 0, count * sizeof(std::int32_t));
+  } catch (...) {
+    ZxReleaseResource(resource);
+    throw;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(*resource);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* b = bytes + 3 * i;
+    const std::uint32_t word = lowFirst ? (b[0] | (b[1] << 8) | (std::uint32_t(b[2]) << 16))
+                                        : ((std::uint32_t(b[0]) << 16) | (b[1] << 8) | b[2]);
+    const std::int32_t value = SignExtend24(static_cast<std::int32_t>(word));
+    std::memcpy(*block + 2 * sizeof(std::int32_t) + i * sizeof value, &value, sizeof value);
+  }
+  ZxReleaseResource(resource);
+  return block;
+}
+
+KovaHandle ReadResourceRaw(std::uint32_t type, std::int16_t id) {
+  KovaHandle resource = ZxGetResource(type, id);
+  if (resource == nullptr) return nullptr;
+  const std::int32_t size = std::max(ZxGetHandleSize(resource), 0);
+  KovaHandle block = ZxNewHandle(static_cast<std::int32_t>(sizeof size) + size);
+  if (block != nullptr) {
+    std::memcpy(*block, &size, sizeof size);
+    std::memcpy(*block + sizeof size, *resource, static_cast<std::size_t>(size));
+  }
+  ZxReleaseResource(resource);
+  if (block == nullptr) throw CTMXError(kErrNullPointer);
+  return block;
+}
+
+KovaHandle LoadDSPCodeResource(void*, std::int16_t id) {
+  // Our modules have one resource file, current while an instance lives.
+  return ReadResource24(KovaFourCC("DSPC"), id);
 }
 
 std::int32_t LoadKlpLibrary() {
@@ -463,17 +706,11 @@ void FreeKlpLibrary() {
 
 bool IsCardTypePresent(std::int32_t cardType) {
   if (const std::int16_t error = InitSADriver()) throw CTMXError(error);
-  KlpRef card = nullptr;
-  if (GetCardList(&card) != 0) return false;
   const KlpBound& klp = Binding().functions;
-  while (card != nullptr) {
-    const std::int32_t type = CallBound(klp.KlpGetCardType, Ref(card), 0);
-    if (type == cardType || (cardType == 29 && CallBound(klp.KlpIsCardHXB2, Ref(card), 0) > 0)) return true;
-    KlpRef next = nullptr;
-    if (CallBound(klp.KlpGetNextCard, Ref(card), Out(&next)) != 0) break;
-    card = next;
-  }
-  return false;
+  return AnyCard([&](KlpRef card) {
+    return CallBound(klp.KlpGetCardType, Ref(card), 0) == cardType ||
+           (cardType == 29 && CallBound(klp.KlpIsCardHXB2, Ref(card), 0) > 0);
+  });
 }
 
 std::int32_t GetDSPCodeResourceBase(std::int32_t cardType) {
@@ -536,13 +773,29 @@ std::int32_t Guarded(KlpRef dsp, std::int32_t a, std::int32_t b, void* c) {
   }
 }
 
+// The memory reads and writes may meet the group's own use of the DSP: they take the group lock,
+// always before the DSP's lock.
+template <DSPClientRoutine Routine>
+std::int32_t UnderGroupLock(KlpRef dsp, std::int32_t a, std::int32_t b, void* c) {
+  struct GroupLock {
+    CProcessGroupInterface* group = ModuleGroup();
+    GroupLock() {
+      if (group != nullptr) group->EnterLock();
+    }
+    ~GroupLock() {
+      if (group != nullptr) group->LeaveLock();
+    }
+  } lock;
+  return Routine(dsp, a, b, c);
+}
+
 constexpr std::array<DSPClientRoutine, 18> kClientRoutines = {
-    Guarded<ClientCall2<&CDSP::SGetXWord, &::SGetXWord>>,
-    Guarded<ClientCall2<&CDSP::SGetYWord, &::SGetYWord>>,
-    Guarded<ClientCall2<&CDSP::SGetPWord, &::SGetPWord>>,
-    Guarded<ClientCall3<&CDSP::SChangeXBits, &::SChangeXBits>>,
-    Guarded<ClientCall3<&CDSP::SChangeYBits, &::SChangeYBits>>,
-    Guarded<ClientCall3<&CDSP::SChangePBits, &::SChangePBits>>,
+    Guarded<UnderGroupLock<ClientCall2<&CDSP::SGetXWord, &::SGetXWord>>>,
+    Guarded<UnderGroupLock<ClientCall2<&CDSP::SGetYWord, &::SGetYWord>>>,
+    Guarded<UnderGroupLock<ClientCall2<&CDSP::SGetPWord, &::SGetPWord>>>,
+    Guarded<UnderGroupLock<ClientCall3<&CDSP::SChangeXBits, &::SChangeXBits>>>,
+    Guarded<UnderGroupLock<ClientCall3<&CDSP::SChangeYBits, &::SChangeYBits>>>,
+    Guarded<UnderGroupLock<ClientCall3<&CDSP::SChangePBits, &::SChangePBits>>>,
     Guarded<ClientCall1<&CDSP::SExecute, &::SExecute>>,
     Guarded<ClientCall1<&CDSP::SSetLeftRightBit, &::SSetLeftRightBit>>,
     Guarded<ClientCall1<&CDSP::SGetControlLatch, &::SGetControlLatch>>,

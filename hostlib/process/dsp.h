@@ -2,8 +2,10 @@
 // DSP object per card use, DSP processes attach it and count their use, and the host-kind object
 // (CProcessDSP) sends the host commands that tell the card where an instance's inputs and outputs
 // are connected. All card access goes through the host's DSP-card library (KLP): its imported
-// functions and the functions bound at run time by name. On a machine without cards every list is
-// empty, no DSP object is ever made, and the queries answer that nothing is present.
+// functions, the functions bound at run time by name, and the host's records behind descriptors.
+// On a machine without cards every list is empty, no DSP object is ever made, and the queries
+// answer that nothing is present. The chip classes drive their DSPs through KLP as well: this
+// platform maps no card registers, so their register-level protocol has nothing to talk to.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +58,16 @@ class CDSP {
   KlpRef GetShellClient() const { return shellClient_; }
   std::int32_t GetClientValue() const { return clientValue_; }
   void SetClientValue(std::int32_t value) { clientValue_ = value; }
+  // What the host answered to the mask and query-35 steps of the attach.
+  void SetMaskValues(std::int32_t a, std::int32_t b) {
+    maskValues_[0] = a;
+    maskValues_[1] = b;
+  }
+  std::int32_t MaskValue(int n) const { return maskValues_[n & 1]; }
+  void SetQuery35Result(std::int32_t result) { query35Result_ = result; }
+  std::int32_t Query35Result() const { return query35Result_; }
+  // The information record's words at byte offsets 32, 44 and 56.
+  std::int32_t GetInfoValue(int n) const { return infoValues_[n]; }
 
   // The chip calls: each enters, calls the KLP function of the same name for this DSP and leaves.
   virtual std::int16_t SGetXWord(std::int32_t a, std::int32_t b);
@@ -100,14 +112,25 @@ class CDSP {
   bool hostKind18_ = false;
   bool hostKind18or19_ = false;
   std::int32_t clientValue_ = 0;
+  std::int32_t maskValues_[2] = {};
+  std::int32_t query35Result_ = 0;
+  std::int32_t infoValues_[3] = {};
   std::uint8_t infoRecord_[80] = {};
+};
+
+// The constants that tell the DSP kinds apart.
+struct DSPConstants {
+  std::int32_t portBase;
+  std::int32_t commandBase;
+  std::int32_t nullInputAddress;
+  std::int32_t nullOutputAddress;
 };
 
 // The host-kind DSP (card type 18): numbered host commands on a command port, serialised by a
 // lock of the host's mutex service.
 class CProcessDSP : public CDSP {
  public:
-  CProcessDSP() = default;
+  CProcessDSP();
   ~CProcessDSP() override;
 
   void AttachDescriptor(KlpRef descriptor) override;
@@ -148,6 +171,9 @@ class CProcessDSP : public CDSP {
   const char* GetLockName() const { return lockName_.c_str(); }
   bool HasLock() const { return lock_ != nullptr; }
 
+ protected:
+  explicit CProcessDSP(const DSPConstants& constants);
+
  private:
   // One host command on the command port: the command number, then the arguments.
   template <class... Arguments>
@@ -174,18 +200,78 @@ class CProcessDSP : public CDSP {
   std::int32_t startVector_ = 1;
 };
 
+// The chip DSPs: a value of their own, and their kind's constants.
+class CGenericDSP : public CProcessDSP {
+ public:
+  std::int32_t GetValue() const { return value_; }
+  void SetValue(std::int32_t value) { value_ = value; }
+
+ protected:
+  explicit CGenericDSP(const DSPConstants& constants) : CProcessDSP(constants) {}
+
+ private:
+  std::int32_t value_ = 0;
+};
+class C321ChipDSP : public CGenericDSP {
+ public:
+  C321ChipDSP();
+};
+class CQuorzChipDSP : public CGenericDSP {
+ public:
+  CQuorzChipDSP();
+
+ protected:
+  using CGenericDSP::CGenericDSP;
+};
+class CTalvoChipDSP : public CQuorzChipDSP {
+ public:
+  CTalvoChipDSP();
+};
+
 // A new DSP object for a descriptor by its card type; throws std::runtime_error for a card this
-// library does not drive. A descriptor whose card type the library cannot tell is of the host kind.
+// library does not drive, and for a descriptor whose card type the library cannot tell.
 CDSP* GetNewCProcessDSP(KlpRef descriptor);
+
+// Descriptor queries: the card type, sub-type and flag word of a DSP; -1 for a descriptor that is
+// not in the host's DSP list.
+std::int32_t GetDSPCardType(KlpRef descriptor);
+std::int32_t GetDSPSubType(KlpRef descriptor);
+std::int32_t GetDSPFlags(KlpRef descriptor);
+// The DSP at a 1-based position of the host's DSP list; null past its end. The chip broker names
+// the DSP of a registration this way.
+KlpRef GetDSPAtPosition(std::int32_t position);
+// The DSP's 80-byte information record; false (and zeros) when it cannot be read.
+bool GetDSPInfoRecord(KlpRef descriptor, std::uint8_t (&record)[80]);
 
 // Binds the run-time functions of the DSP-card library; -7053 when the library or the last
 // function is missing. Unbound functions answer -1.
 std::int32_t LoadKlpLibrary();
 void FreeKlpLibrary();
 
-// Card queries through the driver's lists.
+// Card queries through the driver's lists. IsCardTypePresent starts the driver first and throws
+// its error; type 29 stands for any DSP on an HXB2 card.
 bool IsCardTypePresent(std::int32_t cardType);
+bool IsHXBCardPresent();        // a card of type 20, 21, 26, 28, 31 or 29
+bool IsAnyDSP321Present();
+bool IsOlderCardPresent();      // a card of type 22, 15, 28 or 31
+bool IsHXB2DSP(KlpRef descriptor);  // card types 25, 26, 28, 30, 31
+bool IsCardType21or20(KlpRef descriptor);
+bool IsCardType21(KlpRef descriptor);
+bool IsCardType18(KlpRef descriptor);
+bool HasDSPFlagBit4(KlpRef descriptor);
 std::int32_t GetDSPCodeResourceBase(std::int32_t cardType);
+
+// Sends message 1002 with a 4-byte argument to every client of creator 'PrgL' that takes
+// messages; -1 from a client counts as success; the first other error ends the round.
+std::int32_t SendPrgLMessage(std::int32_t argument);
+// Busy-waits n microseconds on the host's microsecond clock.
+void WaitMicroseconds(std::uint32_t n);
+// A resource read as 24-bit words in a new handle {count, 0, words...} (high byte first, low byte
+// first for 'SACD'); null when the resource is missing. ReadResourceRaw gives {length, bytes...}.
+KovaHandle ReadResource24(std::uint32_t type, std::int16_t id);
+KovaHandle ReadResourceRaw(std::uint32_t type, std::int16_t id);
+// The module's "DSPCODE" resource as 24-bit words.
+KovaHandle LoadDSPCodeResource(void* module, std::int16_t id);
 
 // The routine of a client-callback selector (256..273) that the host calls for a DSP; selectors
 // outside give a routine that answers 0.

@@ -1,5 +1,7 @@
-// The host's DSP-card library (KLP) as a module sees it: the functions a module imports, and the
-// names it binds at run time with dlsym. This stand-in has no cards: every list is empty.
+// The host's DSP-card library (KLP) as a module sees it: the functions a module imports, the
+// names it binds at run time with dlsym, and the host's card, DSP, shell and client records that
+// descriptors point to. Which cards a machine has is the test control's (klp_test.h); with none,
+// every list is empty.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,47 @@ constexpr const char* kKlpLibraryName = "libkova_klp.so";
 
 // A DSP, card, shell or client descriptor of the host.
 using KlpRef = void*;
+
+// The host's records behind the descriptors. A module reads the fields the bound functions do not
+// answer (sub-type, flag word, shell code, client creator) directly, as the host's own modules do.
+struct KlpShellRecord {
+  uint32_t id;
+  int32_t standard;
+  int32_t maxLocation;
+  KovaHandle code;       // the DSP code as 24-bit words: {count, 0, words...}
+  void* hostCodeHandler;
+  KlpShellRecord* next;
+};
+struct KlpCardRecord;
+struct KlpDSPRecord {
+  int32_t cardType;
+  int32_t subType;
+  int32_t flags;         // bit 4: the DSP serves the host; bit 9: a 321 DSP
+  uint8_t info[80];      // the DSP's information record, in the machine's byte order
+  KlpCardRecord* card;
+  int32_t indexOnCard;   // 0-based
+  void* owner;           // the client that owns the DSP, null when free
+  intptr_t ownerValue;
+  KlpShellRecord* shell; // the shell loaded on the DSP
+  uint32_t hostBits;
+  KlpDSPRecord* next;
+};
+struct KlpCardRecord {
+  int32_t type;
+  int32_t subType;
+  int32_t dspCount;
+  KlpDSPRecord* firstDsp;
+  void* client;
+  intptr_t clientValue;
+  KlpCardRecord* next;
+};
+struct KlpClientRecord {
+  uint32_t creator;
+  int32_t takesMessages;
+  KlpClientRecord* next;
+};
+// Byte offset in the information record of the DSP's instruction cycles per second.
+constexpr int kKlpInfoCyclesOffset = 32;
 
 extern "C" {
 

@@ -304,11 +304,33 @@ int32_t QemCreatePlugInSpec(uint32_t manufacturer, uint32_t product, uint32_t ty
   return 0;
 }
 
-int32_t QemRegisterDirectMIDIClient(int32_t, void*, const SQemPlugInSpec* spec, int32_t) {
-  return spec ? 0 : -50;
+namespace {
+// Direct MIDI clients, kept apart from the engine state: registered ones and those let go.
+struct DirectMIDIState {
+  std::mutex guard;
+  std::vector<TmxDirectMIDIClient> clients;
+};
+DirectMIDIState& MIDIState() {
+  static DirectMIDIState state;
+  return state;
 }
-int32_t QemUnRegisterDirectMIDIClient(int32_t) {
+}  // namespace
+
+int32_t QemRegisterDirectMIDIClient(int32_t client, void* owner, const SQemPlugInSpec* spec, int32_t flags) {
+  if (!spec) return -50;
+  std::lock_guard lock(MIDIState().guard);
+  MIDIState().clients.push_back({client, owner, *spec, flags, true});
   return 0;
+}
+int32_t QemUnRegisterDirectMIDIClient(int32_t client) {
+  std::lock_guard lock(MIDIState().guard);
+  for (auto& registered : MIDIState().clients) {
+    if (registered.client == client && registered.registered) {
+      registered.registered = false;
+      return 0;
+    }
+  }
+  return -50;
 }
 
 void SetPlugInOpenAndCloseProcs(KovaOpenProc open, KovaCloseProc close) {
@@ -327,6 +349,10 @@ int32_t QemGetTMXIZRBUnknown(IZRBUnknown** out) {
 }
 
 void TmxTestReset() {
+  {
+    std::lock_guard lock(MIDIState().guard);
+    MIDIState().clients.clear();
+  }
   std::lock_guard lock(State().guard);
   State().disabled.clear();
   State().values.clear();
@@ -448,4 +474,9 @@ std::vector<std::vector<uint8_t>> TmxTestTakeDispatchedTokens() {
 void TmxTestQueueToken(QemRef task, const std::vector<uint8_t>& token, void* taskValue) {
   std::lock_guard lock(State().guard);
   State().queued[task].push_back({token, taskValue});
+}
+
+std::vector<TmxDirectMIDIClient> TmxTestDirectMIDIClients() {
+  std::lock_guard lock(MIDIState().guard);
+  return MIDIState().clients;
 }

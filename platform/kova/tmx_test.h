@@ -51,3 +51,13 @@ KOVA_EXPORT std::vector<std::vector<uint8_t>> TmxTestDispatchedTokens();
 KOVA_EXPORT std::vector<std::vector<uint8_t>> TmxTestTakeDispatchedTokens();
 // Queues a token for a task: the module's next QemSDSGetTokenAndTaskVal on that task fetches it.
 KOVA_EXPORT void TmxTestQueueToken(QemRef task, const std::vector<uint8_t>& token, void* taskValue);
+
+// Direct MIDI clients in the order they registered; `registered` turns false when let go.
+struct TmxDirectMIDIClient {
+  int32_t client;
+  void* owner;
+  SQemPlugInSpec spec;
+  int32_t flags;
+  bool registered;
+};
+KOVA_EXPORT std::vector<TmxDirectMIDIClient> TmxTestDirectMIDIClients();

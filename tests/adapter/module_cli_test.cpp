@@ -117,6 +117,28 @@ TEST_P(ModuleCli, RealtimeRenderEqualsTheEditionsOwn) {
   }
 }
 
+// The adapters use no card: with cards present they answer, render and close as without.
+TEST_P(ModuleCli, CardsPresentChangeNothing) {
+  const Module& module = GetParam();
+  const fs::path path = kovaDir() / module.wrapper;
+  const std::string cards = " --cards 26:2,21";
+  const auto info = kovaHost("info " + q(path) + cards);
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_EQ(info.at("cards"), "26:2,21");
+  const auto selectors = kovaHost("selectors " + q(path) + cards);
+  ASSERT_EQ(selectors.exitCode, 0) << selectors.output;
+  EXPECT_EQ(selectors.at("lock.leaks"), "0");
+  const auto without = kovaHost("render " + q(path) + " " + q(dir / "in.wav") + " " + q(dir / "plain.wav") + " --type " +
+                                module.stereoType);
+  const auto with = kovaHost("render " + q(path) + " " + q(dir / "in.wav") + " " + q(dir / "cards.wav") + " --type " +
+                             module.stereoType + cards);
+  ASSERT_EQ(without.exitCode, 0) << without.output;
+  ASSERT_EQ(with.exitCode, 0) << with.output;
+  const std::vector<float> plain = samples(dir / "plain.wav");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(samples(dir / "cards.wav"), plain);
+}
+
 // The offline type swallows the plug-in's latency at the start of the pass and reads ahead by as
 // much, so its output is the real-time type's advanced by the latency, and not silence.
 TEST_P(ModuleCli, OfflineRenderIsTheRealtimeRenderWithoutTheLatency) {

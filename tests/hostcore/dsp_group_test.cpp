@@ -37,12 +37,14 @@ TEST_F(DSPGroupTest, ComponentInterfaceSharesTheGroupsCount) {
 }
 
 TEST_F(DSPGroupTest, AFailedDSPCreationLeavesNoObjectBehind) {
+  KlpTestCard card;
+  card.type = 18;
+  KlpTestSetCards({card});
   ModuleScope module;
   auto& group = module.group();
   hostlib::CDSP* dsp = reinterpret_cast<hostlib::CDSP*>(1);
-  int descriptor = 0;
   // No host callback: the host cannot be told, so the object made for the card goes again.
-  EXPECT_EQ(hostlib::ResultOf([&] { return group.CreateInstanceDSP(&descriptor, &dsp, 1, 2); }), -7175);
+  EXPECT_EQ(hostlib::ResultOf([&] { return group.CreateInstanceDSP(KlpTestDSP(0), &dsp, 1, 2); }), -7175);
   EXPECT_EQ(dsp, nullptr);
   EXPECT_TRUE(group.DSPs()->empty());
   EXPECT_EQ(hostlib::ResultOf([&] { return group.CreateInstanceDSP(nullptr, &dsp, 1, 2); }), -7401);

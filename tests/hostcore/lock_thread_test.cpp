@@ -10,7 +10,13 @@
 #include <thread>
 
 #include "hostlib/core/process_group.h"
+#include "hostlib/core/dsp_process_type.h"
+#include "hostlib/core/module_state.h"
 #include "hostlib/core/process_type.h"
+#include "hostlib/process/dsp.h"
+#include "hostlib/process/dsp_process.h"
+#include "platform/kova/klp_test.h"
+#include "platform/kova/rsr_format.h"
 #include "platform/kova/tmx_test.h"
 #include "platform/kova/zellext_test.h"
 #include "tests/hostcore/test_group.h"
@@ -313,6 +319,66 @@ TEST_F(LockTest, RendersAndInstanceChurnFromSeveralThreads) {
   stop = true;
   renderer.join();
   EXPECT_EQ(module.group().LiveInstances(), 1);
+  EXPECT_EQ(module.group().LockDepth(), 0);
+}
+
+// The host's side of the card requests for the churn below: each thread's instances go to that
+// thread's DSP, and request 15 writes a value.
+thread_local int threadDSP = 0;
+int16_t CardHost(int16_t selector, ComponentRecord*, void* handle) {
+  auto* words = reinterpret_cast<uintptr_t*>(*static_cast<KovaHandle>(handle));
+  if (selector == 10) {
+    *reinterpret_cast<uintptr_t*>(words[0]) = reinterpret_cast<uintptr_t>(KlpTestDSP(threadDSP));
+    *reinterpret_cast<uintptr_t*>(words[1]) = 1;
+  }
+  if (selector == 15) *reinterpret_cast<int32_t*>(words[1]) = 7;
+  return 0;
+}
+
+TEST_F(LockTest, TwoThreadsCreateRenderAndDeleteInstancesOnCards) {
+  KlpTestCard card;
+  card.type = 18;
+  card.dspCount = 2;
+  card.info = KlpTestInfoRecord(100000000);
+  KlpTestSetCards({card});
+  RsrWriteFile(TestResourcePath(), {{KovaFourCC("DSPC"), 0, "", {1, 2, 3}}});
+  ModuleScope module;
+  module.group().EnableTypesOfKind(1);
+  hostlib::SetHostCallbackProc(&CardHost);
+  RecordingProcess::behaviour.onRender = [](int32_t*) { return 0; };
+  auto* type = dynamic_cast<hostlib::CDSPProcessType*>(module.group().FindType(kOfflineType));
+  ASSERT_NE(type, nullptr);
+  auto create = Entry<int32_t (*)(uint32_t, int32_t*)>(19);
+  auto remove = Entry<DeleteEntry>(20);
+  auto render = Entry<RenderEntry>(105);
+  std::atomic<int> failures{0};
+  auto churn = [&](int dsp) {
+    threadDSP = dsp;
+    for (int i = 0; i < 50; ++i) {
+      int32_t id = 0;
+      if (create(kOfflineType, &id) != 0) {
+        ++failures;
+        continue;
+      }
+      // The chip broker places the instance under the group lock, as the host does.
+      module.group().EnterLock();
+      hostlib::CDSP* placed = nullptr;
+      auto* process = dynamic_cast<hostlib::CDSPProcess*>(type->FindInstance(id));
+      if (type->FindOrCreateDSPGuarded(&placed) != 0 || !process ||
+          static_cast<hostlib::IProcess2*>(process)->AttachDSP(placed) != 0)
+        ++failures;
+      module.group().LeaveLock();
+      int32_t samples = 32;
+      if (render(kOfflineType, id, &samples) != 0) ++failures;
+      if (remove(kOfflineType, id) != 0) ++failures;
+    }
+  };
+  std::thread a(churn, 0);
+  std::thread b(churn, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(module.group().DSPs()->empty());
   EXPECT_EQ(module.group().LockDepth(), 0);
 }
 

@@ -258,13 +258,19 @@ TEST(DspCardLayer, WithoutCardsNothingIsPresent) {
   EXPECT_THROW(IsCardTypePresent(18), CTMXError);
   KlpTestReset();
   EXPECT_THROW(GetNewCProcessDSP(nullptr), std::runtime_error);
-  int fakeDescriptor = 0;
-  CDSP* made = GetNewCProcessDSP(&fakeDescriptor);
+  // A descriptor whose card type the library cannot tell makes no DSP object; a host card does.
+  int notADescriptor = 0;
+  EXPECT_THROW(GetNewCProcessDSP(&notADescriptor), std::runtime_error);
+  KlpTestCard card;
+  card.type = 18;
+  KlpTestSetCards({card});
+  KlpRef fakeDescriptor = KlpTestDSP(0);
+  CDSP* made = GetNewCProcessDSP(fakeDescriptor);
   ASSERT_NE(dynamic_cast<CProcessDSP*>(made), nullptr);
-  made->AttachDescriptor(&fakeDescriptor);
-  EXPECT_EQ(CDSP::FindByDescriptor(&fakeDescriptor), made);
+  made->AttachDescriptor(fakeDescriptor);
+  EXPECT_EQ(CDSP::FindByDescriptor(fakeDescriptor), made);
   auto* host = static_cast<CProcessDSP*>(made);
-  // The commands reach a library that has no card: they answer without effect.
+  // The commands reach the card's library and answer without effect on the instance.
   EXPECT_EQ(host->ConnectInput(1, 0, 1, 5), 0);
   EXPECT_EQ(host->DisconnectOutput(1, 0, 2), 0);
   EXPECT_EQ(host->SetAddressPair(3, 4), 0);
@@ -274,7 +280,8 @@ TEST(DspCardLayer, WithoutCardsNothingIsPresent) {
   EXPECT_EQ(b, 4);
   EXPECT_EQ(made->GetKind(), 2);
   delete made;
-  EXPECT_EQ(CDSP::FindByDescriptor(&fakeDescriptor), nullptr);
+  EXPECT_EQ(CDSP::FindByDescriptor(fakeDescriptor), nullptr);
+  KlpTestReset();
 
   struct Case {
     int32_t card, base;

@@ -203,6 +203,44 @@ TEST_F(HostCliRender, UsageErrors) {
   EXPECT_EQ(runKovaHost("render " + module() + " /nonexistent.wav " + quoted(dir.path() / "o.wav")).exitCode, 1);
 }
 
+// Cards presented with --cards reach the module: query 32 follows them (the mono type takes the
+// option of the first family present, the stereo type is a DSP type), every command runs with them,
+// and a render with cards equals the render without.
+TEST_F(HostCliRender, CardsReachTheModuleAndChangeNoRender) {
+  struct Case {
+    const char* cards;
+    const char* monoQuery32;
+  };
+  for (const Case& c : {Case{"", "0"}, Case{"21", "1"}, Case{"18:2", "0"}, Case{"26:2,21", "5"}}) {
+    const std::string option = *c.cards ? std::string(" --cards ") + c.cards : "";
+    const KovaRun info = runKovaHost("info " + module() + option);
+    ASSERT_EQ(info.exitCode, 0) << c.cards << '\n' << info.output;
+    EXPECT_EQ(info.at("cards"), c.cards);
+    EXPECT_EQ(info.at("type.1.query.32"), c.monoQuery32) << c.cards;
+    EXPECT_EQ(info.at("type.2.query.32"), "6") << "the general option";
+    const KovaRun selectors = runKovaHost("selectors " + module() + option);
+    ASSERT_EQ(selectors.exitCode, 0) << selectors.output;
+    EXPECT_EQ(selectors.at("lock.leaks"), "0");
+  }
+  const fs::path in = writeInput(2, 1000);
+  for (const char* type : {"KTmo", "KTs2"}) {
+    const fs::path plain = dir.path() / "plain.wav";
+    const fs::path cards = dir.path() / "cards.wav";
+    const std::string files = " " + quoted(in) + " ";
+    ASSERT_EQ(runKovaHost("render " + module() + files + quoted(plain) + " --type " + type).exitCode, 0);
+    ASSERT_EQ(runKovaHost("render " + module() + files + quoted(cards) + " --type " + type + " --cards 26:2,21,18")
+                  .exitCode,
+              0);
+    const toolstest::SoundData a = toolstest::readSound(plain);
+    const toolstest::SoundData b = toolstest::readSound(cards);
+    ASSERT_EQ(a.frames(), b.frames());
+    for (std::size_t i = 0; i < a.frames(); ++i)
+      for (int ch = 0; ch < a.channels; ++ch) ASSERT_EQ(a.at(i, ch), b.at(i, ch)) << type << " frame " << i;
+  }
+  EXPECT_EQ(runKovaHost("info " + module() + " --cards 26:9").exitCode, 1);
+  EXPECT_EQ(runKovaHost("controls " + module() + " --cards x").exitCode, 1);
+}
+
 }  // namespace
 
 #if defined(KOVA_HOST_VIEW)

@@ -1,6 +1,7 @@
 #include <array>
 #include <string>
 
+#include "tools/kova/card_option.h"
 #include "tools/kova/commands.h"
 #include "tools/kova/key_value.h"
 
@@ -26,6 +27,8 @@ int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
   auto host = loadModule(line, err);
   if (!host) return kExitFailure;
   KeyValueWriter writer(out);
+
+  writer.text("cards", std::string(line.option(kCardsOption).value_or("")));
 
   std::array<uint8_t, kTextBuffer> name{};
   host->call<12>(kNameCharacters, name.data());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/command_front_end.h"
+#include "tools/kova/card_option.h"
 #include "tools/kova/chunk_files.h"
 #include "tools/kova/commands.h"
 #if KOVA_HOST_EDITOR
@@ -57,7 +58,8 @@ const std::array kCommands{
 constexpr std::string_view kPairOptions[] = {"--write-chunk", "--read-chunk"};
 
 int run(std::span<const std::string_view> arguments) {
-  return vsthostcli::runCommandTable("kova-host", kCommands, arguments, kPairOptions, kPairSeparator);
+  static const std::vector<Command> commands = withCardsOption(kCommands);
+  return vsthostcli::runCommandTable("kova-host", commands, arguments, kPairOptions, kPairSeparator);
 }
 
 }  // namespace

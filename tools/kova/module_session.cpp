@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "tools/kova/card_option.h"
 #include "tools/kova/commands.h"
 
 namespace kovahostcli {
@@ -22,6 +23,7 @@ std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ost
       return nullptr;
     }
   }
+  if (!presentCards(line, err)) return nullptr;
   std::string error;
   auto host = kovahost::KovaHost::load(std::string(line.positional().front()), way, error);
   if (!host) err << "kova-host: " << error << '\n';
