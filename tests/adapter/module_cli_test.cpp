@@ -12,6 +12,7 @@
 
 #include "tests/kova/host_cli_run.h"
 #include "tests/support/cli.h"
+#include "tests/support/elf_hardening.h"
 #include "tools/sound_file.h"
 
 namespace {
@@ -97,6 +98,13 @@ TEST_P(ModuleCli, TypesControlsAndStateChunk) {
     EXPECT_EQ(found["control.1.name"], "Master Bypass");
     EXPECT_EQ(found["control.2.name"].substr(0, 2), "0:");
   }
+}
+
+// A module is loaded into the host's process: linked with full RELRO and immediate binding.
+TEST_P(ModuleCli, LinkedWithFullRelroAndImmediateBinding) {
+  const testsupport::Hardening hardening = testsupport::hardeningOf(kovaDir() / GetParam().wrapper);
+  EXPECT_TRUE(hardening.relro);
+  EXPECT_TRUE(hardening.bindNow);
 }
 
 TEST_P(ModuleCli, RealtimeRenderEqualsTheEditionsOwn) {
