@@ -93,7 +93,8 @@ bool COptionMenu::popup() {
   popupOpen = true;
   invalid();
   // -1: no window, or nothing chosen.
-  const std::int32_t choice = frame->getPlatformWindow() ? frame->getPlatformWindow()->runPopupMenu(request).value_or(-1) : -1;
+  const std::int32_t choice =
+      frame->getPlatformWindow() ? frame->getPlatformWindow()->runPopupMenu(request).value_or(-1) : -1;
   popupOpen = false;
   invalid();
   const CMenuItem* chosen = choice >= 0 ? getEntry(choice) : nullptr;

@@ -264,24 +264,23 @@ TEST_F(HostCliRender, TheOutputsFormatFollowsItsNameAndTheRenderSaysWhatItWas) {
     const char* name;
     const char* args;
     int format;
+    const char* type;
     const char* mode;
   };
   const Case cases[] = {
-      {"out.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "real time"},
-      {"out.aiff", "--offline", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "offline"},
-      {"OUT.WAV", "--type KTs2", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "real time"},
+      {"out.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "KTmo", "real time"},
+      {"out.aiff", "--offline", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "KTof", "offline"},
+      {"OUT.WAV", "--type KTs2", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "KTs2", "real time"},
   };
   for (const Case& c : cases) {
     const fs::path out = dir.path() / c.name;
-    const KovaRun run =
-        runKovaHost("render " + module() + " " + quoted(in) + " " + quoted(out) + " " + c.args + " --set 2=-2147483648");
+    const KovaRun run = runKovaHost("render " + module() + " " + quoted(in) + " " + quoted(out) + " " + c.args +
+                                    " --set 2=-2147483648");
     ASSERT_EQ(run.exitCode, 0) << c.name << '\n' << run.output;
     EXPECT_EQ(readSound(out).format, c.format) << c.name;
     EXPECT_EQ(run.at("module"), EMBERLINE_KOVA_TEST_MODULE);
     EXPECT_EQ(run.at("mode"), c.mode) << c.name;
-    EXPECT_EQ(run.at("type"), std::string(c.args).find("KTs2") != std::string::npos ? "KTs2"
-                              : std::string(c.args).find("offline") != std::string::npos ? "KTof"
-                                                                                            : "KTmo");
+    EXPECT_EQ(run.at("type"), c.type) << c.name;
     EXPECT_EQ(run.at("input"), in.string());
     EXPECT_EQ(run.at("output"), out.string());
     EXPECT_EQ(run.at("rate"), "48000");

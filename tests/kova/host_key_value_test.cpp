@@ -56,7 +56,7 @@ TEST(HostKeyValue, ChunkIdsReadBackFromTheListedSpellingAndAsFourCharacters) {
       {"\\x00\\x00\\x00\\x02", {0x00000002u}},
       {"a\\\\bc", {0x615C6263u}},
       {"ab\\", {0x61625C5Cu}},  // no escape to undo: its four characters
-      {"\\x0", {}},  // a cut escape
+      {"\\x0", {}},             // a cut escape
       {"abc", {}},
       {"abcde", {}},
       {"\\q00", {0x5C713030u}},

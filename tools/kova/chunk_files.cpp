@@ -33,7 +33,8 @@ std::optional<ChunkFileOption> readChunkFileOption(const CommandLine& line, std:
     option.path = std::string(value->substr(separator + 1));
   }
   if (option.ids.empty() || option.path.empty()) {
-    error = "--" + std::string(name) + " wants a chunk ID, as `chunk` lists it (All_) or as four characters, and a file";
+    error =
+        "--" + std::string(name) + " wants a chunk ID, as `chunk` lists it (All_) or as four characters, and a file";
     return std::nullopt;
   }
   return option;

@@ -291,8 +291,9 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
           output[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)];
   auto writer = vsthostcli::SoundFileOutput::create(request->output, request->outputFormat, fileRate, outputs, error);
   if (!writer || !writer->write(interleaved) || !writer->commit(error))
-    return refuse(err, kExitFailure,
-                  "cannot write " + request->output.string() + ": " + (writer && error.empty() ? writer->error() : error));
+    return refuse(
+        err, kExitFailure,
+        "cannot write " + request->output.string() + ": " + (writer && error.empty() ? writer->error() : error));
 
   // Which render this is, so that a run of several can be told apart, and its levels.
   KeyValueWriter values(out);
