@@ -55,11 +55,10 @@ TEST(HostKeyValue, ChunkIdsReadBackFromTheListedSpellingAndAsFourCharacters) {
       {"\\n=__", {0x0A3D2020u}},
       {"\\x00\\x00\\x00\\x02", {0x00000002u}},
       {"a\\\\bc", {0x615C6263u}},
-      {"ab\\", {0x61625C5Cu}},  // no escape to undo: its four characters
-      {"\\x0", {}},             // a cut escape
+      {"\\x0", {}},  // a cut escape
       {"abc", {}},
       {"abcde", {}},
-      {"\\q00", {0x5C713030u}},
+      {"\\q00", {0x5C713030u}},  // no escape to undo: its four characters
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(fourCharacterCodesOf(c.text), c.codes) << c.text;

@@ -25,8 +25,10 @@ int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const int32_t i = session->instance();
   KeyValueWriter writer(out);
 
-  // A refused chunk still shows what the instance holds; the exit status tells.
-  bool complete = !toRead || applyChunkFile(host, t, i, *toRead, writer, err);
+  // A refused chunk still shows what the instance holds; the exit status tells, and no chunk is
+  // written from an instance that did not take what it was given.
+  const bool applied = !toRead || applyChunkFile(host, t, i, *toRead, writer, err);
+  bool complete = applied;
   const std::vector<uint32_t> offered = offeredChunks(host, t, i);
   writer.number("chunk.count", static_cast<int64_t>(offered.size()));
   for (const uint32_t id : offered) {
@@ -39,7 +41,8 @@ int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err) {
     writer.number(name + ".size", static_cast<int64_t>(bytes->size()));
     writer.word(name + ".sha256", sha256Hex(*bytes));
   }
-  if (toWrite && !writeChunkFile(host, t, i, *toWrite, err)) complete = false;
+  if (toWrite && !applied) err << "kova-host: " << toWrite->path << ": not written\n";
+  if (toWrite && (!applied || !writeChunkFile(host, t, i, *toWrite, err))) complete = false;
   const bool clean = session->finish(err);
   return complete && clean ? kExitOk : kExitFailure;
 }

@@ -116,7 +116,7 @@ bool applyChunkFile(kovahost::KovaHost& host, uint32_t type, int32_t instance, c
   std::ifstream file;
   // A folder opens as a stream that reads nothing; say what it is.
   if (!std::filesystem::is_directory(option.path, failure)) file.open(option.path, std::ios::binary);
-  if (!file) {
+  if (!file.is_open()) {
     err << "kova-host: cannot read " << option.path << '\n';
     return false;
   }
