@@ -126,7 +126,10 @@ std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, s
   for (const OutputFormat& format : kOutputFormats)
     if (format.extension == extension) return format;
   error = path.string() + ": the name does not tell a sound format libsndfile writes; end it in";
-  for (const OutputFormat& format : kOutputFormats) error += " " + std::string(format.extension);
+  for (const OutputFormat& format : kOutputFormats) {
+    error += ' ';
+    error += format.extension;
+  }
   return std::nullopt;
 }
 
