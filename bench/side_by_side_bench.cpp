@@ -226,15 +226,42 @@ std::string figure(double v, int decimals) {
   return error == std::errc{} ? std::string(text.data(), end) : std::string("nan");
 }
 
-int option(int argc, char** argv, std::string_view name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (argv[i] != name) continue;
-    const std::string_view text = argv[i + 1];
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc{} && end == text.data() + text.size() && value > 0) return value;
+constexpr std::string_view kUsage =
+    "usage: side_by_side_bench [--rounds N] [--frames N] [--only TEXT]\n"
+    "    times every kernel of every edition next to ZamCompX2 and ZaMultiCompX2; each case keeps its fastest\n"
+    "    of N rounds (200) of N frames (8192); --only times the cases whose names contain TEXT\n";
+
+struct Options {
+  // A round of every case takes some tens of milliseconds; many of them give a neighbour that disturbs
+  // the machine for a while many chances to leave one round of each case alone.
+  int rounds = 200;
+  int frames = 8192;
+  std::string only;
+};
+
+std::optional<int> positiveNumber(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+// Nothing for an option this program does not know or a value it cannot use.
+std::optional<Options> readOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view name = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string_view text = argv[++i];
+    if (name == "--only") {
+      options.only = text;
+      continue;
+    }
+    const std::optional<int> value = positiveNumber(text);
+    if (!value || (name != "--rounds" && name != "--frames")) return std::nullopt;
+    (name == "--rounds" ? options.rounds : options.frames) = *value;
   }
-  return fallback;
+  return options;
 }
 
 class SideBySide {
@@ -305,15 +332,20 @@ std::unique_ptr<Player> ourPlayer(const Edition& edition, const KernelCase& kern
 
 int main(int argc, char** argv) {
   const testsupport::TempSettingsRoot settings;
-  // A round of every case takes some tens of milliseconds; many of them give a neighbour that disturbs
-  // the machine for a while many chances to leave one round of each case alone.
-  const int rounds = option(argc, argv, "--rounds", 200);
-  const int frames = option(argc, argv, "--frames", 8192);
-
-  std::string only;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string_view(argv[i]) == "--only") only = argv[i + 1];
-  SideBySide bench(only);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(kUsage.data(), stdout);
+      return 0;
+    }
+  }
+  const std::optional<Options> options = readOptions(argc, argv);
+  if (!options) {
+    std::fputs(kUsage.data(), stderr);
+    return 2;
+  }
+  const int rounds = options->rounds;
+  const int frames = options->frames;
+  SideBySide bench(options->only);
   for (const Peer& peer : {kSinglePeer, kMultiPeer}) {
     const std::optional<std::filesystem::path> path = findPeer(peer);
     if (!path) {

@@ -28,3 +28,7 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 function(emberline_dsp_target target)
   target_compile_options(${target} PRIVATE -fno-fast-math -ffp-contract=off)
 endfunction()
+
+# Plug-ins and modules are loaded into other programs: full RELRO and immediate binding, as Debian's
+# hardening links its libraries, so that no relocation table stays writable after loading.
+set(EMBERLINE_HARDENED_LINK_OPTIONS -Wl,-z,relro -Wl,-z,now)

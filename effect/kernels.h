@@ -447,6 +447,7 @@ class Kernels {
   KernelScratch& s;
   fast::PeakWindows& windows;
   const MeterLaw* meterLawInUse;
+  MeterLaw referenceLaw;  // the plain forms' own, worked out afresh in every run
 };
 
 // Here so that the mono kernels' own files inline it.

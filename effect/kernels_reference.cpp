@@ -16,8 +16,8 @@ void DspEngine::runKernelReference(int count) noexcept {
 void Kernels::runReference(int count) noexcept {
   refresh();
   // The plain forms work the meters' law out afresh in every run.
-  const MeterLaw law = meterLaw(e.w, e.workingRate());
-  meterLawInUse = &law;
+  referenceLaw = meterLaw(e.w, e.workingRate());
+  meterLawInUse = &referenceLaw;
   const WorkingValues& w = e.w;
   const bool multiBand = w.multiBand != 0;
   if (w.processOn == 0) return bypassReference(count);

@@ -7,6 +7,13 @@
 # Needs the Debian packages ardour and sox (installed here when missing).
 # Use: tools/ardour_check.sh PLUGIN.so ["idx=value,idx=value"]   (after tools/run.sh has built build/)
 set -euo pipefail
+usage='usage: tools/ardour_check.sh PLUGIN.so ["idx=value,idx=value"]
+    render the default test signal through the plug-in in Ardour and in vst-host and compare them'
+case "${1:-}" in
+  -h|--help) echo "$usage"; exit 0 ;;
+  "") echo "$usage" >&2; exit 2 ;;
+esac
+if (($# > 2)); then echo "$usage" >&2; exit 2; fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 plugin="$(readlink -f "$1")"
 params="${2:-}"

@@ -12,6 +12,10 @@ void printUsage(std::ostream& out, std::string_view program, std::span<const Com
     out << "  " << program << ' ' << command.name << ' ' << command.arguments << "\n      " << command.summary << '\n';
 }
 
+bool isHelp(std::string_view argument) {
+  return argument == "--help" || argument == "-h";
+}
+
 const Command* findCommand(std::span<const Command> commands, std::string_view name) {
   for (const Command& command : commands)
     if (command.name == name) return &command;
@@ -27,7 +31,7 @@ int runCommandTable(std::string_view program, std::span<const Command> commands,
     printUsage(std::cerr, program, commands);
     return kExitUsage;
   }
-  if (arguments.front() == "--help" || arguments.front() == "help") {
+  if (isHelp(arguments.front()) || arguments.front() == "help") {
     printUsage(std::cout, program, commands);
     return kExitOk;
   }
@@ -38,7 +42,7 @@ int runCommandTable(std::string_view program, std::span<const Command> commands,
     return kExitUsage;
   }
   const auto rest = arguments.subspan(1);
-  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+  if (std::find_if(rest.begin(), rest.end(), isHelp) != rest.end()) {
     std::cout << "usage: " << program << ' ' << command->name << ' ' << command->arguments << "\n    "
               << command->summary << '\n';
     return kExitOk;

@@ -64,4 +64,12 @@ bool CommandLine::flag(std::string_view name) const {
   return contains(givenFlags, name);
 }
 
+std::optional<double> parseSampleRate(std::string_view text, std::string& error) {
+  const auto rate = parseNumber<double>(text);
+  if (rate && *rate > 0.0 && *rate <= kMaxSampleRate) return rate;
+  error = "--rate wants a positive number of Hz up to " + formatNumber(static_cast<long>(kMaxSampleRate)) + ", not " +
+          std::string(text);
+  return std::nullopt;
+}
+
 }  // namespace vsthostcli

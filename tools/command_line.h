@@ -58,6 +58,11 @@ std::string formatNumber(Number value) {
   return std::string(buffer, result.ptr);
 }
 
+// A sample rate in Hz from the command line: a positive number up to kMaxSampleRate. Nothing, with
+// "--rate wants ..." in error, otherwise.
+inline constexpr double kMaxSampleRate = 1'000'000.0;
+std::optional<double> parseSampleRate(std::string_view text, std::string& error);
+
 template <typename Number>
 requires std::is_integral_v<Number> std::string formatHex(Number value) {
   char buffer[32];

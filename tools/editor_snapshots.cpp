@@ -212,7 +212,8 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+  const auto asksForHelp = [](std::string_view arg) { return arg == "--help" || arg == "-h"; };
+  if (std::any_of(args.begin(), args.end(), asksForHelp)) {
     std::cout << kUsage;
     return 0;
   }

@@ -132,12 +132,13 @@ int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
   float rate = kDefaultRate;
   VstInt32 block = kDefaultBlock;
   if (const auto text = line.option("rate")) {
-    const auto parsed = parseNumber<float>(*text);
-    if (!parsed || !(*parsed > 0.0f)) {
-      err << "vst-host info: --rate wants a positive number, not " << *text << '\n';
+    std::string error;
+    const auto parsed = parseSampleRate(*text, error);
+    if (!parsed) {
+      err << "vst-host info: " << error << '\n';
       return kExitUsage;
     }
-    rate = *parsed;
+    rate = static_cast<float>(*parsed);
   }
   if (const auto text = line.option("block")) {
     const auto parsed = parseNumber<VstInt32>(*text);

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "tools/partial_file.h"
 
 namespace tools {
 
@@ -17,9 +20,9 @@ struct FileCloser {
 
 }  // namespace
 
-bool writePng(const std::filesystem::path& path, const kit::Image& image) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+namespace {
+
+bool writePngFile(std::FILE* file, const kit::Image& image) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -31,7 +34,7 @@ bool writePng(const std::filesystem::path& path, const kit::Image& image) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -49,6 +52,18 @@ bool writePng(const std::filesystem::path& path, const kit::Image& image) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+}  // namespace
+
+bool writePng(const std::filesystem::path& path, const kit::Image& image) {
+  vsthostcli::PartialFile partial(path);
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(partial.path().c_str(), "wb"));
+  if (!file || !writePngFile(file.get(), image)) return false;
+  // A full disk shows only when the last buffer goes out.
+  if (std::fclose(file.release()) != 0) return false;
+  std::string error;
+  return partial.commit(error);
 }
 
 }  // namespace tools

@@ -7,7 +7,8 @@
 
 namespace tools {
 
-// False when the file cannot be created or libpng fails; a half-written file may be left behind.
+// Written beside the file and renamed into place once complete; false when the file cannot be
+// created or libpng fails, and then nothing is left under either name.
 bool writePng(const std::filesystem::path& path, const kit::Image& image);
 
 }  // namespace tools

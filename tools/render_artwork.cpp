@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   std::filesystem::path outDir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
     }

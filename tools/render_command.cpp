@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -16,7 +17,6 @@
 #include "tools/factory_programs.h"
 #include "tools/levels.h"
 #include "tools/parameter_setting.h"
-#include "tools/partial_file.h"
 #include "tools/progress_line.h"
 #include "tools/sound_file.h"
 
@@ -73,22 +73,10 @@ std::optional<RenderRequest> readRequest(const CommandLine& line, std::string& e
     request.block = *block;
   }
   if (const auto text = line.option("rate")) {
-    const auto rate = parseNumber<double>(*text);
-    if (!rate || !(*rate > 0.0)) {
-      error = "--rate wants a positive number, not " + std::string(*text);
-      return std::nullopt;
-    }
-    request.rate = *rate;
+    request.rate = parseSampleRate(*text, error);
+    if (!request.rate) return std::nullopt;
   }
-  if (sameFile(request.input, request.output)) {
-    error = request.output.string() + " is the input file; render never overwrites its input";
-    return std::nullopt;
-  }
-  if (std::error_code failure; std::filesystem::is_directory(request.output, failure)) {
-    error = request.output.string() + " is a folder; render wants the name of the file to write";
-    return std::nullopt;
-  }
-  const auto format = outputFormatFor(request.output, error);
+  const auto format = renderOutputFormat(request.input, request.output, error);
   if (!format) return std::nullopt;
   request.outputFormat = *format;
   return request;
@@ -224,7 +212,7 @@ struct RenderResult {
 };
 
 template <typename Sample>
-std::optional<RenderResult> renderFile(AEffect& record, SoundFileReader& reader, SoundFileWriter& writer,
+std::optional<RenderResult> renderFile(AEffect& record, SoundFileReader& reader, SoundFileOutput& writer,
                                        std::size_t block, ProgressLine* progress, std::string& error) {
   const int fileChannels = reader.format().channels;
   BlockRenderer<Sample> renderer(record, fileChannels, block);
@@ -289,13 +277,36 @@ void markReplacedSettings(const std::vector<ParameterSetting>& settings, std::ve
   }
 }
 
-void noteRateOutsideWorkingRange(std::ostream& err, double rate) {
+// What each edition does at a rate outside the range it works in: the full and the first edition
+// work at the nearer end of the range, the reduced edition at 44.1 kHz.
+struct EditionRate {
+  VstInt32 uniqueId;
+  std::string_view name;
+  bool fallsBackTo44100;
+};
+constexpr std::array<EditionRate, 3> kEditionRates{{
+    {fourCharCode('K', 'R', 'Z', 'T'), "VOQ Emberline2", false},
+    {fourCharCode('V', 'q', 'E', 'l'), "VOQ Emberline", false},
+    {fourCharCode('V', 'q', 'E', 't'), "VOQ Emberlet", true},
+}};
+constexpr double kFallbackRate = 44100.0;
+
+void noteRateOutsideWorkingRange(std::ostream& err, double rate, VstInt32 uniqueId) {
   if (rate >= kLowestWorkingRate && rate <= kHighestWorkingRate) return;
-  const double working = std::clamp(rate, kLowestWorkingRate, kHighestWorkingRate);
+  const double nearest = std::clamp(rate, kLowestWorkingRate, kHighestWorkingRate);
   err << "vst-host render: note: " << formatNumber(rate) << " Hz is outside " << formatNumber(kLowestWorkingRate)
-      << " to " << formatNumber(kHighestWorkingRate) << " Hz, the rates the plug-ins work at; they render this file as "
-      << "if it were at " << formatNumber(working) << " Hz, so their frequencies and times are off by a factor of "
-      << formatFixed(working / rate, 3) << '\n';
+      << " to " << formatNumber(kHighestWorkingRate) << " Hz, the rates the plug-ins work at; ";
+  const auto edition = std::find_if(kEditionRates.begin(), kEditionRates.end(),
+                                    [uniqueId](const EditionRate& e) { return e.uniqueId == uniqueId; });
+  if (edition == kEditionRates.end()) {
+    err << "our full and first editions render such a file as if it were at the nearer end (here "
+        << formatNumber(nearest) << " Hz), the reduced edition as if it were at " << formatNumber(kFallbackRate)
+        << " Hz\n";
+    return;
+  }
+  const double working = edition->fallsBackTo44100 ? kFallbackRate : nearest;
+  err << edition->name << " renders this file as if it were at " << formatNumber(working)
+      << " Hz, so its frequencies and times are off by a factor of " << formatFixed(working / rate, 3) << '\n';
 }
 
 void warnCutShort(std::ostream& err, const std::filesystem::path& input, std::string_view headerNote,
@@ -324,11 +335,9 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return refuse(err, kExitFailure,
                   request->input.string() + " has " + formatNumber(input.channels) +
                       " channels; render takes mono or stereo files");
-  if (request->rate && *request->rate != static_cast<double>(input.sampleRate))
-    return refuse(err, kExitUsage,
-                  "--rate " + formatNumber(*request->rate) + " does not match the " + formatNumber(input.sampleRate) +
-                      " Hz of " + request->input.string() +
-                      "; render does not resample, so --rate can only confirm the file's rate");
+  if (request->rate)
+    if (const auto mismatch = rateMismatch(*request->rate, input.sampleRate, request->input))
+      return refuse(err, kExitUsage, *mismatch);
   const double rate = input.sampleRate;
   if (!canWrite(request->outputFormat, input.sampleRate, kOutputChannels, error))
     return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
@@ -387,11 +396,10 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
       << (request->doublePrecision ? "64-bit (processDoubleReplacing)" : "32-bit (processReplacing)") << '\n';
   printLatency(out, record.initialDelay, rate);
   out << std::flush;
-  noteRateOutsideWorkingRange(err, rate);
+  noteRateOutsideWorkingRange(err, rate, record.uniqueID);
 
-  PartialFile partial(request->output);
   const auto writer =
-      SoundFileWriter::create(partial.path(), request->outputFormat, input.sampleRate, kOutputChannels, error);
+      SoundFileOutput::create(request->output, request->outputFormat, input.sampleRate, kOutputChannels, error);
   if (!writer) return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
 
   std::optional<ProgressLine> progress;
@@ -403,7 +411,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
                           : renderFile<float>(record, *reader, *writer, block, shownProgress, error);
   if (progress) progress->finish();
   if (!result) return refuse(err, kExitFailure, error);
-  if (!writer->close(error) || !partial.commit(error))
+  if (!writer->commit(error))
     return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
 
   printLevels(out, "input", result->input);

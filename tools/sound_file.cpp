@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <system_error>
 
 namespace vsthostcli {
@@ -125,7 +126,10 @@ std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, s
   for (const OutputFormat& format : kOutputFormats)
     if (format.extension == extension) return format;
   error = path.string() + ": the name does not tell a sound format libsndfile writes; end it in";
-  for (const OutputFormat& format : kOutputFormats) error += " " + std::string(format.extension);
+  for (const OutputFormat& format : kOutputFormats) {
+    error += ' ';
+    error += format.extension;
+  }
   return std::nullopt;
 }
 
@@ -183,6 +187,41 @@ bool SoundFileWriter::close(std::string& error) {
 
 std::string SoundFileWriter::error() const {
   return lastError(file);
+}
+
+std::unique_ptr<SoundFileOutput> SoundFileOutput::create(const std::filesystem::path& target,
+                                                         const OutputFormat& format, int sampleRate, int channels,
+                                                         std::string& error) {
+  if (!canWrite(format, sampleRate, channels, error)) return nullptr;
+  auto partial = std::make_unique<PartialFile>(target);
+  auto writer = SoundFileWriter::create(partial->path(), format, sampleRate, channels, error);
+  if (!writer) return nullptr;
+  return std::unique_ptr<SoundFileOutput>(new SoundFileOutput(std::move(partial), std::move(writer)));
+}
+
+bool SoundFileOutput::commit(std::string& error) {
+  return writer->close(error) && partial->commit(error);
+}
+
+std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,
+                                               std::string& error) {
+  if (sameFile(input, output)) {
+    error = output.string() + " is the input file; render never overwrites its input";
+    return std::nullopt;
+  }
+  if (std::error_code failure; std::filesystem::is_directory(output, failure)) {
+    error = output.string() + " is a folder; render wants the name of the file to write";
+    return std::nullopt;
+  }
+  return outputFormatFor(output, error);
+}
+
+std::optional<std::string> rateMismatch(double requested, int fileRate, const std::filesystem::path& input) {
+  if (requested == static_cast<double>(fileRate)) return std::nullopt;
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, requested);
+  return "--rate " + std::string(buffer, written.ptr) + " does not match the " + std::to_string(fileRate) + " Hz of " +
+         input.string() + "; render does not resample, so --rate can only confirm the file's rate";
 }
 
 }  // namespace vsthostcli

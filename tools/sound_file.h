@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "tools/partial_file.h"
+
 namespace vsthostcli {
 
 struct SoundFileFormat {
@@ -91,5 +93,37 @@ class SoundFileWriter {
   SNDFILE* file;
   int channels;
 };
+
+// The output of a render: the format its name's extension tells, written beside it and renamed into
+// place once complete, so that a failed render never leaves a partial file under the name asked for.
+class SoundFileOutput {
+ public:
+  // Nothing, with the reason in error, when the format cannot be written at this rate and channel
+  // count or the file cannot be created.
+  static std::unique_ptr<SoundFileOutput> create(const std::filesystem::path& target, const OutputFormat& format,
+                                                 int sampleRate, int channels, std::string& error);
+
+  bool write(std::span<const float> interleaved) noexcept { return writer->write(interleaved); }
+  bool write(std::span<const double> interleaved) noexcept { return writer->write(interleaved); }
+  std::string error() const { return writer->error(); }
+  // Completes the file and gives it its name; false, with the reason in error, when that failed.
+  bool commit(std::string& error);
+
+ private:
+  SoundFileOutput(std::unique_ptr<PartialFile> partial, std::unique_ptr<SoundFileWriter> writer) noexcept
+      : partial(std::move(partial)), writer(std::move(writer)) {}
+
+  std::unique_ptr<PartialFile> partial;
+  std::unique_ptr<SoundFileWriter> writer;
+};
+
+// The format of a render's output, after checking that it is not the input and not a folder; nothing,
+// with the reason in error, otherwise.
+std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,
+                                               std::string& error);
+
+// The refusal of a --rate that differs from the input file's, or nothing when they agree: a render
+// does not resample, so --rate can only confirm the file's rate.
+std::optional<std::string> rateMismatch(double requested, int fileRate, const std::filesystem::path& input);
 
 }  // namespace vsthostcli

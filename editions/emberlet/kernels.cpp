@@ -131,8 +131,8 @@ void Kernels::run(Kernel kernel, int count) noexcept {
 
 void Kernels::runReference(Kernel kernel, int count) noexcept {
   // Afresh in every run, so that a law the engine failed to work out again after a change shows.
-  const effect::MeterLaw law = effect::meterLaw(e.w.meters, e.sampleRate);
-  meterLawInUse = &law;
+  referenceLaw = effect::meterLaw(e.w.meters, e.sampleRate);
+  meterLawInUse = &referenceLaw;
   switch (kernel) {
     case Kernel::Bypass: return bypassReference(count);
     case Kernel::Mono: return monoStaged<PeakSource::Walk>(count);

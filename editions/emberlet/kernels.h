@@ -58,6 +58,7 @@ class Kernels {
   const bool stereoInput;
   // The engine's, worked out when the settings or the rate changed; the plain forms work their own.
   const effect::MeterLaw* meterLawInUse;
+  effect::MeterLaw referenceLaw;  // the plain forms' own, worked out afresh in every run
 };
 
 }  // namespace emberlet

@@ -92,14 +92,16 @@ bool COptionMenu::popup() {
   }
   popupOpen = true;
   invalid();
-  const auto choice = frame->getPlatformWindow() ? frame->getPlatformWindow()->runPopupMenu(request) : std::nullopt;
+  // -1: no window, or nothing chosen.
+  const std::int32_t choice =
+      frame->getPlatformWindow() ? frame->getPlatformWindow()->runPopupMenu(request).value_or(-1) : -1;
   popupOpen = false;
   invalid();
-  const CMenuItem* chosen = choice ? getEntry(*choice) : nullptr;
+  const CMenuItem* chosen = choice >= 0 ? getEntry(choice) : nullptr;
   if (!chosen || !chosen->isEnabled() || chosen->isSeparator()) return false;
-  lastResult = *choice;
+  lastResult = choice;
   beginEdit();
-  setCurrent(*choice);
+  setCurrent(choice);
   valueChanged();
   endEdit();
   return true;

@@ -212,9 +212,8 @@ bool onPath(std::string_view name) {
   std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
   while (true) {
     const std::size_t colon = rest.find(':');
-    std::string directory(rest.substr(0, colon));
-    if (directory.empty()) directory = ".";
-    const std::string candidate = directory + "/" + std::string(name);
+    const std::string_view directory = rest.substr(0, colon);
+    const std::string candidate = std::string(directory.empty() ? "." : directory) + "/" + std::string(name);
     if (::access(candidate.c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);

@@ -13,7 +13,8 @@ std::int16_t int16At(std::span<const std::uint8_t> data, std::size_t at) {
 
 void putInt16(std::vector<std::uint8_t>& out, std::int16_t value) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-  out.insert(out.end(), bytes, bytes + 2);
+  out.push_back(bytes[0]);
+  out.push_back(bytes[1]);
 }
 
 std::optional<kit::Image> rgbPixels(std::span<const std::uint8_t> data, std::size_t at, int width, int height) {

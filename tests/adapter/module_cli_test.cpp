@@ -13,6 +13,7 @@
 #include "hostlib/core/host_services.h"
 #include "tests/kova/host_cli_run.h"
 #include "tests/support/cli.h"
+#include "tests/support/elf_hardening.h"
 #include "tools/sound_file.h"
 
 namespace {
@@ -97,6 +98,43 @@ TEST_P(ModuleCli, TypesControlsAndStateChunk) {
     EXPECT_EQ(found["control.count"], std::to_string(module.controls));
     EXPECT_EQ(found["control.1.name"], "Master Bypass");
     EXPECT_EQ(found["control.2.name"].substr(0, 2), "0:");
+  }
+}
+
+// A module is loaded into the host's process: linked with full RELRO and immediate binding.
+TEST_P(ModuleCli, LinkedWithFullRelroAndImmediateBinding) {
+  const testsupport::Hardening hardening = testsupport::hardeningOf(kovaDir() / GetParam().wrapper);
+  EXPECT_TRUE(hardening.relro);
+  EXPECT_TRUE(hardening.bindNow);
+}
+
+// `chunk` lists the state chunk as All_; that spelling and the four characters 'All ' both name it.
+TEST_P(ModuleCli, TheStateChunkGoesByTheSpellingChunkListsAndByItsFourCharacters) {
+  const fs::path path = kovaDir() / GetParam().wrapper;
+  const fs::path saved = dir / "all.chunk";
+  const auto written = kovaHost("chunk " + q(path) + " --set 8=-1073741824 --write-chunk All_ " + q(saved));
+  ASSERT_EQ(written.exitCode, 0) << written.output;
+  ASSERT_TRUE(written.has("chunk.All_.size"));
+  EXPECT_EQ(written.at("chunk.All_.size"), std::to_string(fs::file_size(saved)));
+  const auto read = kovaHost("chunk " + q(path) + " --read-chunk All_ " + q(saved) + " --write-chunk 'All ' " +
+                             q(dir / "again.chunk"));
+  ASSERT_EQ(read.exitCode, 0) << read.output;
+  EXPECT_EQ(read.at("setchunk.result"), "0");
+  EXPECT_EQ(read.at("chunk.All_.sha256"), written.at("chunk.All_.sha256"));
+  EXPECT_EQ(testsupport::runShell("cmp " + q(saved) + " " + q(dir / "again.chunk")).exitCode, 0);
+}
+
+// The adapters' types switch the generic views off: `view` says so instead of drawing a blank picture.
+TEST_P(ModuleCli, ViewSaysTheTypeHasNone) {
+  const Module& module = GetParam();
+  for (const char* type : {module.monoType, module.stereoType, module.offlineType}) {
+    const testsupport::CliRun run =
+        testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " view " +
+                              q(kovaDir() / module.wrapper) + " " + q(dir / "view.png") + " --type " + type);
+    EXPECT_EQ(run.exitCode, 1) << type << '\n' << run.output;
+    EXPECT_NE(run.output.find(std::string("type ") + type + " has no view"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find((dir / "view.png").string() + " not written"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(dir / "view.png"));
   }
 }
 

@@ -16,6 +16,8 @@
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 
+using toolstest::readSound;
+
 namespace {
 
 using namespace kovahosttest;
@@ -64,10 +66,8 @@ TEST(HostCliControls, SetValuesShowInValueAndTextButNotInTheDefault) {
   EXPECT_EQ(run.at("control.3.text"), "632.5 Hz") << "the middle of a log range is the geometric mean";
   EXPECT_EQ(run.at("control.1.text"), "On") << "a bypass value >= 0 is on";
   EXPECT_EQ(run.at("control.4.text"), "0");
-  // A control number the instance does not have changes nothing and fails nothing.
-  const KovaRun beyond = runKovaHost("controls " + module() + " --set 7=5");
-  EXPECT_EQ(beyond.exitCode, 0);
-  EXPECT_EQ(beyond.at("control.count"), "6");
+  // A control number the instance does not have is refused (see the refusals below).
+  EXPECT_EQ(runKovaHost("controls " + module() + " --set 7=5").exitCode, 1);
   EXPECT_EQ(runKovaHost("controls " + module() + " --set 2=half").exitCode, 2);
   EXPECT_EQ(runKovaHost("controls " + module() + " --type none").exitCode, 1);
 }
@@ -128,6 +128,76 @@ TEST(HostCliChunk, BrokenChunkFilesAreRefusedAndForeignChunksLeaveTheControls) {
   }
 }
 
+// What kova-host refuses, with its exit status and what it says: 2 for a command line it cannot
+// read, 1 for what the module cannot do; the output file never appears, not even in part.
+TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
+  testsupport::TempDir dir;
+  const fs::path saved = dir.path() / "state.chunk";
+  ASSERT_EQ(runKovaHost("chunk " + module() + " --write-chunk elck " + quoted(saved)).exitCode, 0);
+  std::string otherMaker = toolstest::fileBytes(saved);
+  otherMaker[8] ^= 0x20;
+  const fs::path foreign = dir.path() / "foreign.chunk";
+  std::ofstream(foreign, std::ios::binary) << otherMaker;
+  const fs::path cut = dir.path() / "cut.chunk";
+  std::ofstream(cut, std::ios::binary) << otherMaker.substr(0, 40);
+  const fs::path in = dir.path() / "in.wav";
+  ASSERT_TRUE(toolstest::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, std::vector<float>(100, 0.25f)));
+  const fs::path out = dir.path() / "out";  // the file each case must not leave, with an extension added
+  const std::string m = module();
+  const std::string q = quoted(out);
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string message;
+    std::string output;  // the file that must not appear
+  };
+  const Case cases[] = {
+      {"chunk " + m + " --write-chunk abc " + q, 2, "--write-chunk wants a chunk ID, as `chunk` lists it", ""},
+      {"chunk " + m + " --write-chunk All_ " + q, 1,
+       out.string() + ": the instance offers no chunk All_; its chunks: elck", ""},
+      {"chunk " + m + " --write-chunk elck " + quoted(dir.path() / "no-folder" / "x.chunk"), 1,
+       "cannot write chunk elck to " + (dir.path() / "no-folder" / "x.chunk").string(), ""},
+      {"chunk " + m + " --read-chunk abcd " + quoted(saved), 1,
+       saved.string() + ": the instance offers no chunk abcd; its chunks: elck", ""},
+      {"chunk " + m + " --read-chunk elck " + quoted(foreign) + " --write-chunk elck " + q, 1,
+       "the module refused " + foreign.string() + " as chunk elck: setchunk.result=-7157", ""},
+      {"controls " + m + " --read-chunk elck " + quoted(foreign), 1,
+       "the module refused " + foreign.string() + " as chunk elck: setchunk.result=-7157", ""},
+      {"controls " + m + " --read-chunk elck " + quoted(cut), 1, cut.string() + " is not a chunk file", ""},
+      {"controls " + m + " --read-chunk elck " + quoted(dir.path() / "missing.chunk"), 1,
+       "cannot read " + (dir.path() / "missing.chunk").string(), ""},
+      {"controls " + m + " --read-chunk elck " + quoted(dir.path()), 1, "cannot read " + dir.path().string(), ""},
+      {"controls " + m + " --set 999=5", 1, "--set 999=...: type KTmo has controls 1 to 6", ""},
+      {"controls " + m + " --type KTs2 --set 7=0", 1, "--set 7=...: type KTs2 has controls 1 to 6", ""},
+      {"controls " + m + " --set 0=5", 2, "--set wants N=VALUE, a control number from 1", ""},
+      {"chunk " + m + " --type none", 1, "the module has no type none; its types: KTmo KTs2 KTof", ""},
+      {"render " + m + " " + quoted(in) + " " + q + ".wav --rate 44100", 2,
+       "--rate 44100 does not match the 48000 Hz of " + in.string(), ".wav"},
+      {"render " + m + " " + quoted(in) + " " + q + ".mp4", 2,
+       out.string() + ".mp4: the name does not tell a sound format libsndfile writes", ".mp4"},
+      {"render " + m + " " + quoted(in) + " " + quoted(in), 2, "is the input file; render never overwrites its input",
+       ""},
+      {"render " + m + " " + quoted(in) + " " + quoted(dir.path()), 2, "is a folder; render wants the name", ""},
+      {"render " + m + " " + quoted(dir.path() / "missing.wav") + " " + q + ".wav", 1,
+       "cannot read " + (dir.path() / "missing.wav").string(), ".wav"},
+      {"render " + m + " " + quoted(in) + " " + q + ".wav --set 9=0", 1, "--set 9=...: type KTmo has controls 1 to 6",
+       ".wav"},
+      {"render " + m + " " + quoted(in) + " " + q + ".wav --type none", 1, "the module has no type none", ".wav"},
+      {"render " + m + " " + quoted(in) + " " + quoted(dir.path() / "no-folder" / "out.wav"), 1,
+       "cannot write " + (dir.path() / "no-folder" / "out.wav").string(), ""},
+  };
+  for (const Case& c : cases) {
+    const testsupport::CliRun run =
+        testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << '\n' << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << '\n' << run.output;
+    const fs::path target = out.string() + c.output;
+    EXPECT_FALSE(fs::exists(target)) << c.arguments;
+    EXPECT_FALSE(fs::exists(target.string() + ".partial")) << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "no-folder"));
+}
+
 class HostCliRender : public ::testing::Test {
  protected:
   // Two channels of different sines under a ramp, so channels and block edges cannot mix unseen.
@@ -183,6 +253,43 @@ TEST_F(HostCliRender, RealTimeAndOfflineDeliverTheEffectSampleForSampleAtTheInpu
         peak = std::max(peak, std::fabs(double(rendered.at(i, ch))));
       }
     EXPECT_NEAR(std::stod(run.at("out.peak")), peak, 1e-6) << c.args;
+  }
+}
+
+// The format follows the output's name as in vst-host; each render says which module, type and mode
+// it was and what it wrote, with the levels on both sides.
+TEST_F(HostCliRender, TheOutputsFormatFollowsItsNameAndTheRenderSaysWhatItWas) {
+  const fs::path in = writeInput(1, 2000);
+  struct Case {
+    const char* name;
+    const char* args;
+    int format;
+    const char* type;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"out.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "KTmo", "real time"},
+      {"out.aiff", "--offline", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "KTof", "offline"},
+      {"OUT.WAV", "--type KTs2", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "KTs2", "real time"},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = dir.path() / c.name;
+    const KovaRun run = runKovaHost("render " + module() + " " + quoted(in) + " " + quoted(out) + " " + c.args +
+                                    " --set 2=-2147483648");
+    ASSERT_EQ(run.exitCode, 0) << c.name << '\n' << run.output;
+    EXPECT_EQ(readSound(out).format, c.format) << c.name;
+    EXPECT_EQ(run.at("module"), EMBERLINE_KOVA_TEST_MODULE);
+    EXPECT_EQ(run.at("mode"), c.mode) << c.name;
+    EXPECT_EQ(run.at("type"), c.type) << c.name;
+    EXPECT_EQ(run.at("input"), in.string());
+    EXPECT_EQ(run.at("output"), out.string());
+    EXPECT_EQ(run.at("rate"), "48000");
+    // -24 dB of gain, so the output's levels are the input's less 24 dB.
+    const double inPeak = std::stod(run.at("in.peak"));
+    EXPECT_GT(inPeak, 0.5);
+    EXPECT_NEAR(std::stod(run.at("out.peak")), inPeak * std::pow(10.0, -24.0 / 20.0), 1e-4) << c.name;
+    EXPECT_NEAR(std::stod(run.at("out.rms_dbfs")) - std::stod(run.at("in.rms_dbfs")), -24.0, 0.02) << c.name;
+    EXPECT_EQ(run.at("in.nonfinite"), "0");
   }
 }
 

@@ -27,7 +27,9 @@ TEST(HostCommandParts, ValueTextsReadAsNumbersWithTheirUnitPrefix) {
   for (const Case& c : cases) {
     const auto value = valueOfText(c.text);
     ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
-    if (value) EXPECT_NEAR(*value, *c.value, 1e-9 * std::max(1.0, std::fabs(*c.value))) << c.text;
+    if (value) {
+      EXPECT_NEAR(*value, *c.value, 1e-9 * std::max(1.0, std::fabs(*c.value))) << c.text;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/kova/key_value.h"
 
@@ -38,6 +39,31 @@ TEST(HostKeyValue, FourCharacterCodesAsValuesAndAsKeys) {
   // Small numeric IDs have no printable bytes.
   EXPECT_EQ(fourCharacterText(0x00000002u), "\\x00\\x00\\x00\\x02");
   EXPECT_EQ(fourCharacterKey(0x0A3D2020u), "\\n=__");
+}
+
+// A chunk ID on the command line is read back from the spelling `chunk` prints, and as its four
+// characters as they stand.
+TEST(HostKeyValue, ChunkIdsReadBackFromTheListedSpellingAndAsFourCharacters) {
+  struct Case {
+    std::string text;
+    std::vector<uint32_t> codes;
+  };
+  const Case cases[] = {
+      {"All_", {0x416C6C20u, 0x416C6C5Fu}},  // the listed spelling of 'All ' first
+      {"All ", {0x416C6C20u}},
+      {"elck", {0x656C636Bu}},
+      {"\\n=__", {0x0A3D2020u}},
+      {"\\x00\\x00\\x00\\x02", {0x00000002u}},
+      {"a\\\\bc", {0x615C6263u}},
+      {"\\x0", {}},  // a cut escape
+      {"abc", {}},
+      {"abcde", {}},
+      {"\\q00", {0x5C713030u}},  // no escape to undo: its four characters
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fourCharacterCodesOf(c.text), c.codes) << c.text;
+  for (const uint32_t code : {0x416C6C20u, 0x0A3D2020u, 0x5C5C5C5Cu, 0x00FF7F20u})
+    EXPECT_EQ(fourCharacterCodesOf(fourCharacterKey(code)).front(), code) << fourCharacterKey(code);
 }
 
 TEST(HostKeyValue, OneLinePerFactWithLocaleFreeNumbers) {

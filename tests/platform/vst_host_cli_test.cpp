@@ -62,6 +62,13 @@ TEST(VstHostCli, FailuresExitNonZeroWithAReason) {
       {"frobnicate x.so", 2, "unknown command frobnicate"},
       {"info", 2, "expected one plug-in library"},
       {"info " + shellQuoted(EMBERLINE_TEST_PLUGIN) + " --rate fast", 2, "--rate wants a positive number"},
+      // The same range as render: no rate a plug-in could not hold.
+      {"info " + shellQuoted(EMBERLINE_TEST_PLUGIN) + " --rate 0", 2,
+       "--rate wants a positive number of Hz up to 1000000"},
+      {"info " + shellQuoted(EMBERLINE_TEST_PLUGIN) + " --rate inf", 2,
+       "--rate wants a positive number of Hz up to 1000000"},
+      {"info " + shellQuoted(EMBERLINE_TEST_PLUGIN) + " --rate 1e39", 2,
+       "--rate wants a positive number of Hz up to 1000000"},
       {"info " + shellQuoted(EMBERLINE_TEST_PLUGIN) + " --block 0", 2, "--block wants a positive whole number"},
       {"info " + shellQuoted(EMBERLINE_TEST_PLUGIN) + " --block", 2, "needs a value"},
       {"info " + shellQuoted(EMBERLINE_TEST_PLUGIN) + " --speed 2", 2, "unknown option --speed"},

@@ -1,5 +1,5 @@
-// `cmake --install` into a fresh prefix: the plug-ins land in the folder Linux VST 2 hosts search,
-// under the names hosts list, and load from there.
+// `cmake --install --strip` into a fresh prefix: the plug-ins land in the folder Linux VST 2 hosts
+// search, under the names hosts list, linked with full RELRO and immediate binding, and load from there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,22 +9,24 @@
 
 #include "platform/vsthost/vst_host.h"
 #include "tests/support/cli.h"
+#include "tests/support/elf_hardening.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Install, PutsTheThreePlugInsIntoLibLxvstWhereTheyLoad) {
+TEST(Install, PutsTheThreePlugInsIntoLibVstWhereTheyLoad) {
   const testsupport::TempSettingsRoot settings;
   const testsupport::TempDir prefix;
   const std::string command = testsupport::shellQuoted(EMBERLINE_CMAKE) + " --install " +
-                              testsupport::shellQuoted(EMBERLINE_BUILD_DIR) + " --prefix " +
+                              testsupport::shellQuoted(EMBERLINE_BUILD_DIR) + " --strip --prefix " +
                               testsupport::shellQuoted(prefix.path().string());
   const testsupport::CliRun install = testsupport::runShell(command);
   ASSERT_EQ(install.exitCode, 0) << command << "\n" << install.output;
 
-  const fs::path folder = prefix.path() / "lib" / "lxvst";
+  // The folder Debian's VST 2 packages use, which Audacity and Ardour both scan.
+  const fs::path folder = prefix.path() / "lib" / "vst";
   ASSERT_TRUE(fs::is_directory(folder));
   std::set<std::string> installed;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) installed.insert(entry.path().filename());
@@ -42,6 +44,9 @@ TEST(Install, PutsTheThreePlugInsIntoLibLxvstWhereTheyLoad) {
     EXPECT_EQ(fromInstall.effect()->numParams, fromBuild.effect()->numParams);
     EXPECT_EQ(fromInstall.effectName(), fromBuild.effectName());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::others_read, fs::perms::others_read);
+    const testsupport::Hardening hardening = testsupport::hardeningOf(path);
+    EXPECT_TRUE(hardening.relro);
+    EXPECT_TRUE(hardening.bindNow);
   }
 }
 

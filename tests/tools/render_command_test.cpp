@@ -256,6 +256,28 @@ TEST_F(Render, RatesOutsideThePlugInsRangeAreNoted) {
   }
 }
 
+// Outside the range the full and the first edition work at its nearer end, the reduced edition at
+// 44.1 kHz; the note says which.
+TEST_F(Render, TheRateNoteTellsWhatEachEditionDoes) {
+  struct Case {
+    const char* plugin;
+    int rate;
+    const char* working;
+  };
+  const Case cases[] = {
+      {"VOQ Emberline2.so", 8000, "VOQ Emberline2 renders this file as if it were at 22050 Hz"},
+      {"VOQ Emberline.so", 384000, "VOQ Emberline renders this file as if it were at 192000 Hz"},
+      {"VOQ Emberlet.so", 8000, "VOQ Emberlet renders this file as if it were at 44100 Hz"},
+      {"VOQ Emberlet.so", 384000, "VOQ Emberlet renders this file as if it were at 44100 Hz"},
+  };
+  for (const Case& c : cases) {
+    const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.rate, 2, 200);
+    const CliRun run = render((fs::path(EMBERLINE_VST_DIR) / c.plugin).string(), in, file("out.wav"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, c.working)) << run.output;
+  }
+}
+
 TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
   const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1000);
   // 16-bit stereo: 4 bytes a frame; 250 frames go.

@@ -1,4 +1,3 @@
-#include <fstream>
 #include <string>
 
 #include "tools/kova/chunk_files.h"
@@ -9,13 +8,6 @@
 namespace kovahostcli {
 
 const std::string_view kChunkOptions[6] = {kOpenOption, "type", "rate", "set", "write-chunk", "read-chunk"};
-
-namespace {
-
-// More chunks than any process registers; only there so that a broken count ends the listing.
-constexpr int32_t kMaxListedChunks = 256;
-
-}  // namespace
 
 int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string error;
@@ -33,18 +25,13 @@ int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const int32_t i = session->instance();
   KeyValueWriter writer(out);
 
-  if (toRead) {
-    const int32_t result = applyChunkFile(host, t, i, *toRead, err);
-    if (result == kChunkFileUnreadable) return kExitFailure;
-    writer.number("setchunk.result", result);
-  }
-  int32_t count = 0;
-  host.call<62>(t, i, &count);
-  writer.number("chunk.count", count);
-  bool complete = true;
-  for (int32_t index = 1; index <= count && index <= kMaxListedChunks; ++index) {
-    uint32_t id = 0;
-    if (host.call<63>(t, i, index, &id) != 0) continue;
+  // A refused chunk still shows what the instance holds; the exit status tells, and no chunk is
+  // written from an instance that did not take what it was given.
+  const bool applied = !toRead || applyChunkFile(host, t, i, *toRead, writer, err);
+  bool complete = applied;
+  const std::vector<uint32_t> offered = offeredChunks(host, t, i);
+  writer.number("chunk.count", static_cast<int64_t>(offered.size()));
+  for (const uint32_t id : offered) {
     const auto bytes = fetchChunk(host, t, i, id, err);
     if (!bytes) {
       complete = false;
@@ -54,14 +41,8 @@ int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err) {
     writer.number(name + ".size", static_cast<int64_t>(bytes->size()));
     writer.word(name + ".sha256", sha256Hex(*bytes));
   }
-  if (toWrite) {
-    const auto bytes = fetchChunk(host, t, i, toWrite->id, err);
-    std::ofstream file(toWrite->path, std::ios::binary | std::ios::trunc);
-    if (!bytes || !file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()))) {
-      err << "kova-host: cannot write chunk " << fourCharacterText(toWrite->id) << " to " << toWrite->path << '\n';
-      complete = false;
-    }
-  }
+  if (toWrite && !applied) err << "kova-host: " << toWrite->path << ": not written\n";
+  if (toWrite && (!applied || !writeChunkFile(host, t, i, *toWrite, err))) complete = false;
   const bool clean = session->finish(err);
   return complete && clean ? kExitOk : kExitFailure;
 }

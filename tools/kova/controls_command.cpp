@@ -40,11 +40,9 @@ int runControls(const CommandLine& line, std::ostream& out, std::ostream& err) {
   kovahost::KovaHost& host = session->host();
   const uint32_t t = session->type();
   const int32_t i = session->instance();
-  if (chunkRead) {
-    const int32_t result = applyChunkFile(host, t, i, *chunkRead, err);
-    if (result == kChunkFileUnreadable) return kExitFailure;
-  }
   KeyValueWriter writer(out);
+  // A chunk the module refuses still shows the controls as they stayed; the exit status tells.
+  const bool applied = !chunkRead || applyChunkFile(host, t, i, *chunkRead, writer, err);
 
   int16_t count = 0;
   host.call<40>(t, i, &count);
@@ -81,7 +79,8 @@ int runControls(const CommandLine& line, std::ostream& out, std::ostream& err) {
   int32_t latency = 0;
   host.call<145>(t, i, &latency);
   writer.number("latency", latency);
-  return session->finish(err) ? kExitOk : kExitFailure;
+  const bool clean = session->finish(err);
+  return applied && clean ? kExitOk : kExitFailure;
 }
 
 }  // namespace kovahostcli

@@ -1,5 +1,6 @@
 #include "tools/kova/instance_session.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "tools/kova/key_value.h"
@@ -76,6 +77,13 @@ std::unique_ptr<InstanceSession> InstanceSession::open(const CommandLine& line, 
   if (!session->kova) return nullptr;
   kovahost::KovaHost& host = *session->kova;
   const auto types = host.types();
+  if (request.type && std::none_of(types.begin(), types.end(),
+                                   [&](const kovahost::TypeInfo& type) { return type.id == *request.type; })) {
+    err << "kova-host: the module has no type " << fourCharacterText(*request.type) << "; its types:";
+    for (const kovahost::TypeInfo& type : types) err << ' ' << fourCharacterText(type.id);
+    err << '\n';
+    return nullptr;
+  }
   std::optional<uint32_t> chosen = request.type;
   for (const kovahost::TypeInfo& type : types) {
     if (chosen) break;
@@ -97,6 +105,15 @@ std::unique_ptr<InstanceSession> InstanceSession::open(const CommandLine& line, 
     err << "kova-host: creating an instance of " << fourCharacterText(session->typeId) << " answered " << created
         << '\n';
     return nullptr;
+  }
+  int16_t controls = 0;
+  host.call<40>(session->typeId, session->instanceId, &controls);
+  for (const ControlSetting& setting : request.settings) {
+    if (setting.index > controls) {
+      err << "kova-host: --set " << setting.index << "=...: type " << fourCharacterText(session->typeId)
+          << " has controls 1 to " << controls << '\n';
+      return nullptr;
+    }
   }
   for (const ControlSetting& setting : request.settings) {
     const int32_t result = host.call<46>(session->typeId, session->instanceId, setting.index, setting.value);

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovahostcli {
 
@@ -18,6 +19,11 @@ std::string fourCharacterText(std::uint32_t code);
 
 // A four-character code as a key part: a space becomes '_', other characters are escaped.
 std::string fourCharacterKey(std::uint32_t code);
+
+// The codes a chunk ID on the command line may mean: the code whose key spelling it is ("All_" for
+// 'All ', "\x00abc" for a zero byte first) and the code of its four characters taken as they are.
+// Empty when it is neither; one code when both readings agree.
+std::vector<std::uint32_t> fourCharacterCodesOf(std::string_view text);
 
 class KeyValueWriter {
  public:

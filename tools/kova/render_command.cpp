@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tools/kova/commands.h"
 #include "tools/kova/instance_session.h"
 #include "tools/kova/key_value.h"
+#include "tools/levels.h"
 #include "tools/sound_file.h"
 
 namespace kovahostcli {
@@ -36,27 +38,26 @@ using Planar = std::vector<std::vector<float>>;
 struct RenderRequest {
   std::filesystem::path input;
   std::filesystem::path output;
+  vsthostcli::OutputFormat outputFormat;
   bool offline = false;
   bool bypass = false;
   std::optional<int32_t> quantum;
 };
 
-struct Levels {
-  double peak = 0.0;
-  int64_t nonFinite = 0;
-};
+// Peak and RMS of all the channels together.
+vsthostcli::LevelMeter measure(const Planar& channels) {
+  vsthostcli::LevelMeter meter;
+  for (const auto& channel : channels) meter.add(std::span<const float>(channel));
+  return meter;
+}
 
-Levels measure(const Planar& channels, int64_t frames) {
-  Levels levels;
-  for (const auto& channel : channels)
-    for (int64_t n = 0; n < frames && n < static_cast<int64_t>(channel.size()); ++n) {
-      const float x = channel[static_cast<std::size_t>(n)];
-      if (!std::isfinite(x))
-        ++levels.nonFinite;
-      else
-        levels.peak = std::max(levels.peak, static_cast<double>(std::fabs(x)));
-    }
-  return levels;
+void printLevels(KeyValueWriter& values, std::string_view side, const vsthostcli::LevelMeter& meter) {
+  const std::string key(side);
+  values.real(key + ".peak", meter.peak());
+  values.real(key + ".rms", meter.rms());
+  values.word(key + ".peak_dbfs", vsthostcli::formatDbfs(meter.peak()));
+  values.word(key + ".rms_dbfs", vsthostcli::formatDbfs(meter.rms()));
+  values.number(key + ".nonfinite", meter.nonFiniteSamples());
 }
 
 // The file's channels as the type's inputs: a mono type takes the first channel, a stereo type
@@ -202,46 +203,59 @@ bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int6
   return ok;
 }
 
+std::optional<RenderRequest> readRequest(const CommandLine& line, SessionRequest& session, std::string& error) {
+  if (line.positional().size() != 3) {
+    error = "expected a module, an input file and an output file";
+    return std::nullopt;
+  }
+  RenderRequest request;
+  request.input = std::string(line.positional()[1]);
+  request.output = std::string(line.positional()[2]);
+  request.offline = line.flag("offline");
+  request.bypass = line.flag("bypass");
+  session.preferOffline = request.offline;
+  if (const auto text = line.option("quantum")) {
+    request.quantum = vsthostcli::parseNumber<int32_t>(*text);
+    if (!request.quantum || *request.quantum < 1 || *request.quantum > kMaxQuantum) {
+      error = "--quantum wants a whole number from 1 to " + std::to_string(kMaxQuantum) + ", not " + std::string(*text);
+      return std::nullopt;
+    }
+  }
+  const auto format = vsthostcli::renderOutputFormat(request.input, request.output, error);
+  if (!format) return std::nullopt;
+  request.outputFormat = *format;
+  return request;
+}
+
+int refuse(std::ostream& err, int exitCode, std::string_view message) {
+  err << "kova-host render: " << message << '\n';
+  return exitCode;
+}
+
 }  // namespace
 
 int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string error;
-  auto session = std::optional<SessionRequest>{};
-  session = readSessionRequest(line, error);
-  RenderRequest request;
-  if (session && line.positional().size() != 3) error = "expected a module, an input file and an output file";
-  if (session && error.empty()) {
-    request.input = std::string(line.positional()[1]);
-    request.output = std::string(line.positional()[2]);
-    request.offline = line.flag("offline");
-    request.bypass = line.flag("bypass");
-    session->preferOffline = request.offline;
-    if (const auto text = line.option("quantum")) {
-      request.quantum = vsthostcli::parseNumber<int32_t>(*text);
-      if (!request.quantum || *request.quantum < 1 || *request.quantum > kMaxQuantum)
-        error = "--quantum wants a whole number from 1 to " + std::to_string(kMaxQuantum) + ", not " + std::string(*text);
-    }
-  }
-  if (!session || !error.empty()) {
-    err << "kova-host render: " << error << '\n';
-    return kExitUsage;
-  }
-  auto reader = vsthostcli::SoundFileReader::open(request.input, error);
-  if (!reader) {
-    err << "kova-host: " << error << '\n';
-    return kExitFailure;
-  }
-  if (!line.option("rate")) session->rate = reader->format().sampleRate;
+  auto session = readSessionRequest(line, error);
+  const auto request = session ? readRequest(line, *session, error) : std::nullopt;
+  if (!request) return refuse(err, kExitUsage, error);
+  auto reader = vsthostcli::SoundFileReader::open(request->input, error);
+  if (!reader) return refuse(err, kExitFailure, "cannot read " + request->input.string() + ": " + error);
+  const int fileRate = reader->format().sampleRate;
+  if (line.option("rate"))
+    if (const auto mismatch = vsthostcli::rateMismatch(session->rate, fileRate, request->input))
+      return refuse(err, kExitUsage, *mismatch);
+  session->rate = fileRate;
   // The engine tells modules its quantum through its gestalt before they ask for it.
-  TmxTestSetGestaltValue(kGestaltQuantum, request.quantum.value_or(0));
-  TmxTestSetMaximumQuantum(request.quantum.value_or(0));
+  TmxTestSetGestaltValue(kGestaltQuantum, request->quantum.value_or(0));
+  TmxTestSetMaximumQuantum(request->quantum.value_or(0));
 
   auto instance = InstanceSession::open(line, *session, err);
   if (!instance) return kExitFailure;
   kovahost::KovaHost& host = instance->host();
   const uint32_t t = instance->type();
   const int32_t i = instance->instance();
-  if (request.bypass) host.call<39>(t, i, KovaFlagArg{1});
+  if (request->bypass) host.call<39>(t, i, KovaFlagArg{1});
   int16_t inputs = 0;
   int16_t outputs = 0;
   host.call<10>(t, i, &inputs);
@@ -250,43 +264,50 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   outputs = std::clamp<int16_t>(outputs, 1, kMaxPorts);
   int32_t latency = 0;
   host.call<145>(t, i, &latency);
+  if (!vsthostcli::canWrite(request->outputFormat, fileRate, outputs, error))
+    return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
 
   const int64_t frames = reader->format().frames;
   const Planar input = readInput(*reader, inputs, error);
-  if (!error.empty()) {
-    err << "kova-host: " << error << '\n';
-    return kExitFailure;
-  }
+  if (!error.empty()) return refuse(err, kExitFailure, "cannot read " + request->input.string() + ": " + error);
   Planar output(static_cast<std::size_t>(outputs), std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
   bool rendered = false;
-  if (request.offline) {
+  if (request->offline) {
     rendered = renderOffline(*instance, input, output, frames, err);
   } else {
     int32_t hostCount = 0;
     host.call<93>(t, kHostCountQuery, &hostCount);
-    const bool takesEngineCount = request.quantum && hostCount != 0 && instance->typeKind() == kRealtimeKind;
-    rendered = renderRealtime(*instance, input, output, frames, takesEngineCount ? *request.quantum : kEngineDefaultFrames,
-                              err);
+    const bool takesEngineCount = request->quantum && hostCount != 0 && instance->typeKind() == kRealtimeKind;
+    rendered = renderRealtime(*instance, input, output, frames,
+                              takesEngineCount ? *request->quantum : kEngineDefaultFrames, err);
   }
   const bool clean = instance->finish(err);
-  if (!rendered) return kExitFailure;
+  if (!rendered) return refuse(err, kExitFailure, "nothing written to " + request->output.string());
 
-  auto writer = vsthostcli::SoundFileWriter::create(request.output, vsthostcli::floatWavFormat(), instance->rate(), outputs, error);
   std::vector<float> interleaved(static_cast<std::size_t>(frames) * static_cast<std::size_t>(outputs));
   for (int64_t n = 0; n < frames; ++n)
     for (int c = 0; c < outputs; ++c)
       interleaved[static_cast<std::size_t>(n) * static_cast<std::size_t>(outputs) + static_cast<std::size_t>(c)] =
           output[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)];
-  if (!writer || !writer->write(interleaved) || !writer->close(error)) {
-    err << "kova-host: cannot write " << request.output.string() << ": " << error << '\n';
-    return kExitFailure;
-  }
-  const Levels levels = measure(output, frames);
+  auto writer = vsthostcli::SoundFileOutput::create(request->output, request->outputFormat, fileRate, outputs, error);
+  if (!writer || !writer->write(interleaved) || !writer->commit(error))
+    return refuse(
+        err, kExitFailure,
+        "cannot write " + request->output.string() + ": " + (writer && error.empty() ? writer->error() : error));
+
+  // Which render this is, so that a run of several can be told apart, and its levels.
   KeyValueWriter values(out);
+  values.text("module", line.positional().front());
+  values.word("type", fourCharacterText(t));
+  values.word("mode", request->offline ? "offline" : "real time");
+  values.text("input", request->input.string());
+  values.text("output", request->output.string());
+  values.word("output.format", request->outputFormat.description);
+  values.number("rate", fileRate);
   values.number("latency", latency);
   values.number("frames", frames);
-  values.real("out.peak", levels.peak);
-  values.number("out.nonfinite", levels.nonFinite);
+  printLevels(values, "in", measure(input));
+  printLevels(values, "out", measure(output));
   return clean ? kExitOk : kExitFailure;
 }
 

@@ -63,7 +63,8 @@ int runView(const CommandLine& given, std::ostream& out, std::ostream& err) {
   const int width = bounds.right;
   const int height = bounds.bottom;
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
-    err << kName << ": the instance shows no view (its rectangle is " << width << " x " << height << ")\n";
+    err << kName << ": type " << fourCharacterText(t) << " has no view (its rectangle is " << width << " x " << height
+        << "); " << output << " not written\n";
     session->finish(err);
     return kExitFailure;
   }
@@ -73,6 +74,16 @@ int runView(const CommandLine& given, std::ostream& out, std::ostream& err) {
   host.call<8>(t, i);
   Rect all = bounds;
   host.call<0>(t, i, &all);
+  // A type whose views are off (the adapters' types are such: their plug-in's editor stands in,
+  // which `kova-host editor` shows) reports a rectangle but draws nothing into the port.
+  if (zellext::DrawOps().empty()) {
+    err << kName << ": type " << fourCharacterText(t) << " has no view (it draws nothing through the view requests); "
+        << output << " not written\n";
+    host.call<47>(t, i, static_cast<OpaqueGrafPtr>(nullptr));
+    zellext::DisposeOffscreenPort(port);
+    session->finish(err);
+    return kExitFailure;
+  }
   for (const ViewEvent& event : *events) {
     EventRecord record = PrepareViewEvent(event);
     if (event.kind == ViewEvent::Kind::Key) {

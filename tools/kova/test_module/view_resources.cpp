@@ -20,7 +20,8 @@ constexpr std::uint8_t kControl = 4, kStaticText = 8, kIcon = 32, kPicture = 64,
 
 void put16(std::vector<std::uint8_t>& out, std::int16_t value) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-  out.insert(out.end(), bytes, bytes + 2);
+  out.push_back(bytes[0]);
+  out.push_back(bytes[1]);
 }
 
 std::vector<std::uint8_t> itemList(const std::vector<Item>& items) {
