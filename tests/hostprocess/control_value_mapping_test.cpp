@@ -177,8 +177,8 @@ TEST(ControlValueMapping, EveryLawIsAnExactRoundTrip) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.law.name);
-    std::vector<std::int32_t> values = {c.first, c.first + (c.first < c.last ? 1 : 0), c.last - (c.first < c.last ? 1 : 0),
-                                        c.last};
+    std::vector<std::int32_t> values = {c.first, c.first + (c.first < c.last ? 1 : 0),
+                                        c.last - (c.first < c.last ? 1 : 0), c.last};
     for (std::int32_t v : {-123456789, -1, 0, 1, 123456789}) {
       if (v >= c.first && v <= c.last) values.push_back(v);
     }

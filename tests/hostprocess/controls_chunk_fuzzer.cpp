@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto restored = HostValues(copy);
   for (int32_t i = kGain; i <= kControlCount; ++i) {
     if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(effect.ControlAt(i))) {
-      require(discrete->GetCurrentIndex() == static_cast<const CPluginControl_Discrete*>(copy.ControlAt(i))->GetCurrentIndex(),
+      require(discrete->GetCurrentIndex() ==
+                  static_cast<const CPluginControl_Discrete*>(copy.ControlAt(i))->GetCurrentIndex(),
               "a saved index did not come back");
     } else {
       require(restored[i - 1] == after[i - 1], "a saved value did not come back");

@@ -67,8 +67,8 @@ TEST(ControlsChunk, EntriesInAnyOrderReachTheirControls) {
     const char* what;
     std::vector<size_t> order;
   } const cases[] = {
-      {"as saved", {0, 1, 2, 3, 4}},         {"reversed", {4, 3, 2, 1, 0}}, {"rotated by two", {2, 3, 4, 0, 1}},
-      {"last first", {4, 0, 1, 2, 3}},       {"shuffled", {3, 0, 4, 2, 1}}, {"pairs swapped", {1, 0, 3, 2, 4}},
+      {"as saved", {0, 1, 2, 3, 4}},   {"reversed", {4, 3, 2, 1, 0}}, {"rotated by two", {2, 3, 4, 0, 1}},
+      {"last first", {4, 0, 1, 2, 3}}, {"shuffled", {3, 0, 4, 2, 1}}, {"pairs swapped", {1, 0, 3, 2, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,16 +216,18 @@ class EveryMapping : public CEffectProcessOL {
     AddControl(new CPluginControl_Linear(KovaFourCC("Gain"), "Gain", -24.0, 24.0, 0.5, 0.0, 1));
     AddControl(new CPluginControl_Linear(KovaFourCC("Unit"), "Unit", 0.0, 1.0, 0.01, 0.5, 1));
     AddControl(new CPluginControl_Log(KovaFourCC("Tone"), "Tone", 20.0, 20000.0, 200, 1000.0, 1));
-    AddControl(new CPluginControl_Piecewise(KovaFourCC("Mix "), "Mix", {0.0, 50.0, 100.0}, {0.25, 0.75}, 101, 100.0, 1));
-    AddControl(new CPluginControl_Piecewise(KovaFourCC("Pw3 "), "Three", {-10.0, 0.0, 1.0, 1000.0}, {0.2, 0.3, 0.5}, 101,
-                                            0.0, 1));
+    AddControl(
+        new CPluginControl_Piecewise(KovaFourCC("Mix "), "Mix", {0.0, 50.0, 100.0}, {0.25, 0.75}, 101, 100.0, 1));
+    AddControl(new CPluginControl_Piecewise(KovaFourCC("Pw3 "), "Three", {-10.0, 0.0, 1.0, 1000.0}, {0.2, 0.3, 0.5},
+                                            101, 0.0, 1));
     AddControl(new CPluginControl_Discrete(KovaFourCC("Mode"), "Mode", 0, 3, 0, 1));
     AddControl(new CPluginControl_Discrete(KovaFourCC("Wide"), "Wide", -1000000, 1000000, 0, 1));
     AddControl(new CPluginControl_OnOff(KovaFourCC("Inv "), "Invert", 0, 1));
   }
 };
 
-constexpr int32_t kExtremes[] = {kControlMin, kControlMin + 1, -123456789, -1, 0, 1, 123456789, 2147483646, kControlMax};
+constexpr int32_t kExtremes[] = {kControlMin, kControlMin + 1, -123456789, -1,         0,
+                                 1,           123456789,       2147483646, kControlMax};
 
 // A stored value the control can hold: any value for a continuous control, the value of the
 // nearest index for a discrete one (its chunk entry is the index).
@@ -243,7 +245,8 @@ TEST(ControlsChunk, SavesAndRestoresDoNotDrift) {
     SCOPED_TRACE(value);
     Inited<EveryMapping> fixture;
     EveryMapping& effect = fixture.effect;
-    for (int32_t i = 1; i <= effect.ControlCount(); ++i) effect.SetControlValue(i, Holdable(*effect.ControlAt(i), value));
+    for (int32_t i = 1; i <= effect.ControlCount(); ++i)
+      effect.SetControlValue(i, Holdable(*effect.ControlAt(i), value));
     const auto first = HostValues(effect);
     const auto firstChunk = ChunkOf(effect);
     for (int cycle = 1; cycle <= 5; ++cycle) {
