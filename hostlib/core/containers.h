@@ -32,7 +32,8 @@ class TControlList {
     if (!IsValidIndex(index)) ThrowTMXError(kErrControlIndex);
     return elements[size_t(index - 1)];
   }
-  int32_t ValueAt(int32_t index) const { return int32_t(reinterpret_cast<intptr_t>(At(index))); }
+  // The element as a pointer-sized integer: the whole address, which 32 bits cannot hold here.
+  intptr_t ValueAt(int32_t index) const { return reinterpret_cast<intptr_t>(At(index)); }
   int32_t Count() const noexcept { return int32_t(elements.size()); }
   bool IsValidIndex(int32_t index) const noexcept { return index >= 1 && index <= Count(); }
   void Destroy() noexcept {

@@ -64,9 +64,9 @@ void CDSPProcessGroup::FreeLists() noexcept {
 
 int32_t CDSPProcessGroup::Init() {
   try {
-    listC = new DSPList;
-    listA = new CardList;
-    listB = new ResourceList;
+    listC = NewOrThrowNull<DSPList>();
+    listA = NewOrThrowNull<CardList>();
+    listB = NewOrThrowNull<ResourceList>();
     ThrowIfError(InitSADriver());
     CProcessGroup::Init();
     for (CProcessType* type : Types()) {
@@ -190,7 +190,7 @@ int32_t CDSPProcessGroup::CreateInstanceDSP(KlpRef descriptor, CDSP** out, uintp
   bool attached = false;
   try {
     const int16_t resource = GetDSPCodeResourceForCard(GetDSPCardType(descriptor), GetDSPFlags(descriptor), descriptor);
-    dsp = NewProcessDSP(descriptor);
+    dsp = NullIfOutOfMemory([&] { return NewProcessDSP(descriptor); });
     ThrowIfNull(dsp);
     ThrowIfNull(listC);
     listC->push_back(dsp);

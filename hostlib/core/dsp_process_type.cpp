@@ -40,7 +40,7 @@ int32_t CDSPProcessType::ReleaseDSPIfIdleGuarded(CDSP* dsp) {
 }
 
 int32_t CDSPProcessType::FindOrCreateDSPGuarded(CDSP** out) {
-  return ResultOf([&] { return FindOrCreateDSP(out); });
+  return ResultOrUnexpected([&] { return FindOrCreateDSP(out); });
 }
 
 int32_t CDSPProcessType::GetNameGuarded(int16_t n, uint8_t* name) {
@@ -285,7 +285,7 @@ int32_t CDSPProcessType::ReleaseResource(int32_t value) {
 
 int32_t CDSPProcessType::NewInstance(int32_t* instanceId) {
   if (instanceId) *instanceId = 0;
-  CDSPProcess* process = CreateProcessObject();
+  CDSPProcess* process = NullIfOutOfMemory([&] { return CreateProcessObject(); });
   if (!process) return kErrNullPointer;
   // The smallest positive number no instance of the type uses.
   int32_t id = 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <type_traits>
 
 #include "hostlib/core/result_codes.h"
@@ -64,6 +65,38 @@ int32_t ResultOf(Fn&& fn) noexcept {
   } catch (...) {
     return CurrentExceptionCode();
   }
+}
+
+// As ResultOf for the guards that keep a CTMXError's code and answer -7401 for anything else,
+// running out of memory included.
+template <class Fn>
+int32_t ResultOrUnexpected(Fn&& fn) noexcept {
+  try {
+    return fn();
+  } catch (const CTMXError& error) {
+    return error.Code();
+  } catch (...) {
+    return kErrUnexpected;
+  }
+}
+
+// Runs a function that answers a new object, and answers null instead when memory ran out: for
+// the places that report a failed creation as a null object (-7053), not as -9006.
+template <class Fn>
+auto NullIfOutOfMemory(Fn&& fn) -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// A new T, or -7053 thrown when memory ran out.
+template <class T>
+T* NewOrThrowNull() {
+  T* made = new (std::nothrow) T();
+  ThrowIfNull(made);
+  return made;
 }
 
 }  // namespace hostlib

@@ -61,6 +61,7 @@ void ChunkDataParser::Clear() {
   names_.clear();
   values_.clear();
   types_.clear();
+  taken_.clear();
 }
 
 void ChunkDataParser::Append(const std::string& name, std::uint64_t bits, std::int32_t type) {
@@ -68,6 +69,7 @@ void ChunkDataParser::Append(const std::string& name, std::uint64_t bits, std::i
   names_.push_back(name.substr(0, kMaxTypedName - 2));
   values_.push_back(bits);
   types_.push_back(type);
+  taken_.push_back(false);
 }
 
 void ChunkDataParser::AddDouble(const std::string& name, double value) {
@@ -156,6 +158,7 @@ bool ChunkDataParser::Read(const std::uint8_t* chunk, std::size_t available) {
     names_.push_back(name);
     values_.push_back(bits);
     types_.push_back(type);
+    taken_.push_back(false);
     at = valueAt + valueBytes(type);
   }
   if (at == length) return true;
@@ -165,34 +168,65 @@ bool ChunkDataParser::Read(const std::uint8_t* chunk, std::size_t available) {
   return false;
 }
 
-std::int32_t ChunkDataParser::FindEntry(const std::string& name, bool wrap) {
+std::int32_t ChunkDataParser::Search(const std::string& name, bool wrap, bool untakenOnly) const {
   const auto count = static_cast<std::int32_t>(names_.size());
-  if (searchPosition_ >= count - 1) {
+  std::int32_t last = searchPosition_;
+  if (last >= count - 1) {
     if (!wrap) return -1;
-    searchPosition_ = -1;
+    last = -1;
   }
-  for (std::int32_t i = searchPosition_ + 1; i < count; ++i) {
-    if (names_[i] == name) return searchPosition_ = i;
+  const auto matches = [&](std::int32_t i) { return names_[i] == name && !(untakenOnly && taken_[i]); };
+  for (std::int32_t i = last + 1; i < count; ++i) {
+    if (matches(i)) return i;
   }
   if (!wrap) return -1;
-  for (std::int32_t i = 0; i <= searchPosition_ && i < count; ++i) {
-    if (names_[i] == name) return searchPosition_ = i;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    if (matches(i)) return i;
   }
   return -1;
 }
 
-bool ChunkDataParser::GetDouble(const std::string& name, double* out, bool wrap) {
-  const std::int32_t i = FindEntry(name, wrap);
-  if (i < 0 || types_[i] != kDouble) return false;
-  if (out != nullptr) *out = std::bit_cast<double>(values_[i]);
+std::int32_t ChunkDataParser::FindEntry(const std::string& name, bool wrap) {
+  const std::int32_t i = Search(name, wrap, false);
+  if (i >= 0) searchPosition_ = i;
+  return i;
+}
+
+std::int32_t ChunkDataParser::TakeEntry(const std::string& name) {
+  const std::int32_t i = Search(name, true, true);
+  if (i >= 0) {
+    searchPosition_ = i;
+    taken_[i] = true;
+  }
+  return i;
+}
+
+bool ChunkDataParser::DoubleAt(std::int32_t index, double* out) const {
+  if (index < 0 || types_[index] != kDouble) return false;
+  if (out != nullptr) *out = std::bit_cast<double>(values_[index]);
   return true;
 }
 
-bool ChunkDataParser::GetLong(const std::string& name, std::int32_t* out, bool wrap) {
-  const std::int32_t i = FindEntry(name, wrap);
-  if (i < 0 || types_[i] != kLong) return false;
-  if (out != nullptr) *out = static_cast<std::int32_t>(static_cast<std::uint32_t>(values_[i]));
+bool ChunkDataParser::LongAt(std::int32_t index, std::int32_t* out) const {
+  if (index < 0 || types_[index] != kLong) return false;
+  if (out != nullptr) *out = static_cast<std::int32_t>(static_cast<std::uint32_t>(values_[index]));
   return true;
+}
+
+bool ChunkDataParser::GetDouble(const std::string& name, double* out, bool wrap) {
+  return DoubleAt(FindEntry(name, wrap), out);
+}
+
+bool ChunkDataParser::GetLong(const std::string& name, std::int32_t* out, bool wrap) {
+  return LongAt(FindEntry(name, wrap), out);
+}
+
+bool ChunkDataParser::TakeDouble(const std::string& name, double* out) {
+  return DoubleAt(TakeEntry(name), out);
+}
+
+bool ChunkDataParser::TakeLong(const std::string& name, std::int32_t* out) {
+  return LongAt(TakeEntry(name), out);
 }
 
 }  // namespace hostlib

@@ -48,6 +48,13 @@ class ChunkDataParser {
   bool GetDouble(const std::string& name, double* out, bool wrap = true);
   bool GetLong(const std::string& name, std::int32_t* out, bool wrap = true);
 
+  // As FindEntry, but each entry is handed out once per reading: entries of equal name (the
+  // adapters' unnamed ones) go to successive callers in order and are never reused, while a named
+  // entry is found wherever it stands. The entry found is taken even when its type does not suit.
+  std::int32_t TakeEntry(const std::string& name);
+  bool TakeDouble(const std::string& name, double* out);
+  bool TakeLong(const std::string& name, std::int32_t* out);
+
   std::size_t GetNumEntries() const { return names_.size(); }
   std::int32_t GetVersion() const { return version_; }
   const std::string& GetName(std::size_t i) const { return names_[i]; }
@@ -55,12 +62,16 @@ class ChunkDataParser {
 
  private:
   void Append(const std::string& name, std::uint64_t bits, std::int32_t type);
+  std::int32_t Search(const std::string& name, bool wrap, bool untakenOnly) const;
+  bool DoubleAt(std::int32_t index, double* out) const;
+  bool LongAt(std::int32_t index, std::int32_t* out) const;
 
   std::int32_t searchPosition_ = -1;
   std::int32_t version_ = -1;
   std::vector<std::string> names_;
   std::vector<std::uint64_t> values_;  // a double's bit pattern, or a sign-extended long, float or short
   std::vector<std::int32_t> types_;
+  std::vector<bool> taken_;  // parallel to the entries: handed out by TakeEntry since the last reading
 };
 
 // Big-endian helpers of the payload and the rounding of a payload position.

@@ -29,6 +29,10 @@ bool isBlank(char c) {
 
 }  // namespace
 
+std::int32_t RoundToControl(double x) noexcept {
+  return TruncateToControl(std::floor(x + 0.5));
+}
+
 std::int32_t TruncateToControl(double x) noexcept {
   if (std::isnan(x)) return kControlMin;
   if (x <= -kHalf) return kControlMin;
@@ -39,7 +43,7 @@ std::int32_t TruncateToControl(double x) noexcept {
 std::int32_t ValueToControl(double x, double min, double max) noexcept {
   if (std::isnan(x) || !(min != max)) return kControlMin;
   x = clampEitherOrder(x, min, max);
-  return TruncateToControl(std::floor((x - min) / (max - min) * kSpan - kHalf + 0.5));
+  return RoundToControl((x - min) / (max - min) * kSpan - kHalf);
 }
 
 double ControlToValue(std::int32_t v, double min, double max) noexcept {
@@ -80,7 +84,9 @@ std::int32_t PiecewiseValueToControl(double x, const double* points, const doubl
   for (int i = 0; i < n; ++i) {
     if (points[i] <= x && x < points[i + 1]) {
       position += weights[i] * (x - points[i]) / (points[i + 1] - points[i]);
-      return TruncateToControl(position * kSpan - kHalf);
+      // The inverse reads a position as (v + 2^31) / 2^32, so this side scales by 2^32 and rounds:
+      // every stored value then comes back from its own double unchanged, save after save.
+      return RoundToControl(position * (2.0 * kHalf) - kHalf);
     }
     position += weights[i];
   }

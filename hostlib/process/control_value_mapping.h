@@ -16,6 +16,8 @@ inline constexpr std::int32_t kControlMax = INT32_MAX;  // 0x7FFFFFFF
 
 // Conversion toward zero to 32 bits, saturating at the ends; NaN gives the minimum.
 std::int32_t TruncateToControl(double x) noexcept;
+// The same after rounding half up.
+std::int32_t RoundToControl(double x) noexcept;
 
 // Linear law; the range may be given in either order.
 std::int32_t ValueToControl(double x, double min, double max) noexcept;
@@ -30,7 +32,8 @@ std::int32_t LogValueToControl(double x, double min, double max) noexcept;
 double LogControlToValue(std::int32_t v, double min, double max) noexcept;
 
 // Piecewise-linear law: n segments between points[0..n]; weights[0..n-1] are the shares of the
-// control range the segments take (they add up to 1).
+// control range the segments take (they add up to 1). The pair is an exact round trip: a stored
+// value read as a double and written back is the same stored value.
 std::int32_t PiecewiseValueToControl(double x, const double* points, const double* weights, int n) noexcept;
 double PiecewiseControlToValue(std::int32_t v, const double* points, const double* weights, int n) noexcept;
 

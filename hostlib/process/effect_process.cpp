@@ -259,29 +259,36 @@ int32_t CEffectProcess::SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (!ParseChunkData(chunk)) return 0;
   for (int32_t index = 1; index <= ControlCount(); ++index) {
     if (index == masterBypassControl) continue;
-    ThrowIfError(ApplyControlFromChunk(index, false));
+    // A control that cannot take its entry keeps its value; the ones after it still take theirs.
+    ResultOf([&] { return ApplyControlFromChunk(index, false); });
   }
   return 0;
 }
 
+std::optional<int32_t> CEffectProcess::TakeChunkValue(const CPluginControl& control) {
+  const std::string name = EntryName(control.GetID());
+  if (const auto* continuous = dynamic_cast<const CPluginControl_Continuous*>(&control)) {
+    double stored = 0.0;
+    if (!parser.TakeDouble(name, &stored) || std::isnan(stored)) return std::nullopt;
+    return continuous->DoubleToValue(stored);
+  }
+  if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(&control)) {
+    int32_t stored = 0;
+    if (!parser.TakeLong(name, &stored)) return std::nullopt;
+    return IndexToControl(stored, discrete->GetMin(), discrete->GetMax());
+  }
+  return std::nullopt;
+}
+
 int32_t CEffectProcess::ApplyControlFromChunk(int32_t index, bool direct) {
   if (!IsValidControlIndex(index)) return 0;
-  CPluginControl* control = ControlAt(index);
-  const std::string name = EntryName(control->GetID());
-  int32_t value;
-  // Lookups run forward only: an entry before the last one used belongs to another control.
-  if (const auto* continuous = dynamic_cast<const CPluginControl_Continuous*>(control)) {
-    double stored = 0.0;
-    if (!parser.GetDouble(name, &stored, false) || std::isnan(stored)) return 0;
-    value = continuous->DoubleToValue(stored);
-  } else if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(control)) {
-    int32_t stored = 0;
-    if (!parser.GetLong(name, &stored, false)) return 0;
-    value = IndexToControl(stored, discrete->GetMin(), discrete->GetMax());
-  } else {
+  const CPluginControl* control = ControlAt(index);
+  if (dynamic_cast<const CPluginControl_Continuous*>(control) == nullptr &&
+      dynamic_cast<const CPluginControl_Discrete*>(control) == nullptr)
     return kErrUnexpected;
-  }
-  return direct ? SetControlValue(index, value) : SetControlValueFromHost(index, value);
+  const std::optional<int32_t> value = TakeChunkValue(*control);
+  if (!value) return 0;
+  return direct ? SetControlValue(index, *value) : SetControlValueFromHost(index, *value);
 }
 
 int32_t CEffectProcess::CompareChunk(SQemPlugInChunk* chunk, uint8_t* equal) {
@@ -292,21 +299,18 @@ int32_t CEffectProcess::CompareChunk(SQemPlugInChunk* chunk, uint8_t* equal) {
   }
   *equal = 0;
   ParseChunkData(chunk);
+  // The entries are matched to the controls exactly as setting the chunk would match them.
   for (int32_t index = 1; index <= ControlCount(); ++index) {
     if (index == masterBypassControl) continue;
     const CPluginControl* control = ControlAt(index);
-    const std::string name = EntryName(control->GetID());
+    const std::optional<int32_t> stored = TakeChunkValue(*control);
+    if (!stored) continue;
     if (const auto* continuous = dynamic_cast<const CPluginControl_Continuous*>(control)) {
-      double stored = 0.0;
-      if (!parser.GetDouble(name, &stored, false)) continue;
+      // Continuous values count as equal when they show the same text.
       const int32_t current = continuous->DoubleToValue(continuous->GetCurrentDouble());
-      if (ValueText(*control, continuous->DoubleToValue(stored)) != ValueText(*control, current)) return 0;
+      if (ValueText(*control, *stored) != ValueText(*control, current)) return 0;
     } else if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(control)) {
-      int32_t stored = 0;
-      if (!parser.GetLong(name, &stored, false)) continue;
-      if (IndexToControl(stored, discrete->GetMin(), discrete->GetMax()) !=
-          IndexToControl(discrete->GetCurrentIndex(), discrete->GetMin(), discrete->GetMax()))
-        return 0;
+      if (*stored != IndexToControl(discrete->GetCurrentIndex(), discrete->GetMin(), discrete->GetMax())) return 0;
     }
   }
   *equal = 1;

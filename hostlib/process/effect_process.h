@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ class CEffectProcess : public CDSPProcess {
     uint32_t id;
     std::string name;
   };
+
+  // The 32-bit value the parsed controls chunk holds for a control, its entry taken (each entry
+  // serves one control); nothing when the chunk has no usable entry for it.
+  std::optional<int32_t> TakeChunkValue(const CPluginControl& control);
 
   ChunkDataParser parser;
   int32_t processKind = 0;

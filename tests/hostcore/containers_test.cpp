@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -48,6 +49,22 @@ TEST(ControlListTest, OneBasedIndicesAndOwnership) {
     EXPECT_EQ(list.Count(), 2);
   }
   EXPECT_EQ(Element::destroyed, 2);
+}
+
+TEST(ControlListTest, ValueAtAnswersTheWholeAddress) {
+  TControlList<Element> list;
+  list.Add(new Element);
+  const auto address = reinterpret_cast<uintptr_t>(list.At(1));
+  // Heap addresses of this platform lie above 4 GiB, where a 32-bit answer would lose them.
+  EXPECT_GT(address, uintptr_t{0xFFFFFFFF});
+  EXPECT_EQ(static_cast<uintptr_t>(list.ValueAt(1)), address);
+  EXPECT_EQ(reinterpret_cast<Element*>(list.ValueAt(1)), list.At(1));
+  try {
+    list.ValueAt(2);
+    ADD_FAILURE();
+  } catch (const CTMXError& e) {
+    EXPECT_EQ(e.Code(), -7300);
+  }
 }
 
 std::vector<void*> Order(const CSet& set) {

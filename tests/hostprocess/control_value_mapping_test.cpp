@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "hostlib/core/tmx_error.h"
 
@@ -104,7 +107,7 @@ TEST(ControlValueMapping, PiecewiseLaw) {
     std::int32_t control;
   } const cases[] = {
       {0.0, kControlMin}, {10.0, 0},           {5.0, -1073741824},   {100.0, kControlMax},
-      {55.0, 1073741823}, {-1.0, kControlMin}, {500.0, kControlMax}, {kNaN, kControlMin},
+      {55.0, 1073741824}, {-1.0, kControlMin}, {500.0, kControlMax}, {kNaN, kControlMin},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
@@ -119,6 +122,77 @@ TEST(ControlValueMapping, PiecewiseLaw) {
   const double lopsided[] = {0.0, 1.0};
   EXPECT_EQ(PiecewiseValueToControl(0.0, flat, lopsided, 2), kControlMin);
   EXPECT_EQ(PiecewiseControlToValue(0, flat, lopsided, 2), 0.5);
+}
+
+// A save writes a control's stored value as its double (a discrete control's as its index) and a
+// restore maps it back: every law must give back the very value it started from, or each save and
+// restore moves the control.
+TEST(ControlValueMapping, EveryLawIsAnExactRoundTrip) {
+  static const double mixPoints[] = {0.0, 50.0, 100.0};
+  static const double mixWeights[] = {0.25, 0.75};
+  static const double threePoints[] = {-10.0, 0.0, 1.0, 1000.0};
+  static const double threeWeights[] = {0.2, 0.3, 0.5};
+  static const double thirdsPoints[] = {0.0, 1.0, 2.0, 3.0};
+  static const double thirds[] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0};
+  struct Law {
+    const char* name;
+    std::function<double(std::int32_t)> toDouble;
+    std::function<std::int32_t(double)> toControl;
+  };
+  const auto linear = [](const char* name, double min, double max) {
+    return Law{name, [=](std::int32_t v) { return ControlToValue(v, min, max); },
+               [=](double x) { return ValueToControl(x, min, max); }};
+  };
+  const auto log = [](const char* name, double min, double max) {
+    return Law{name, [=](std::int32_t v) { return LogControlToValue(v, min, max); },
+               [=](double x) { return LogValueToControl(x, min, max); }};
+  };
+  const auto piecewise = [](const char* name, const double* points, const double* weights, int n) {
+    return Law{name, [=](std::int32_t v) { return PiecewiseControlToValue(v, points, weights, n); },
+               [=](double x) { return PiecewiseValueToControl(x, points, weights, n); }};
+  };
+  const auto index = [](const char* name, std::int32_t min, std::int32_t max) {
+    // The saved index goes to its stored value and back.
+    return Law{name, [=](std::int32_t i) { return static_cast<double>(IndexToControl(i, min, max)); },
+               [=](double v) { return ControlToIndex(static_cast<std::int32_t>(v), min, max); }};
+  };
+  struct Case {
+    Law law;
+    std::int32_t first, last;  // the values to try: indices for the index law
+  } const cases[] = {
+      {linear("linear -24..24", -24.0, 24.0), kControlMin, kControlMax},
+      {linear("linear 0..1", 0.0, 1.0), kControlMin, kControlMax},
+      {linear("linear 24..-24", 24.0, -24.0), kControlMin, kControlMax},
+      {linear("linear -1e6..1e6", -1e6, 1e6), kControlMin, kControlMax},
+      {log("log 20..20000", 20.0, 20000.0), kControlMin, kControlMax},
+      {log("log 0.001..1000", 0.001, 1000.0), kControlMin, kControlMax},
+      {piecewise("piecewise mix", mixPoints, mixWeights, 2), kControlMin, kControlMax},
+      {piecewise("piecewise three", threePoints, threeWeights, 3), kControlMin, kControlMax},
+      {piecewise("piecewise thirds", thirdsPoints, thirds, 3), kControlMin, kControlMax},
+      {index("index 0..1", 0, 1), 0, 1},
+      {index("index 0..3", 0, 3), 0, 3},
+      {index("index -5..5", -5, 5), -5, 5},
+      {index("index -1e6..1e6", -1000000, 1000000), -1000000, 1000000},
+      {index("index full", kControlMin, kControlMax), kControlMin, kControlMax},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.law.name);
+    std::vector<std::int32_t> values = {c.first, c.first + (c.first < c.last ? 1 : 0),
+                                        c.last - (c.first < c.last ? 1 : 0), c.last};
+    for (std::int32_t v : {-123456789, -1, 0, 1, 123456789}) {
+      if (v >= c.first && v <= c.last) values.push_back(v);
+    }
+    const std::int64_t stride = std::max<std::int64_t>(1, (std::int64_t{c.last} - c.first) / 100003);
+    for (std::int64_t v = c.first; v <= c.last; v += stride) values.push_back(static_cast<std::int32_t>(v));
+    int mismatches = 0;
+    for (const std::int32_t v : values) {
+      std::int32_t back = v;
+      // Five saves and restores in a row.
+      for (int cycle = 0; cycle < 5; ++cycle) back = c.law.toControl(c.law.toDouble(back));
+      if (back != v && ++mismatches <= 3) ADD_FAILURE() << v << " came back as " << back;
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << values.size();
+  }
 }
 
 TEST(ControlValueMapping, QuantizeToStep) {

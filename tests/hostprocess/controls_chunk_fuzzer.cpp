@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the typed chunk parser and, as a controls chunk, to an effect process.
 // Aborts when the parser reads past the bytes it was given (AddressSanitizer), when a refused
 // chunk changed any control, when an accepted one left a control at a value it cannot save and
-// restore, or when the master bypass moved.
+// restore exactly, when the master bypass moved, or when the comparison's "equal" disagrees with
+// what setting the chunk changed.
 //
 // Input: 24 bytes of starting control values (one 32-bit value per control after the bypass),
 // then the chunk payload; the parser also reads the whole input as a chunk with its own header.
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hostlib/process/chunk_data_parser.h"
@@ -28,19 +30,15 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-std::vector<int32_t> hostValues(CProcess& process) {
-  std::vector<int32_t> values;
-  for (int32_t i = 1; i <= process.ControlCount(); ++i) values.push_back(process.ControlAt(i)->GetHostValue());
-  return values;
-}
-
-std::vector<uint8_t> savedChunk(CEffectProcess& process) {
-  int32_t size = 0;
-  process.GetChunkSize(kControlsChunkId, &size);
-  std::vector<uint8_t> chunk(static_cast<size_t>(size), 0);
-  require(process.GetChunk(kControlsChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())) == 0,
-          "own chunk not written");
-  return chunk;
+// What each control shows, the bypass left out: what a chunk comparison goes by.
+std::vector<std::string> shownTexts(CProcess& process) {
+  std::vector<std::string> texts;
+  for (int32_t i = kGain; i <= process.ControlCount(); ++i) {
+    char text[256];
+    process.ControlAt(i)->ValueToText(text, 255, process.ControlAt(i)->GetHostValue());
+    texts.emplace_back(text);
+  }
+  return texts;
 }
 
 }  // namespace
@@ -64,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&value, data + 4 * (i - kGain), 4);
     effect.SetControlValue(i, value);
   }
-  const auto before = hostValues(effect);
+  const auto before = HostValues(effect);
+  const auto shownBefore = shownTexts(effect);
 
   std::vector<uint8_t> chunk(kChunkHeaderBytes, 0);
   chunk.insert(chunk.end(), data + kStartBytes, data + size);
@@ -77,34 +76,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t equal = 0;
   effect.CompareChunk(header, &equal);
   require(effect.SetChunk(kControlsChunkId, header) == 0, "controls chunk answered an error");
-  const auto after = hostValues(effect);
+  const auto after = HostValues(effect);
+  // The comparison matches entries to controls as setting does: equal exactly when nothing shown changed.
+  require((equal != 0) == (shownTexts(effect) == shownBefore), "the comparison disagrees with the chunk it compared");
   require(after[kBypass - 1] == before[kBypass - 1], "the master bypass moved");
   if (!accepted) {
     require(after == before, "a refused chunk changed a control");
     return 0;
   }
 
-  // Whatever was applied must save and restore: the values a second instance takes from this
-  // one's chunk are this one's, up to the last bit of the truncating laws.
+  // Whatever was applied must save and restore: a second instance takes this one's values from
+  // its chunk, bit for bit.
   for (int32_t i = kGain; i <= kControlCount; ++i) {
     if (const auto* continuous = dynamic_cast<const CPluginControl_Continuous*>(effect.ControlAt(i)))
       require(std::isfinite(continuous->GetCurrentDouble()), "a control holds a value that is not finite");
   }
-  auto saved = savedChunk(effect);
+  auto saved = ChunkOf(effect);
+  require(!saved.empty(), "own chunk not written");
   TestEffect copy;
   copy.Init();
-  require(copy.SetChunk(kControlsChunkId, reinterpret_cast<SQemPlugInChunk*>(saved.data())) == 0, "own chunk refused");
+  require(SetControlsChunk(copy, saved) == 0, "own chunk refused");
+  const auto restored = HostValues(copy);
   for (int32_t i = kGain; i <= kControlCount; ++i) {
-    const CPluginControl* original = effect.ControlAt(i);
-    const CPluginControl* restored = copy.ControlAt(i);
-    if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(original)) {
-      require(discrete->GetCurrentIndex() == static_cast<const CPluginControl_Discrete*>(restored)->GetCurrentIndex(),
+    if (const auto* discrete = dynamic_cast<const CPluginControl_Discrete*>(effect.ControlAt(i))) {
+      require(discrete->GetCurrentIndex() ==
+                  static_cast<const CPluginControl_Discrete*>(copy.ControlAt(i))->GetCurrentIndex(),
               "a saved index did not come back");
     } else {
-      const auto* continuous = static_cast<const CPluginControl_Continuous*>(original);
-      const double range = std::fabs(continuous->GetMax() - continuous->GetMin());
-      const double back = static_cast<const CPluginControl_Continuous*>(restored)->GetCurrentDouble();
-      require(std::fabs(back - continuous->GetCurrentDouble()) <= 1e-6 * range, "a saved value did not come back");
+      require(restored[i - 1] == after[i - 1], "a saved value did not come back");
     }
   }
   copy.Uninit();

@@ -25,29 +25,9 @@ struct InitedEffect {
 };
 
 std::vector<uint8_t> chunkOf(CEffectProcess& process) {
-  int32_t size = 0;
-  EXPECT_EQ(process.GetChunkSize(kControlsChunkId, &size), 0);
-  std::vector<uint8_t> chunk(static_cast<size_t>(size), 0);
-  EXPECT_EQ(process.GetChunk(kControlsChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), 0);
+  auto chunk = ChunkOf(process);
+  EXPECT_FALSE(chunk.empty());
   return chunk;
-}
-
-std::vector<int32_t> hostValues(CProcess& process) {
-  std::vector<int32_t> values;
-  for (int32_t i = 1; i <= process.ControlCount(); ++i) values.push_back(process.ControlAt(i)->GetHostValue());
-  return values;
-}
-
-// A controls chunk written from a parser, as another instance (or a hostile file) would.
-std::vector<uint8_t> chunkFrom(const ChunkDataParser& parser) {
-  std::vector<uint8_t> chunk(static_cast<size_t>(parser.GetChunkSize()), 0);
-  parser.Write(chunk.data());
-  reinterpret_cast<SQemPlugInChunk*>(chunk.data())->chunkId = kControlsChunkId;
-  return chunk;
-}
-
-int32_t setChunk(CEffectProcess& process, std::vector<uint8_t>& chunk) {
-  return process.SetChunk(kControlsChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data()));
 }
 
 TEST(EffectProcess, MasterBypassReadsTheSameEverywhere) {
@@ -97,13 +77,11 @@ TEST(EffectProcess, ControlsChunkLeavesOutTheBypassAndRoundTrips) {
   EXPECT_EQ(mode, 3);
 
   InitedEffect target;
-  EXPECT_EQ(setChunk(target.effect, chunk), 0);
-  const auto expected = hostValues(source.effect);
-  const auto restored = hostValues(target.effect);
+  EXPECT_EQ(SetControlsChunk(target.effect, chunk), 0);
+  const auto expected = HostValues(source.effect);
+  const auto restored = HostValues(target.effect);
   EXPECT_EQ(restored[kBypass - 1], kControlMin);  // the bypass is never restored from the chunk
-  for (int32_t i : {kGain, kMode, kInvert}) EXPECT_EQ(restored[i - 1], expected[i - 1]) << i;
-  // The log and piecewise laws truncate on the way back, so the last bit may move.
-  for (int32_t i : {kFreq, kMix}) EXPECT_NEAR(restored[i - 1], expected[i - 1], 2) << i;
+  for (int32_t i : {kGain, kFreq, kMode, kInvert, kMix}) EXPECT_EQ(restored[i - 1], expected[i - 1]) << i;
   uint8_t equal = 0;
   EXPECT_EQ(target.effect.CompareChunk(reinterpret_cast<SQemPlugInChunk*>(chunk.data()), &equal), 0);
   EXPECT_EQ(equal, 1);
@@ -170,7 +148,7 @@ TEST(EffectProcess, HostileChunkValuesAreTamed) {
   InitedEffect fixture;
   TestEffect& effect = fixture.effect;
   effect.SetControlValue(kGain, ValueToControl(3.0, -24.0, 24.0));
-  const auto before = hostValues(effect);
+  const auto before = HostValues(effect);
 
   ChunkDataParser parser;
   parser.AddDouble("Gain", std::numeric_limits<double>::quiet_NaN());
@@ -178,9 +156,9 @@ TEST(EffectProcess, HostileChunkValuesAreTamed) {
   parser.AddLong("Mode", 99);
   parser.AddLong("Inv ", -5);
   parser.AddDouble("Mix ", -std::numeric_limits<double>::infinity());
-  auto chunk = chunkFrom(parser);
-  EXPECT_EQ(setChunk(effect, chunk), 0);
-  const auto after = hostValues(effect);
+  auto chunk = ChunkFrom(parser);
+  EXPECT_EQ(SetControlsChunk(effect, chunk), 0);
+  const auto after = HostValues(effect);
   EXPECT_EQ(after[kGain - 1], before[kGain - 1]);  // NaN leaves the control alone
   EXPECT_EQ(after[kFreq - 1], kControlMax);        // infinities clamp
   EXPECT_EQ(after[kMode - 1], kControlMax);
@@ -188,32 +166,31 @@ TEST(EffectProcess, HostileChunkValuesAreTamed) {
   EXPECT_EQ(after[kMix - 1], kControlMin);
 }
 
-TEST(EffectProcess, MissingAndWrappedEntriesLeaveControlsAlone) {
+TEST(EffectProcess, MissingEntriesLeaveControlsAloneAndWrappedOnesArrive) {
   InitedEffect fixture;
   TestEffect& effect = fixture.effect;
-  const auto before = hostValues(effect);
-  // Saved in another order: Mode comes after Mix, so finding it would need a wrap-around.
+  const auto before = HostValues(effect);
+  // Saved in another order: Mode comes after Mix, so finding Mix means wrapping round.
   ChunkDataParser parser;
   parser.AddDouble("Mix ", 50.0);
   parser.AddLong("Mode", 2);
-  auto chunk = chunkFrom(parser);
-  EXPECT_EQ(setChunk(effect, chunk), 0);
-  const auto after = hostValues(effect);
+  auto chunk = ChunkFrom(parser);
+  EXPECT_EQ(SetControlsChunk(effect, chunk), 0);
+  const auto after = HostValues(effect);
   for (int32_t i : {kGain, kFreq, kInvert}) EXPECT_EQ(after[i - 1], before[i - 1]) << i;
   EXPECT_EQ(after[kMode - 1], IndexToControl(2, 0, 3));
-  // Mix was passed on the way to Mode: looking it up again would wrap round, so it stays.
-  EXPECT_EQ(after[kMix - 1], before[kMix - 1]);
+  EXPECT_EQ(after[kMix - 1], -1073741824);  // 50 % ends the first quarter of the range
 }
 
 TEST(EffectProcess, RefusedChunksChangeNothing) {
   InitedEffect fixture;
   TestEffect& effect = fixture.effect;
   effect.SetControlValue(kGain, ValueToControl(-12.0, -24.0, 24.0));
-  const auto before = hostValues(effect);
+  const auto before = HostValues(effect);
   ChunkDataParser parser;
   parser.AddDouble("Gain", 12.0);
   parser.AddLong("Mode", 1);
-  auto good = chunkFrom(parser);
+  auto good = ChunkFrom(parser);
   struct Case {
     const char* what;
     std::vector<uint8_t> chunk;
@@ -227,12 +204,12 @@ TEST(EffectProcess, RefusedChunksChangeNothing) {
   for (auto& c : cases) {
     auto* header = reinterpret_cast<SQemPlugInChunk*>(c.chunk.data());
     header->totalSize = static_cast<uint32_t>(c.chunk.size());
-    EXPECT_EQ(setChunk(effect, c.chunk), 0) << c.what;
-    EXPECT_EQ(hostValues(effect), before) << c.what;
+    EXPECT_EQ(SetControlsChunk(effect, c.chunk), 0) << c.what;
+    EXPECT_EQ(HostValues(effect), before) << c.what;
   }
   // Another chunk ID is none of this process's business.
   EXPECT_EQ(effect.SetChunk(KovaFourCC("All "), reinterpret_cast<SQemPlugInChunk*>(good.data())), 0);
-  EXPECT_EQ(hostValues(effect), before);
+  EXPECT_EQ(HostValues(effect), before);
 }
 
 TEST(EffectProcess, CompareChunkGoesByTheShownText) {
@@ -246,7 +223,7 @@ TEST(EffectProcess, CompareChunkGoesByTheShownText) {
   for (const auto& c : cases) {
     ChunkDataParser parser;
     parser.AddDouble("Gain", c.gain);
-    auto chunk = chunkFrom(parser);
+    auto chunk = ChunkFrom(parser);
     uint8_t equal = 7;
     EXPECT_EQ(effect.CompareChunk(reinterpret_cast<SQemPlugInChunk*>(chunk.data()), &equal), 0);
     EXPECT_EQ(equal, c.equal) << c.gain;

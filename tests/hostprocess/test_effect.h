@@ -12,6 +12,7 @@
 
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/pstring.h"
+#include "hostlib/process/chunk_data_parser.h"
 #include "hostlib/process/effect_process.h"
 #include "hostlib/process/plugin_control.h"
 #include "platform/kova/kova_types.h"
@@ -141,6 +142,41 @@ inline FakeType& SharedType(int32_t kind, const std::set<int32_t>& options) {
   }
   types->push_back(new FakeType(kind, options));
   return *types->back();
+}
+
+// Every control's stored value, in control order.
+inline std::vector<int32_t> HostValues(const CProcess& process) {
+  std::vector<int32_t> values;
+  for (int32_t i = 1; i <= process.ControlCount(); ++i) values.push_back(process.ControlAt(i)->GetHostValue());
+  return values;
+}
+
+// The controls chunk the process saves, in the room its size request asks for; empty when the
+// process refuses to write it.
+inline std::vector<uint8_t> ChunkOf(CEffectProcess& process) {
+  int32_t size = 0;
+  if (process.GetChunkSize(kControlsChunkId, &size) != 0 || size < static_cast<int32_t>(kChunkHeaderBytes)) return {};
+  std::vector<uint8_t> chunk(static_cast<size_t>(size), 0);
+  if (process.GetChunk(kControlsChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())) != 0) return {};
+  return chunk;
+}
+
+// A controls chunk written from a parser, as another instance (or a hostile file) would.
+inline std::vector<uint8_t> ChunkFrom(const ChunkDataParser& parser) {
+  std::vector<uint8_t> chunk(static_cast<size_t>(parser.GetChunkSize()), 0);
+  parser.Write(chunk.data());
+  reinterpret_cast<SQemPlugInChunk*>(chunk.data())->chunkId = kControlsChunkId;
+  return chunk;
+}
+
+inline int32_t SetControlsChunk(CEffectProcess& process, std::vector<uint8_t>& chunk) {
+  return process.SetChunk(kControlsChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data()));
+}
+
+inline uint8_t CompareControlsChunk(CEffectProcess& process, std::vector<uint8_t>& chunk) {
+  uint8_t equal = 9;
+  process.CompareChunk(reinterpret_cast<SQemPlugInChunk*>(chunk.data()), &equal);
+  return equal;
 }
 
 }  // namespace hostprocesstest
