@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "hostlib/process/legacy_plugin.h"
+#include "platform/kova/render_record.h"
 #include "platform/kovahost/object_registry.h"
 
 namespace kovahost {
@@ -28,15 +28,15 @@ class RealtimeEngine {
   int16_t render(std::span<const float* const> in, std::span<float* const> out);
 
  private:
-  hostlib::KovaRenderCallback callback;
+  KovaRenderCallback callback;
   void* customData;
   int32_t inputPorts;
   int32_t outputPorts;
   int32_t blockFrames;
   std::vector<float> silence;
   std::vector<float*> slotValues;
-  hostlib::SKovaRenderRecord record{};
-  hostlib::SKovaEngineContext context{};
+  SKovaRenderRecord record{};
+  SKovaEngineContext context{};
 };
 
 }  // namespace kovahost
