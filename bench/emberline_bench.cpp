@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "effect/emberline2.h"
 #include "bench/bench_support.h"
+#include "editions/emberline2/emberline2.h"
 #include "platform/vsthost/vst_host.h"
 
 namespace {

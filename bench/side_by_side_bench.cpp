@@ -25,7 +25,7 @@
 #include "bench/bench_support.h"
 #include "editions/emberlet/emberlet.h"
 #include "editions/emberline/emberline.h"
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 #include "platform/vsthost/vst_host.h"
 #include "tests/support/temp_settings.h"
 

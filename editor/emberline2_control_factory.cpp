@@ -4,7 +4,7 @@
 #include "editor/controls/knobs.h"
 #include "editor/controls/meters.h"
 #include "editor/controls/old_vu_meter.h"
-#include "editor/value_text.h"
+#include "effect/value_text.h"
 
 namespace emberline2 {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor/value_text.h"
+#include "effect/value_text.h"
 #include "platform/vst2/audioeffect.h"
 
 namespace effect {

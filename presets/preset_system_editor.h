@@ -19,11 +19,12 @@
 #include "platform/kit/kit.h"
 #include "platform/settings/settings_store.h"
 #include "presets/file_selector.h"
+#include "presets/preset_view.h"
 #include "presets/strip_layout.h"
 
 class CPresetSystemEffect;
 
-class CPresetSystemEditor : public AEffGUIEditor, public CControlListener {
+class CPresetSystemEditor : public AEffGUIEditor, public CControlListener, public presets::PresetView {
  public:
   static constexpr std::uint32_t kIdlePeriodMs = 50;
 
@@ -61,10 +62,8 @@ class CPresetSystemEditor : public AEffGUIEditor, public CControlListener {
   CControl* stripControl(presets::StripTag tag) const noexcept;
   bool isIdleTimerRunning() const noexcept { return idleTimer && idleTimer->isRunning(); }
 
-  // The host renamed the current program.
-  virtual void showProgramName(const char* name);
-  // Stored default bank, then stored default preset, then file locations.
-  virtual void loadDefaults();
+  void showProgramName(const char* name) override;
+  void loadDefaults() override;
 
   // Selects program 0 before anything else, so even a refused bank leaves program 0 applied. A
   // refused bank leaves the store as it was.

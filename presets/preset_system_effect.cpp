@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "presets/preset_system_editor.h"
+#include "platform/vst2/aeffeditor.h"
+#include "presets/preset_view.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void CPresetSystemEffect::initFactoryPresets() {
 }
 
 void CPresetSystemEffect::loadEditorDefaults() {
-  if (auto* presetEditor = dynamic_cast<CPresetSystemEditor*>(editor.get())) presetEditor->loadDefaults();
+  if (auto* presetEditor = dynamic_cast<presets::PresetView*>(editor.get())) presetEditor->loadDefaults();
 }
 
 void CPresetSystemEffect::setParameter(VstInt32 index, float value) {
@@ -132,7 +133,7 @@ void CPresetSystemEffect::setProgramName(char* name) {
   presets::ProgramNameText bounded{};
   std::memcpy(bounded.data(), name, presets::programNameLength(name));
   store.setName(program, bounded.data());
-  if (auto* presetEditor = dynamic_cast<CPresetSystemEditor*>(editor.get()))
+  if (auto* presetEditor = dynamic_cast<presets::PresetView*>(editor.get()))
     presetEditor->showProgramName(bounded.data());
 }
 

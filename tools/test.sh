@@ -5,6 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash tools/setup.sh
+# Includes run one way through the rooms; checked before anything is built.
+bash tools/check_layout.sh
 
 jobs="$(nproc)"
 build="build/test-asan"

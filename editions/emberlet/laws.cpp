@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor/value_text.h"
+#include "effect/value_text.h"
 
 namespace emberlet {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "editions/emberlet/laws.h"
-#include "editor/value_text.h"
+#include "effect/value_text.h"
 #include "platform/vst2/audioeffect.h"
 
 namespace emberlet {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 
 namespace emberline {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editions/emberline/emberline.h"
+#include "editions/emberline2/emberline2_editor.h"
 #include "editor/emberline1_layout.h"
-#include "editor/emberline_editor.h"
 #include "resources/emberline1_artwork.h"
 
 namespace emberline {

@@ -1,6 +1,6 @@
 // The VOQ Emberline2 plug-in library.
-#include "editor/emberline_editor.h"
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
+#include "editions/emberline2/emberline2_editor.h"
 #include "platform/vst2/vstentry.h"
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "editor/value_text.h"
+#include "effect/value_text.h"
 #include "platform/kit/draw_context.h"
 
 namespace controls {

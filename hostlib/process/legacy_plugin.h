@@ -13,32 +13,20 @@
 #include "hostlib/core/result_codes.h"
 #include "hostlib/process/offline_connections.h"
 #include "platform/kova/object_registry.h"
+#include "platform/kova/render_record.h"
 
 namespace hostlib {
 
 class CProcess;
 class CPlugIn;
 
-inline constexpr int kMaxRenderSlots = 2 * kMaxOfflinePorts + 1;
+// The engine's render record and context are the host's interface (platform/kova/render_record.h).
+using ::KovaRenderCallback;
+using ::SKovaEngineContext;
+using ::SKovaRenderRecord;
+inline constexpr int kMaxRenderSlots = kKovaMaxRenderSlots;
+static_assert(kKovaMaxRenderPorts == kMaxOfflinePorts, "the engine renders as many ports as a process has");
 
-// What the engine hands the render callback. Pointer-sized fields: the custom-data block the
-// plug-in published, then the addresses of the engine's buffer-pointer slots: one per input, the
-// side-chain input's when there is one, then one per output.
-struct SKovaRenderRecord {
-  uintptr_t engineWord;
-  void* customData;
-  float** slots[kMaxRenderSlots];
-};
-
-// The engine's context of one render call: the buffer of silence and the number of samples.
-struct SKovaEngineContext {
-  uintptr_t engineWord;
-  float* silenceBuffer;
-  int32_t sampleCount;
-};
-
-// Answers 0 when the instance rendered, else the number of outputs (which then point at silence).
-using KovaRenderCallback = int16_t (*)(SKovaRenderRecord* record, SKovaEngineContext* context);
 int16_t StandardRenderCallback(SKovaRenderRecord* record, SKovaEngineContext* context);
 int16_t AlternateRenderCallback(SKovaRenderRecord* record, SKovaEngineContext* context);
 

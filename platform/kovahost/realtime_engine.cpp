@@ -26,15 +26,15 @@ class BlockHold {
 }  // namespace
 
 RealtimeEngine::RealtimeEngine(const PublishedPlugIn& plugIn, int32_t frames)
-    : callback(reinterpret_cast<hostlib::KovaRenderCallback>(plugIn.renderCallback)),
+    : callback(reinterpret_cast<KovaRenderCallback>(plugIn.renderCallback)),
       customDataBlock(plugIn.customDataBlock),
       customData(plugIn.customData),
-      inputPorts(std::clamp(plugIn.inputPorts, 0, hostlib::kMaxOfflinePorts + 1)),
-      outputPorts(std::clamp(plugIn.outputPorts, 0, hostlib::kMaxOfflinePorts)),
+      inputPorts(std::clamp(plugIn.inputPorts, 0, kKovaMaxRenderPorts + 1)),
+      outputPorts(std::clamp(plugIn.outputPorts, 0, kKovaMaxRenderPorts)),
       blockFrames(std::max(frames, 1)),
       silence(static_cast<std::size_t>(blockFrames), 0.0f),
       slotValues(static_cast<std::size_t>(inputPorts + outputPorts), nullptr) {
-  if (inputPorts + outputPorts > hostlib::kMaxRenderSlots) outputPorts = hostlib::kMaxRenderSlots - inputPorts;
+  if (inputPorts + outputPorts > kKovaMaxRenderSlots) outputPorts = kKovaMaxRenderSlots - inputPorts;
   record.customData = customData;
   for (std::size_t slot = 0; slot < slotValues.size() && slot < std::size(record.slots); ++slot)
     record.slots[slot] = &slotValues[slot];

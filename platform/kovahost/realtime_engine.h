@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "hostlib/process/legacy_plugin.h"
+#include "platform/kova/render_record.h"
 #include "platform/kovahost/object_registry.h"
 
 namespace kovahost {
@@ -31,7 +31,7 @@ class RealtimeEngine {
   int16_t render(std::span<const float* const> in, std::span<float* const> out);
 
  private:
-  hostlib::KovaRenderCallback callback;
+  KovaRenderCallback callback;
   std::shared_ptr<CustomDataBlock> customDataBlock;  // kept while this engine may read it
   void* customData;
   int32_t inputPorts;
@@ -39,8 +39,8 @@ class RealtimeEngine {
   int32_t blockFrames;
   std::vector<float> silence;
   std::vector<float*> slotValues;
-  hostlib::SKovaRenderRecord record{};
-  hostlib::SKovaEngineContext context{};
+  SKovaRenderRecord record{};
+  SKovaEngineContext context{};
 };
 
 }  // namespace kovahost

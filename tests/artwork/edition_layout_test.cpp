@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "editions/emberline/emberline.h"
+#include "editions/emberline2/emberline2.h"
 #include "editor/emberlet_layout.h"
 #include "editor/emberline1_layout.h"
-#include "effect/emberline2.h"
 #include "platform/kit/font.h"
 #include "presets/strip_layout.h"
 #include "resources/background_art.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "editor/controls/knobs.h"
-#include "editor/value_text.h"
+#include "effect/value_text.h"
 #include "tests/controls/controls_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string_view>
 
+#include "editions/emberline2/emberline2.h"
+#include "editions/emberline2/emberline2_editor.h"
 #include "editor/emberline2_layout.h"
-#include "editor/emberline_editor.h"
-#include "effect/emberline2.h"
 #include "tests/editor/edition_editor_fixture.h"
 
 namespace editortest {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "editions/emberline2/emberline2.h"
+#include "editions/emberline2/emberline2_editor.h"
 #include "editor/emberline2_layout.h"
-#include "editor/emberline_editor.h"
-#include "effect/emberline2.h"
 #include "platform/kit/headless_window.h"
 #include "platform/kit/kit.h"
 #include "platform/vsthost/vst_host.h"

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "effect/dsp_engine.h"
-#include "effect/emberline2.h"
-#include "effect/working_values.h"
 #include "editions/emberline/emberline.h"
+#include "editions/emberline2/emberline2.h"
+#include "effect/dsp_engine.h"
+#include "effect/working_values.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 #include "platform/vsthost/vst_host.h"
 #include "tests/support/parameter_checks.h"
 #include "tests/support/temp_settings.h"

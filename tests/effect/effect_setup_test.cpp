@@ -9,8 +9,8 @@
 #include <numbers>
 #include <vector>
 
+#include "editions/emberline2/emberline2.h"
 #include "effect/biquad_section.h"
-#include "effect/emberline2.h"
 #include "platform/vsthost/vst_host.h"
 #include "tests/support/temp_settings.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 #include "tests/support/temp_settings.h"
 
 namespace {

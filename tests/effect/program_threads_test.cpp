@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "editions/emberlet/emberlet.h"
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 #include "platform/vst2/aeffeditor.h"
 #include "tests/support/temp_settings.h"
 

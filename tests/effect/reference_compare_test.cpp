@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 #include "platform/vsthost/vst_host.h"
 #include "tests/effect/reference_model.h"
 #include "tests/support/temp_settings.h"

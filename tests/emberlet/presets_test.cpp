@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editions/emberlet/edition.h"
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 #include "presets/preset_blobs.h"
 #include "tests/emberlet/rig.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 #include "presets/preset_blobs.h"
 #include "tests/emberline/edition_instance.h"
 

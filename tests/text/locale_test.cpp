@@ -1,4 +1,4 @@
-#include "editor/value_text.h"
+#include "effect/value_text.h"
 
 #include <clocale>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "effect/emberline2.h"
+#include "editions/emberline2/emberline2.h"
 
 namespace emberline2 {
 

@@ -1,4 +1,4 @@
-#include "editor/emberline_editor.h"
+#include "editions/emberline2/emberline2_editor.h"
 
 #include <array>
 #include <initializer_list>
