@@ -27,7 +27,7 @@ using namespace kovahost;
 // the engine in blocks of 32 until stopped.
 class RenderedInstance {
  public:
-  RenderedInstance(KovaHost& host, uint32_t type) : host(host), type(type) {
+  RenderedInstance(KovaHost& host, uint32_t type) {
     if (host.createInstance(type, id) != 0) return;
     for (std::size_t p = 0; p < 2; ++p) {
       if (host.call<30>(type, id, static_cast<int32_t>(p + 1), static_cast<void*>(&in[p])) != 0 ||
@@ -69,8 +69,6 @@ class RenderedInstance {
   }
 
  private:
-  KovaHost& host;
-  uint32_t type;
   int32_t id = 0;
   bool created = false;
   std::vector<hostlib::SQemConnection> in{2}, out{2};
@@ -163,7 +161,7 @@ std::atomic<bool> inside{false};
 std::atomic<bool> release{false};
 std::atomic<int> calls{0};
 std::atomic<int> lastRead{0};
-int16_t callback(hostlib::SKovaRenderRecord* record, hostlib::SKovaEngineContext*) {
+int16_t callback(SKovaRenderRecord* record, SKovaEngineContext*) {
   ++calls;
   inside = true;
   while (!release.load()) std::this_thread::yield();
