@@ -32,3 +32,11 @@ endfunction()
 # Plug-ins and modules are loaded into other programs: full RELRO and immediate binding, as Debian's
 # hardening links its libraries, so that no relocation table stays writable after loading.
 set(EMBERLINE_HARDENED_LINK_OPTIONS -Wl,-z,relro -Wl,-z,now)
+
+# Plug-ins and modules must not leave a symbol for the host to supply. Under clang's sanitizers the
+# runtime lives in the program that loads them (clang links it into executables only), so there the
+# sanitizer's own entry points are left to the loading program.
+set(EMBERLINE_NO_UNDEFINED_LINK_OPTIONS -Wl,--no-undefined)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (EMBERLINE_SANITIZE OR EMBERLINE_TSAN))
+  set(EMBERLINE_NO_UNDEFINED_LINK_OPTIONS)
+endif()

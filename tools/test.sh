@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
-# builds the fuzzers with clang and runs each for a bounded time. Any failure fails the run.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, runs
+# the thread tests under ThreadSanitizer, then runs each fuzzer for a bounded time. Any failure fails
+# the run. The sanitized trees are built with clang, which compiles them in about half the time g++
+# takes; the same tree builds the fuzzers, so they need no build of their own. The Release build of
+# tools/run.sh, which makes the plug-ins users install, stays with g++.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -14,8 +17,8 @@ build="build/test-asan"
 debug_flags=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 # Each test program runs as a few ctest tests of many cases rather than one per case: a sanitized
 # program takes longer to start than most of its cases take to run.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_SANITIZE=ON -DEMBERLINE_BENCH=ON \
-  -DEMBERLINE_TEST_SHARDS=4
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_SANITIZE=ON \
+  -DEMBERLINE_BENCH=ON -DEMBERLINE_FUZZ=ON -DEMBERLINE_TEST_SHARDS=4
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -27,7 +30,7 @@ bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs"
 tsan="build/test-tsan"
 tsan_tests=(effect/effect_thread_tests effect/program_thread_tests hostcore/hostcore_thread_tests
             hostprocess/hostprocess_thread_tests kova/kova_host_thread_tests adapter/adapter_thread_tests)
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_TSAN=ON
+CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_TSAN=ON
 targets=()
 for t in "${tsan_tests[@]}"; do [ -f "tests/$(dirname "$t")/CMakeLists.txt" ] && targets+=("$(basename "$t")"); done
 cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"
@@ -37,10 +40,7 @@ for t in "${tsan_tests[@]}"; do
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/$t"
 done
 
-fuzz="build/fuzz"
-CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBERLINE_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DEMBERLINE_TESTS=ON
-cmake --build "$fuzz" -j "$jobs" --target fuzzers
+fuzz="$build/tests/fuzz"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 # Each fuzzer for its bounded time, as many at once as there are cores; a failure shows its log.
 # Every committed seed folder goes to every fuzzer: each finds its own among them, and the others'
@@ -61,5 +61,5 @@ fuzz_one() {
 }
 export -f fuzz_one
 export fuzz fuzz_seconds
-printf '%s\n' "$fuzz"/tests/fuzz/*_fuzzer | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
+printf '%s\n' "$fuzz"/*_fuzzer | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
 echo "All tests passed."
