@@ -25,7 +25,7 @@ void FillProcessSpec(CProcess& process, SQemPlugInSpec& spec) {
   ThrowIfError(group->GetTypeIDs(code, &spec.manufacturerId, &spec.productId, &spec.typeId));
   int32_t kind = 0;
   if (type->GetTypeKind(&kind) != 0 || kind != kRealTimeKind) return;
-  // The group writes into the specification while it searches, also when it finds nothing.
+  // The group writes into the process spec record while it searches, also when it finds nothing.
   SQemPlugInSpec completed = spec;
   const int32_t answer = group->Selector68(&completed, kOwnChannelCounts, kind);
   if (answer == 0) {

@@ -37,7 +37,7 @@ struct SpecCase {
   uint32_t type;
   int32_t answer;
   int32_t raised;   // 0: none
-  uint32_t typeId;  // in the specification afterwards
+  uint32_t typeId;  // in the process spec record afterwards
   bool groupAsked;
 };
 
