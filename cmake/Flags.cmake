@@ -40,3 +40,9 @@ set(EMBERLINE_NO_UNDEFINED_LINK_OPTIONS -Wl,--no-undefined)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (EMBERLINE_SANITIZE OR EMBERLINE_TSAN))
   set(EMBERLINE_NO_UNDEFINED_LINK_OPTIONS)
 endif()
+
+# libFuzzer targets compile the code they fuzz into themselves, with coverage and sanitizers, and
+# optimised whatever the tree's build type, so that a fuzzer's bounded time tries as many inputs as
+# in a tree of its own.
+set(EMBERLINE_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+set(EMBERLINE_FUZZ_COMPILE_FLAGS ${EMBERLINE_FUZZ_FLAGS} -O2)
