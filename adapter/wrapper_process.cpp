@@ -189,7 +189,8 @@ int32_t CWrapperProcess::SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (chunkId != kStateChunkId) return CEffectProcessOL::SetChunk(chunkId, chunk);
   if (chunk == nullptr || chunk->totalSize < kQemChunkHeaderSize) return 0;
   const auto* payload = reinterpret_cast<const std::uint8_t*>(chunk) + kQemChunkHeaderSize;
-  shim->SetState({payload, chunk->totalSize - kQemChunkHeaderSize});
+  // The shim keeps a refused payload for the next save; the host learns that it was not applied.
+  if (!shim->SetState({payload, chunk->totalSize - kQemChunkHeaderSize})) return hostlib::kErrWrongChunk;
   return 0;
 }
 
