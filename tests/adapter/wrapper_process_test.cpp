@@ -498,6 +498,44 @@ TEST(WrapperProcess, ProjectOpenedWithAnotherEditionsLibraryKeepsTheUsersState) 
   EXPECT_EQ(right.Shim().GetParameter(6), 0.125f);
 }
 
+// Values for every parameter of one program, unlike a fresh instance's.
+class SteppedValues final : public ParameterFormSource {
+ public:
+  void program(std::int32_t, std::span<char, kProgramNameBytes>, std::span<float> values) override {
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 7 + 1) / 8.0f;
+  }
+};
+
+// A per-parameter state changes the plug-in without a word from it; the host's controls, and the
+// controls chunk that a project restores after the state, still follow it rather than push the old
+// values back.
+TEST(WrapperProcess, ControlsFollowAPerParameterState) {
+  for (const Edition& edition : kEditions) {
+    SCOPED_TRACE(edition.file);
+    CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+    CPluginWrapper& shim = process.Shim();
+    const std::int32_t parameters = shim.GetNumParams();
+    SteppedValues values;
+    std::vector<std::uint8_t> payload(*parameterFormSize(parameters, 1));
+    ASSERT_EQ(writeParameterForm(parameters, 1, 0, values, payload), payload.size());
+    std::vector<std::uint8_t> chunk = stateChunkWith(payload);
+    ASSERT_EQ(process.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), 0);
+    for (std::int32_t i = 0; i < parameters; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(shim.GetParameter(i), static_cast<float>(i % 7 + 1) / 8.0f);
+      EXPECT_EQ(process.ControlAt(controlOfParameter(i))->GetHostValue(),
+                hostlib::ValueToControl(shim.GetParameter(i), 0.0, 1.0));
+    }
+
+    // The controls chunk is the one of an instance whose controls the host set to those values.
+    CWrapperKOVAProcess reference(edition.data, EMBERLINE_VST_DIR);
+    for (std::int32_t i = 0; i < parameters; ++i)
+      reference.SetControlValue(controlOfParameter(i), hostlib::ValueToControl(shim.GetParameter(i), 0.0, 1.0));
+    EXPECT_EQ(payloadOf(fetchChunk(process, hostlib::kControlsChunkId)),
+              payloadOf(fetchChunk(reference, hostlib::kControlsChunkId)));
+  }
+}
+
 TEST(WrapperProcess, QuantumFromTheEngineWithinTheBuffers) {
   struct Case {
     intptr_t gestalt;  // 0: the engine does not answer
