@@ -372,8 +372,8 @@ void CPluginWrapper::Process(float** channels, std::int32_t count) noexcept {
 }
 
 std::int32_t CPluginWrapper::GetStateSize() {
-  if (record == nullptr)
-    return static_cast<std::int32_t>(keptState ? keptState->size() : kEmptyPayloadBytes);
+  if (keptState) return static_cast<std::int32_t>(keptState->size());
+  if (record == nullptr) return static_cast<std::int32_t>(kEmptyPayloadBytes);
   if ((record->flags & effFlagsProgramChunks) != 0) {
     void* data = nullptr;
     const VstIntPtr length = Dispatcher(effGetChunk, 0, 0, &data);
@@ -407,7 +407,7 @@ class PluginPrograms final : public ParameterFormSource {
 }  // namespace
 
 std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
-  if (record == nullptr) {
+  if (keptState || record == nullptr) {
     const std::span<const std::uint8_t> kept =
         keptState ? std::span<const std::uint8_t>(*keptState) : std::span<const std::uint8_t>();
     const std::size_t size = keptState ? kept.size() : kEmptyPayloadBytes;
@@ -434,23 +434,39 @@ std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
   return written;
 }
 
-void CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
-  if (record == nullptr) {
-    // Kept whatever it holds: only the plug-in could tell its own state from a foreign one. A
-    // payload too large to be handed back in a chunk is not ours to keep.
-    if (data.size() <= kLargestKeptState) keptState.emplace(data.begin(), data.end());
-    return;
+bool CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
+  if (record != nullptr && ApplyState(data)) {
+    keptState.reset();
+    return true;
   }
+  // Refused by the plug-in, or no plug-in to judge it: kept as it came and handed back when the
+  // project is saved, so that the user's settings outlive a plug-in that cannot read them. A
+  // payload too large to be handed back in a chunk is not ours to keep.
+  if (data.size() > kLargestKeptState) return false;
+  keptState.emplace(data.begin(), data.end());
+  // Only the plug-in could tell its own state from a foreign one: without it nothing is refused.
+  return record == nullptr;
+}
+
+bool CPluginWrapper::ApplyState(std::span<const std::uint8_t> data) {
   const bool usesChunks = (record->flags & effFlagsProgramChunks) != 0;
   const StatePayload payload = readStatePayload(data, usesChunks);
-  if (payload.kind == StatePayload::Kind::Chunk) {
-    // The plug-in reads the bank from our buffer; it gets a copy it may not write into ours.
-    std::vector<std::uint8_t> bank(payload.bank.begin(), payload.bank.end());
-    Dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data());
-    return;
+  switch (payload.kind) {
+    case StatePayload::Kind::Refused: return false;
+    case StatePayload::Kind::Empty: return true;
+    case StatePayload::Kind::Chunk: {
+      // The plug-in reads the bank from our buffer; it gets a copy it may not write into ours.
+      std::vector<std::uint8_t> bank(payload.bank.begin(), payload.bank.end());
+      // A plug-in refuses a bank that is not its own (another edition's, a damaged one) with a
+      // negative answer; what else it answers differs between plug-ins.
+      return Dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data()) >= 0;
+    }
+    case StatePayload::Kind::Parameters: ApplyParameterForm(*payload.parameters); return true;
   }
-  if (payload.kind != StatePayload::Kind::Parameters) return;
-  const ParameterForm& form = *payload.parameters;
+  return false;
+}
+
+void CPluginWrapper::ApplyParameterForm(const ParameterForm& form) {
   const std::int32_t parameters = std::min(form.parameters(), GetNumParams());
   const std::int32_t programs = std::min(form.programs(), std::max(record->numPrograms, 0));
   const RenderExclusion exclusion(*this);

@@ -31,6 +31,7 @@ class PluginLibrary;
 namespace adapter {
 
 class EditorWindow;
+class ParameterForm;
 
 // What the plug-in tells the owning process.
 class CPluginWrapperCallback {
@@ -134,13 +135,16 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   // Not called by the adapter itself: a MIDI event for the next Process.
   void QueueMidiEvent(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::int32_t deltaFrames);
 
-  // The 'All ' payload (state_chunk.h). Without a plug-in, a payload restored from a project is
-  // kept as it came and handed back unchanged, so that a project saved while the library is missing
-  // still holds the user's settings; with nothing restored the payload is 8 zero bytes.
+  // The 'All ' payload (state_chunk.h). A payload restored from a project that the plug-in refuses
+  // (damaged, another edition's) or that comes while no plug-in is loaded is kept as it came and
+  // handed back unchanged until a later one is taken, so that a project opened with a missing or
+  // wrong library and saved again still holds the user's settings. Without a plug-in and with
+  // nothing restored the payload is 8 zero bytes.
   std::int32_t GetStateSize();
   // The bytes written into out (0 when nothing fits: out is never overrun).
   std::size_t GetState(std::span<std::uint8_t> out);
-  void SetState(std::span<const std::uint8_t> data);
+  // False when the payload was refused; the plug-in is then as it was.
+  bool SetState(std::span<const std::uint8_t> data);
 
   // Width and height of the editor area; 0 x 0 without a plug-in.
   void GetEditorSize(std::int32_t* width, std::int32_t* height);
@@ -177,6 +181,9 @@ class CPluginWrapper final : public CPluginWrapperInterface {
     CPluginWrapper& shim;
   };
 
+  // False when the plug-in cannot take the payload.
+  bool ApplyState(std::span<const std::uint8_t> data);
+  void ApplyParameterForm(const ParameterForm& form);
   bool ValidIndex(std::int32_t index) const noexcept;
   std::string AskText(VstInt32 opcode, std::int32_t index);
   bool StartEntry(PluginEntry entry);
@@ -218,7 +225,7 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   std::int32_t channelCount = 2;
   std::unique_ptr<std::atomic<bool>[]> detached;
   std::atomic<std::int32_t> stateBusy{0};
-  std::optional<std::vector<std::uint8_t>> keptState;  // only while no plug-in is loaded
+  std::optional<std::vector<std::uint8_t>> keptState;  // a restored payload the plug-in did not take
   std::unique_ptr<std::unique_ptr<float[]>[]> channelBuffers;
   std::atomic<std::int32_t> currentProgram{0};
   std::int32_t blockSize = 1024;

@@ -104,6 +104,11 @@ float ParameterForm::value(std::int32_t program, std::int32_t parameter) const n
 
 StatePayload readStatePayload(std::span<const std::uint8_t> payload, bool pluginUsesChunks) noexcept {
   StatePayload result;
+  if (payload.size() == kEmptyPayloadBytes &&
+      std::all_of(payload.begin(), payload.end(), [](std::uint8_t byte) { return byte == 0; })) {
+    result.kind = StatePayload::Kind::Empty;
+    return result;
+  }
   if (payload.size() < kShortestPayload) return result;
   const std::uint32_t marker = readBigEndian32(payload.data() + payload.size() - kTrailerBytes);
   if (marker != kChunkFormMarker && marker != kParameterFormMarker && marker != kOlderParameterFormMarker)

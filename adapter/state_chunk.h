@@ -84,14 +84,16 @@ class ParameterForm {
 
 // What a payload asks of the reader.
 struct StatePayload {
-  enum class Kind { Ignored, Chunk, Parameters };
-  Kind kind = Kind::Ignored;
+  // Refused: damaged or foreign, nothing in it can be applied. Empty: the payload of an instance
+  // that had nothing to keep; there is nothing to restore and nothing wrong with it.
+  enum class Kind { Refused, Empty, Chunk, Parameters };
+  Kind kind = Kind::Refused;
   std::span<const std::uint8_t> bank;       // Chunk: what goes to the plug-in's chunk load
   std::optional<ParameterForm> parameters;  // Parameters
 };
 
 // A chunk-form payload given to a plug-in without program chunks is read as per-parameter data,
-// as is the older per-parameter marker; a damaged table is ignored.
+// as is the older per-parameter marker; a damaged table is refused.
 StatePayload readStatePayload(std::span<const std::uint8_t> payload, bool pluginUsesChunks) noexcept;
 
 }  // namespace adapter

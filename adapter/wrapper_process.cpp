@@ -189,7 +189,12 @@ int32_t CWrapperProcess::SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (chunkId != kStateChunkId) return CEffectProcessOL::SetChunk(chunkId, chunk);
   if (chunk == nullptr || chunk->totalSize < kQemChunkHeaderSize) return 0;
   const auto* payload = reinterpret_cast<const std::uint8_t*>(chunk) + kQemChunkHeaderSize;
-  shim->SetState({payload, chunk->totalSize - kQemChunkHeaderSize});
+  // The shim keeps a refused payload for the next save; the host learns that it was not applied.
+  if (!shim->SetState({payload, chunk->totalSize - kQemChunkHeaderSize})) return hostlib::kErrWrongChunk;
+  // A restored bank moves the controls through the plug-in's display refresh; per-parameter values
+  // reach the plug-in as plain parameter writes, which it does not report. The controls, and with
+  // them the controls chunk, follow whichever form came.
+  callback.UpdateDisplay();
   return 0;
 }
 

@@ -68,6 +68,7 @@ class FakePlugin {
   std::vector<std::pair<VstInt32, float>> setCalls;
   std::vector<std::uint8_t> chunk;  // what effGetChunk hands out
   std::vector<std::uint8_t> loadedChunk;
+  VstIntPtr chunkAnswer = 1;  // what effSetChunk answers; negative refuses the chunk
   // The display text of a parameter; the value as "%.2f" unless set.
   std::function<std::string(VstInt32 index, float value)> display;
   std::function<void(FakePlugin&)> duringEntry;
@@ -116,9 +117,10 @@ class FakePlugin {
         *static_cast<void**>(ptr) = fake.chunk.empty() ? nullptr : fake.chunk.data();
         return static_cast<VstIntPtr>(fake.chunk.size());
       case effSetChunk: {
+        if (fake.chunkAnswer < 0) return fake.chunkAnswer;
         const auto* bytes = static_cast<const std::uint8_t*>(ptr);
         fake.loadedChunk.assign(bytes, bytes + value);
-        return 1;
+        return fake.chunkAnswer;
       }
       default: return 0;
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,38 @@ TEST_P(ModuleCli, TheStateChunkGoesByTheSpellingChunkListsAndByItsFourCharacters
   EXPECT_EQ(read.at("setchunk.result"), "0");
   EXPECT_EQ(read.at("chunk.All_.sha256"), written.at("chunk.All_.sha256"));
   EXPECT_EQ(testsupport::runShell("cmp " + q(saved) + " " + q(dir / "again.chunk")).exitCode, 0);
+}
+
+// A state chunk the module refuses ends kova-host with 1 and the module's answer, writes no chunk
+// file, and leaves the instance holding the refused state as it came for the next save.
+TEST_P(ModuleCli, ARefusedStateChunkEndsWithOneAndIsKept) {
+  const fs::path path = kovaDir() / GetParam().wrapper;
+  const fs::path saved = dir / "all.chunk";
+  ASSERT_EQ(kovaHost("chunk " + q(path) + " --set 8=-1073741824 --write-chunk All_ " + q(saved)).exitCode, 0);
+  std::string bytes;
+  {
+    std::ifstream file(saved, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  ASSERT_GT(bytes.size(), 56u + 12u);
+  std::string flippedId = bytes;
+  flippedId[56 + 4] ^= 0x01;  // a byte of the plug-in bank's unique ID
+  std::string foreignMarker = bytes;
+  foreignMarker[bytes.size() - 5] = 0x01;  // end marker 0x3001
+  for (const auto& [name, content] :
+       std::vector<std::pair<std::string, std::string>>{{"flipped-id", flippedId}, {"foreign-marker", foreignMarker}}) {
+    SCOPED_TRACE(name);
+    const fs::path damaged = dir / (name + ".chunk");
+    std::ofstream(damaged, std::ios::binary) << content;
+    const fs::path out = dir / (name + ".out");
+    const auto read =
+        kovaHost("chunk " + q(path) + " --read-chunk All_ " + q(damaged) + " --write-chunk All_ " + q(out));
+    EXPECT_EQ(read.exitCode, 1) << read.output;
+    EXPECT_EQ(read.at("setchunk.result"), "-7157");
+    EXPECT_FALSE(fs::exists(out));
+    const testsupport::CliRun sum = testsupport::runShell("sha256sum < " + q(damaged));
+    EXPECT_EQ(sum.output.substr(0, 64), read.at("chunk.All_.sha256"));
+  }
 }
 
 // The adapters' types switch the generic views off: `view` says so instead of drawing a blank picture.

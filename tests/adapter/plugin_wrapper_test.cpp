@@ -518,6 +518,65 @@ TEST_F(ShimWithFake, DamagedParameterStateChangesNothing) {
   EXPECT_TRUE(plugin.setCalls.empty());
 }
 
+// A payload the plug-in cannot take leaves it as it was and is what the next save hands out, as it
+// came, until a payload is taken: a project opened with a library that cannot read it and saved
+// again still holds the user's state. The empty payload of an instance that had nothing to keep is
+// taken and changes nothing.
+TEST(ShimState, RefusedPayloadIsKeptAndHandedBackUntilOneIsTaken) {
+  Bytes foreignMarker(16, 0);
+  writeBigEndian32(foreignMarker.data() + 8, 0x3001);
+  Bytes tooManyPrograms(static_cast<std::size_t>(*parameterFormSize(2, 1)), 0);
+  writeBigEndian32(tooManyPrograms.data(), 2);
+  writeBigEndian32(tooManyPrograms.data() + 4, 1000);
+  writeBigEndian32(tooManyPrograms.data() + tooManyPrograms.size() - 8, kParameterFormMarker);
+  const Bytes bank{1, 2, 3, 4, 0, 0, 0x30, 0, 0, 0, 0x30, 0};
+  struct Case {
+    const char* what;
+    bool chunks;
+    Bytes payload;
+    VstIntPtr chunkAnswer;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"too short to read", true, Bytes(11, 0x5A), 0, false},
+      {"a foreign end marker", true, foreignMarker, 0, false},
+      {"more programs than bytes", false, tooManyPrograms, 0, false},
+      {"a bank the plug-in refuses", true, bank, -1, false},
+      {"a bank the plug-in takes", true, bank, 0, true},
+      {"nothing kept by an instance without its plug-in", true, Bytes(8, 0), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlugin plugin(2, 1, effFlagsCanReplacing | (c.chunks ? effFlagsProgramChunks : 0));
+    plugin.values = {{0.25f, 0.75f}};
+    plugin.chunk = {9, 8, 7, 6};
+    plugin.chunkAnswer = c.chunkAnswer;
+    FakePlugin::next = &plugin;
+    CPluginWrapper shim(kProduct);
+    ASSERT_TRUE(shim.AttachEntry(&FakePlugin::fakeEntry));
+    Bytes own(static_cast<std::size_t>(shim.GetStateSize()));
+    ASSERT_EQ(shim.GetState(own), own.size());
+
+    EXPECT_EQ(shim.SetState(c.payload), c.taken);
+    EXPECT_TRUE(plugin.setCalls.empty());
+    EXPECT_EQ(plugin.values, (std::vector<std::vector<float>>{{0.25f, 0.75f}}));
+    const Bytes expected = c.taken ? own : c.payload;
+    // Saved twice: the host may ask again.
+    for (int save = 0; save < 2; ++save) {
+      ASSERT_EQ(shim.GetStateSize(), static_cast<std::int32_t>(expected.size()));
+      Bytes saved(expected.size());
+      ASSERT_EQ(shim.GetState(saved), saved.size());
+      EXPECT_EQ(saved, expected);
+    }
+    // A payload the plug-in takes ends the keeping.
+    plugin.chunkAnswer = 0;
+    EXPECT_TRUE(shim.SetState(own));
+    Bytes saved(static_cast<std::size_t>(shim.GetStateSize()));
+    ASSERT_EQ(shim.GetState(saved), saved.size());
+    EXPECT_EQ(saved, own);
+  }
+}
+
 // While the per-parameter state is restored, a render leaves the audio as it is.
 TEST_F(ShimWithFake, AudioPassesUnprocessedWhileParameterStateIsRestored) {
   FakePlugin& plugin = make(2, 1, effFlagsCanReplacing);

@@ -86,7 +86,7 @@ TEST(StateChunk, ParameterFormRoundTrip) {
   EXPECT_EQ(readBigEndian32(out.data() + 8 + 64 + 4), std::bit_cast<std::uint32_t>(0.125f));
 }
 
-TEST(StateChunk, ForeignAndDamagedPayloadsAreIgnored) {
+TEST(StateChunk, ForeignAndDamagedPayloadsAreRefused) {
   struct Case {
     const char* what;
     Bytes payload;
@@ -101,8 +101,13 @@ TEST(StateChunk, ForeignAndDamagedPayloadsAreIgnored) {
   writeBigEndian32(chunkMarker.data() + 8, kChunkFormMarker);
   const std::size_t oneProgramOfTwo = 64 + 4 * 2;
   const Case cases[] = {
-      {"eleven bytes", elevenBytes, true, StatePayload::Kind::Ignored},
-      {"end marker 0x3001", otherMarker, true, StatePayload::Kind::Ignored},
+      // What an instance without its plug-in writes when it has nothing to keep.
+      {"eight zero bytes", Bytes(8, 0), true, StatePayload::Kind::Empty},
+      {"eight zero bytes, no chunk plug-in", Bytes(8, 0), false, StatePayload::Kind::Empty},
+      {"eight bytes not all zero", Bytes{0, 0, 0, 0, 0, 0, 0, 1}, true, StatePayload::Kind::Refused},
+      {"twelve zero bytes", Bytes(12, 0), true, StatePayload::Kind::Refused},
+      {"eleven bytes", elevenBytes, true, StatePayload::Kind::Refused},
+      {"end marker 0x3001", otherMarker, true, StatePayload::Kind::Refused},
       {"chunk form for a chunk plug-in", chunkMarker, true, StatePayload::Kind::Chunk},
       {"zero counts", parameterPayload(0, 0, 0, kParameterFormMarker, 0), false, StatePayload::Kind::Parameters},
       {"older marker", parameterPayload(2, 1, oneProgramOfTwo, kOlderParameterFormMarker, 0), false,
@@ -110,17 +115,17 @@ TEST(StateChunk, ForeignAndDamagedPayloadsAreIgnored) {
       {"table exactly inside", parameterPayload(2, 1, oneProgramOfTwo, kParameterFormMarker, 0), false,
        StatePayload::Kind::Parameters},
       {"table one byte short", parameterPayload(2, 1, oneProgramOfTwo - 1, kParameterFormMarker, 0), false,
-       StatePayload::Kind::Ignored},
+       StatePayload::Kind::Refused},
       {"more programs than bytes", parameterPayload(2, 3, oneProgramOfTwo * 2, kParameterFormMarker, 0), false,
-       StatePayload::Kind::Ignored},
+       StatePayload::Kind::Refused},
       {"negative parameter count", parameterPayload(-1, 1, 64, kParameterFormMarker, 0), false,
-       StatePayload::Kind::Ignored},
+       StatePayload::Kind::Refused},
       {"negative program count", parameterPayload(2, -5, 0, kParameterFormMarker, 0), false,
-       StatePayload::Kind::Ignored},
+       StatePayload::Kind::Refused},
       {"counts whose product wraps 32 bits", parameterPayload(0x40000000, 0x10, 64, kParameterFormMarker, 0), false,
-       StatePayload::Kind::Ignored},
+       StatePayload::Kind::Refused},
       {"huge counts", parameterPayload(0x7FFFFFFF, 0x7FFFFFFF, 64, kParameterFormMarker, 0), false,
-       StatePayload::Kind::Ignored},
+       StatePayload::Kind::Refused},
       // A chunk-form payload given to a plug-in without chunks: its first words are no counts that fit.
       {"chunk form, no chunk plug-in", chunkMarker, false, StatePayload::Kind::Parameters},
   };

@@ -1,7 +1,8 @@
 // Feeds arbitrary 'All ' payloads to the adapter's VST host: to a plug-in that keeps its programs as
 // a chunk, to one that does not, and to both editions. Aborts when a payload the reader refuses
-// reached the plug-in, when a chunk payload reached it changed, or when a per-parameter payload
-// selected a program or wrote a parameter the plug-in does not have.
+// reached the plug-in or was not handed back as it came, when a chunk payload reached it changed, or
+// when a per-parameter payload selected a program or wrote a parameter the plug-in does not have.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +53,19 @@ void fake(std::span<const std::uint8_t> payload, bool chunks, std::uint8_t shape
   CPluginWrapper shim(0);
   require(shim.AttachEntry(&FakePlugin::fakeEntry), "fake attaches");
   const std::size_t before = plugin.requests.size();
-  shim.SetState(payload);
+  const bool taken = shim.SetState(payload);
   const StatePayload read = adapter::readStatePayload(payload, chunks);
+  require(taken == (read.kind != StatePayload::Kind::Refused), "the answer does not say whether it was refused");
   switch (read.kind) {
-    case StatePayload::Kind::Ignored:
+    case StatePayload::Kind::Refused: {
       require(plugin.requests.size() == before && plugin.setCalls.empty(), "a refused payload reached the plug-in");
+      std::vector<std::uint8_t> kept(static_cast<std::size_t>(shim.GetStateSize()));
+      require(shim.GetState(kept) == payload.size() && std::equal(kept.begin(), kept.end(), payload.begin()),
+              "a refused payload was not handed back as it came");
+      break;
+    }
+    case StatePayload::Kind::Empty:
+      require(plugin.requests.size() == before && plugin.setCalls.empty(), "an empty payload reached the plug-in");
       break;
     case StatePayload::Kind::Chunk:
       require(plugin.loadedChunk.size() == payload.size() - 8 &&

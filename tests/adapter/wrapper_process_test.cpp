@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/kova/tmx.h"
 #include "platform/kova/tmx_test.h"
 #include "platform/vsthost/vst_host.h"
+#include "tests/support/temp_settings.h"
 #include "tools/test_signal.h"
 
 namespace adapter {
@@ -351,19 +353,23 @@ TEST(WrapperProcess, MissingPluginLeavesABypassOnlyInstanceThatPassesAudio) {
   EXPECT_EQ(out[0], input()[0]);
 }
 
-// The 'All ' chunk as the host fetches it: the size request, then the chunk into that many bytes.
-std::vector<std::uint8_t> fetchStateChunk(CWrapperProcess& process) {
+// A chunk as the host fetches it: the size request, then the chunk into that many bytes.
+std::vector<std::uint8_t> fetchChunk(CWrapperProcess& process, uint32_t id) {
   int32_t size = 0;
-  EXPECT_EQ(process.GetChunkSize(kStateChunkId, &size), 0);
+  EXPECT_EQ(process.GetChunkSize(id, &size), 0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)), 0xEE);
-  EXPECT_EQ(process.GetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(bytes.data())), 0);
+  EXPECT_EQ(process.GetChunk(id, reinterpret_cast<SQemPlugInChunk*>(bytes.data())), 0);
   EXPECT_EQ(reinterpret_cast<const SQemPlugInChunk*>(bytes.data())->totalSize, bytes.size());
   return bytes;
 }
 
+std::vector<std::uint8_t> fetchStateChunk(CWrapperProcess& process) {
+  return fetchChunk(process, kStateChunkId);
+}
+
 std::vector<std::uint8_t> stateChunkWith(std::span<const std::uint8_t> payload) {
-  std::vector<std::uint8_t> bytes(kQemChunkHeaderSize);
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  std::vector<std::uint8_t> bytes(kQemChunkHeaderSize + payload.size());
+  std::copy(payload.begin(), payload.end(), bytes.begin() + static_cast<std::ptrdiff_t>(kQemChunkHeaderSize));
   reinterpret_cast<SQemPlugInChunk*>(bytes.data())->totalSize = static_cast<uint32_t>(bytes.size());
   return bytes;
 }
@@ -422,6 +428,112 @@ TEST(WrapperProcess, StateChunkWithoutPluginFillsWhatItsSizeSays) {
   const std::vector<std::uint8_t> handed = fetchStateChunk(*missing);
   ASSERT_EQ(handed.size(), kQemChunkHeaderSize + kEmptyPayloadBytes);
   EXPECT_TRUE(std::all_of(handed.begin() + kQemChunkHeaderSize, handed.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+std::vector<std::uint8_t> payloadOf(const std::vector<std::uint8_t>& chunk) {
+  return {chunk.begin() + static_cast<std::ptrdiff_t>(kQemChunkHeaderSize), chunk.end()};
+}
+
+// A state the plug-in cannot take is answered as refused, leaves the plug-in as it was and is what
+// the next save hands out, so that saving does not replace the user's state with the plug-in's own.
+TEST(WrapperProcess, RefusedStateIsReportedAndKeptForTheNextSave) {
+  CWrapperKOVAProcess user(kEmberletAdapter, EMBERLINE_VST_DIR);
+  user.Shim().SetParameter(6, 0.125f);
+  const std::vector<std::uint8_t> own = payloadOf(fetchStateChunk(user));
+  CWrapperKOVAProcess otherEdition(kEmberlineAdapter, EMBERLINE_VST_DIR);
+  std::vector<std::uint8_t> flippedId = own;
+  flippedId[4] ^= 0x01;  // a byte of the bank's unique ID
+  std::vector<std::uint8_t> foreignMarker = own;
+  writeBigEndian32(foreignMarker.data() + foreignMarker.size() - 8, 0x3001);
+  const std::vector<std::uint8_t> impossibleCounts{0, 0, 0, 22, 0, 0, 0x03, 0xE8, 0, 0, 0x20, 0x01, 0, 0, 0, 0};
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> payload;
+    int32_t result;
+    bool handsBackThePayload;  // else the instance's state from before
+  };
+  const Case cases[] = {
+      {"the edition's own state", own, 0, true},
+      {"a byte of the bank's ID flipped", flippedId, hostlib::kErrWrongChunk, true},
+      {"another edition's bank", payloadOf(fetchStateChunk(otherEdition)), hostlib::kErrWrongChunk, true},
+      {"a foreign end marker", foreignMarker, hostlib::kErrWrongChunk, true},
+      {"counts that promise more than the payload holds", impossibleCounts, hostlib::kErrWrongChunk, true},
+      {"too short to read", std::vector<std::uint8_t>(11, 0x5A), hostlib::kErrWrongChunk, true},
+      {"nothing kept by an instance without its plug-in", std::vector<std::uint8_t>(8, 0), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWrapperKOVAProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
+    const float before = process.Shim().GetParameter(6);
+    const std::vector<std::uint8_t> fresh = payloadOf(fetchStateChunk(process));
+    std::vector<std::uint8_t> chunk = stateChunkWith(c.payload);
+    EXPECT_EQ(process.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), c.result);
+    EXPECT_EQ(process.Shim().GetParameter(6), c.result == 0 && c.handsBackThePayload ? 0.125f : before);
+    // Saved twice: the host may ask again.
+    for (int save = 0; save < 2; ++save)
+      EXPECT_EQ(payloadOf(fetchStateChunk(process)), c.handsBackThePayload ? c.payload : fresh);
+  }
+}
+
+// Another edition's library under the expected name beside the wrapper: a project opened and saved
+// again still holds the user's state, which the right library then restores.
+TEST(WrapperProcess, ProjectOpenedWithAnotherEditionsLibraryKeepsTheUsersState) {
+  CWrapperKOVAProcess user(kEmberlineAdapter, EMBERLINE_VST_DIR);
+  user.Shim().SetParameter(6, 0.125f);
+  std::vector<std::uint8_t> stored = fetchStateChunk(user);
+
+  testsupport::TempDir install;
+  std::filesystem::create_symlink(std::filesystem::path(EMBERLINE_VST_DIR) / "VOQ Emberlet.so",
+                                  install.path() / "VOQ Emberline.so");
+  CWrapperKOVAProcess wrong(kEmberlineAdapter, install.path());
+  ASSERT_TRUE(wrong.Shim().IsLoaded());
+  ASSERT_EQ(wrong.Shim().GetNumParams(), 22);
+  EXPECT_EQ(wrong.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(stored.data())), hostlib::kErrWrongChunk);
+  std::vector<std::uint8_t> resaved = fetchStateChunk(wrong);
+  EXPECT_EQ(payloadOf(resaved), payloadOf(stored));
+
+  CWrapperKOVAProcess right(kEmberlineAdapter, EMBERLINE_VST_DIR);
+  ASSERT_EQ(right.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(resaved.data())), 0);
+  EXPECT_EQ(right.Shim().GetParameter(6), 0.125f);
+}
+
+// Values for every parameter of one program, unlike a fresh instance's.
+class SteppedValues final : public ParameterFormSource {
+ public:
+  void program(std::int32_t, std::span<char, kProgramNameBytes>, std::span<float> values) override {
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 7 + 1) / 8.0f;
+  }
+};
+
+// A per-parameter state changes the plug-in without a word from it; the host's controls, and the
+// controls chunk that a project restores after the state, still follow it rather than push the old
+// values back.
+TEST(WrapperProcess, ControlsFollowAPerParameterState) {
+  for (const Edition& edition : kEditions) {
+    SCOPED_TRACE(edition.file);
+    CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+    CPluginWrapper& shim = process.Shim();
+    const std::int32_t parameters = shim.GetNumParams();
+    SteppedValues values;
+    std::vector<std::uint8_t> payload(*parameterFormSize(parameters, 1));
+    ASSERT_EQ(writeParameterForm(parameters, 1, 0, values, payload), payload.size());
+    std::vector<std::uint8_t> chunk = stateChunkWith(payload);
+    ASSERT_EQ(process.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), 0);
+    for (std::int32_t i = 0; i < parameters; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(shim.GetParameter(i), static_cast<float>(i % 7 + 1) / 8.0f);
+      EXPECT_EQ(process.ControlAt(controlOfParameter(i))->GetHostValue(),
+                hostlib::ValueToControl(shim.GetParameter(i), 0.0, 1.0));
+    }
+
+    // The controls chunk is the one of an instance whose controls the host set to those values.
+    CWrapperKOVAProcess reference(edition.data, EMBERLINE_VST_DIR);
+    for (std::int32_t i = 0; i < parameters; ++i)
+      reference.SetControlValue(controlOfParameter(i), hostlib::ValueToControl(shim.GetParameter(i), 0.0, 1.0));
+    EXPECT_EQ(payloadOf(fetchChunk(process, hostlib::kControlsChunkId)),
+              payloadOf(fetchChunk(reference, hostlib::kControlsChunkId)));
+  }
 }
 
 TEST(WrapperProcess, QuantumFromTheEngineWithinTheBuffers) {
