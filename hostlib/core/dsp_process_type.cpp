@@ -179,9 +179,10 @@ int32_t CDSPProcessType::AttachDSPForDescriptor(KlpRef descriptor, CDSP** out) {
   if (!dspGroup) ThrowTMXError(kErrNoGroupInterface);
   const auto word = reinterpret_cast<uintptr_t>(descriptor);
   CDSP* made = nullptr;
+  int32_t value = 0;
   try {
     if (cards) cards->push_back(descriptor);
-    const int32_t value = dspGroup->HostRequest15OrThrow(GetDSPCardType(descriptor));
+    value = dspGroup->HostRequest15OrThrow(GetDSPCardType(descriptor));
     ThrowIfError(dspGroup->CreateInstanceDSP(descriptor, &made, word, value));
     ThrowIfError(AttachNotice(descriptor, made));
     if (const int32_t mode = GetDSPMode(); mode != 0) {
@@ -206,7 +207,9 @@ int32_t CDSPProcessType::AttachDSPForDescriptor(KlpRef descriptor, CDSP** out) {
       dspGroup->ReleaseDSPHook(made);
       delete made;
     }
-    dspGroup->HostRequest11(word, 0);
+    // The same value a normal release sends: the one the host gave the card (none yet when the
+    // host refused to give it).
+    dspGroup->HostRequest11(word, uintptr_t(value));
     throw;
   }
 }
