@@ -267,6 +267,40 @@ TEST(DSPCards, InstancesFindADSPThatFitsOnEachCardSet) {
   }
 }
 
+// A DSP object that no instance uses goes with the next delete, and its card with it, released
+// as the type releases it: the mode's request 14, query 35's request 20, then request 11 with
+// the card's client value; the card leaves the list.
+TEST(DSPCards, ADSPObjectThatNoInstanceUsesReleasesItsCardWhenItGoes) {
+  struct Case {
+    const char* what;
+    bool attach;
+  };
+  const Case cases[] = {
+      {"the host detached the DSP before deleting the instance", true},
+      {"a DSP was found for the instance but never attached", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardScope scope({Card(18, 1)});
+    int32_t id = 0;
+    ASSERT_EQ(scope.group().CreateInstance(kCardType, &id), 0);
+    hostlib::CDSP* dsp = nullptr;
+    ASSERT_EQ(scope.type().FindOrCreateDSPGuarded(&dsp), 0);
+    auto* process = static_cast<hostlib::IProcess2*>(scope.instance(id));
+    if (c.attach) {
+      ASSERT_EQ(process->AttachDSP(dsp), 0);
+      ASSERT_EQ(process->DetachDSP(), 0);
+    }
+    const auto word = reinterpret_cast<uintptr_t>(dsp->GetDescriptor());
+    seen.clear();
+    EXPECT_EQ(scope.group().DeleteInstance(kCardType, id), 0);
+    EXPECT_EQ(Selectors(), (std::vector<int16_t>{14, 20, 11}));
+    EXPECT_EQ(CardReleases(), (std::vector<std::vector<uintptr_t>>{{word, kHostValue}}));
+    EXPECT_TRUE(scope.group().DSPs()->empty());
+    EXPECT_TRUE(scope.group().Cards()->empty());
+  }
+}
+
 // A card whose DSP object cannot be set up is released with the client value the host gave it,
 // the value a normal release sends; before the host gave one there is none to send.
 TEST(DSPCards, AFailedSetUpReleasesTheCardWithItsClientValue) {
