@@ -266,7 +266,9 @@ TEST_F(Attached, FailuresThatThrowAreUndoneFully) {
     SCOPED_TRACE(c.what);
     engine.throwing.clear();
     group->answer = 0;
-    if (!c.attach) ASSERT_EQ(effect.AttachDSP(&dsp), 0);
+    if (!c.attach) {
+      ASSERT_EQ(effect.AttachDSP(&dsp), 0);
+    }
     engine.calls.clear();
     engine.throwing = c.throwing != nullptr ? c.throwing : "";
     group->answer = c.typeIDs;
