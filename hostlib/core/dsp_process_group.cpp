@@ -92,13 +92,28 @@ int32_t CDSPProcessGroup::DeleteInstance(uint32_t t, int32_t i) {
     if (dsp->UseCount() < 0) return kErrDSPUseCount;
     if (dsp->UseCount() == 0) idle.push_back(dsp);
   }
+  // An object nobody uses takes its card with it, released as the deleted instance's type
+  // releases the DSP its own instance held; the host would otherwise keep the card in use.
+  CDSPProcessType* releaser = CardReleaser(t);
   for (CDSP* dsp : idle) {
+    if (releaser) {
+      result = releaser->ReleaseDSPIfIdle(dsp);
+      continue;
+    }
     std::erase(*listC, dsp);
     dsp->Detach();
     result = ReleaseDSPHook(dsp);
     delete dsp;
   }
   return result;
+}
+
+CDSPProcessType* CDSPProcessGroup::CardReleaser(uint32_t typeCode) {
+  if (auto* own = dynamic_cast<CDSPProcessType*>(FindType(typeCode))) return own;
+  for (CProcessType* type : Types()) {
+    if (auto* dspType = dynamic_cast<CDSPProcessType*>(type)) return dspType;
+  }
+  return nullptr;
 }
 
 int32_t CDSPProcessGroup::Selector35(int16_t query, int32_t value, int32_t* out, int32_t* out2) {

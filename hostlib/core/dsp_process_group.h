@@ -13,6 +13,7 @@
 namespace hostlib {
 
 class CDSP;
+class CDSPProcessType;
 
 inline constexpr KRM::GUID IID_IProcessGroup{
     0xE01FF6A0, 0x3865, 0x11D2, {0xB4, 0xBE, 0xB8, 0x7E, 0x91, 0x8E, 0x1B, 0x5A}};
@@ -64,6 +65,9 @@ class CDSPProcessGroup : public CProcessGroup, public IProcessGroup, public KRM:
 
  private:
   void FreeLists() noexcept;
+  // The DSP type that releases the cards of idle DSP objects: the type of that code, else the
+  // first DSP type; null when the group has none.
+  CDSPProcessType* CardReleaser(uint32_t typeCode);
 
   CardList* listA = nullptr;
   DSPList* listC = nullptr;

@@ -179,9 +179,10 @@ int32_t CDSPProcessType::AttachDSPForDescriptor(KlpRef descriptor, CDSP** out) {
   if (!dspGroup) ThrowTMXError(kErrNoGroupInterface);
   const auto word = reinterpret_cast<uintptr_t>(descriptor);
   CDSP* made = nullptr;
+  int32_t value = 0;
   try {
     if (cards) cards->push_back(descriptor);
-    const int32_t value = dspGroup->HostRequest15OrThrow(GetDSPCardType(descriptor));
+    value = dspGroup->HostRequest15OrThrow(GetDSPCardType(descriptor));
     ThrowIfError(dspGroup->CreateInstanceDSP(descriptor, &made, word, value));
     ThrowIfError(AttachNotice(descriptor, made));
     if (const int32_t mode = GetDSPMode(); mode != 0) {
@@ -206,7 +207,9 @@ int32_t CDSPProcessType::AttachDSPForDescriptor(KlpRef descriptor, CDSP** out) {
       dspGroup->ReleaseDSPHook(made);
       delete made;
     }
-    dspGroup->HostRequest11(word, 0);
+    // The same value a normal release sends: the one the host gave the card (none yet when the
+    // host refused to give it).
+    dspGroup->HostRequest11(word, uintptr_t(value));
     throw;
   }
 }
@@ -347,18 +350,38 @@ int32_t CDSPProcessType::CreateInstance(int32_t* instanceId) {
   return 0;
 }
 
+void CDSPProcessType::LeaveBroker(CProcess* process, IChipBroker* broker) {
+  if (brokered.erase(process) == 0) return;
+  IProcess2* face = dynamic_cast<CDSPProcess*>(process);
+  broker->DeactivateProcess(face);
+  broker->RemoveProcess(face);
+}
+
+void CDSPProcessType::ReleaseInstances() {
+  // Instances that go with their type leave the broker first, as a delete takes them off; the
+  // broker would otherwise keep records of processes that no longer exist.
+  if (!brokered.empty()) {
+    if (IChipBroker* broker = GetChipBrokerInterface()) {
+      for (CProcess* process : InstanceSnapshot()) LeaveBroker(process, broker);
+    }
+    brokered.clear();
+  }
+  CProcessType::ReleaseInstances();
+}
+
 int32_t CDSPProcessType::DeleteInstance(int32_t instanceId) {
   CProcess* process = FindInstance(instanceId);
   if (auto* dspProcess = dynamic_cast<CDSPProcess*>(process)) {
-    CDSP* dsp = dspProcess->GetDSP();
-    // An instance made without the broker (the host's own open mode) is deleted without it.
-    if (brokered.erase(process) != 0) {
-      IChipBroker* broker = GetChipBrokerInterface();
+    // An instance made without the broker (the host's own open mode) is deleted without it. One
+    // the broker holds is not touched while the broker is missing, so the host can delete it
+    // again once the broker is back.
+    IChipBroker* broker = nullptr;
+    if (brokered.count(process) != 0) {
+      broker = GetChipBrokerInterface();
       if (!broker) ThrowTMXError(kErrNoChipBroker);
-      IProcess2* face = dspProcess;
-      broker->DeactivateProcess(face);
-      broker->RemoveProcess(face);
     }
+    CDSP* dsp = dspProcess->GetDSP();
+    if (broker) LeaveBroker(process, broker);
     if (dsp) {
       dspProcess->DetachDSP();
       ReleaseDSPIfIdle(dsp);

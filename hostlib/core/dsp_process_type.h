@@ -84,6 +84,7 @@ class CDSPProcessType : public IProcessType2, public KRM::CUnknown, public virtu
   virtual int32_t AttachNotice(KlpRef descriptor, CDSP* dsp) { return 0; }
 
   int32_t GetTypeCode(uint32_t* code) override;
+  void ReleaseInstances() override;
   int32_t CreateInstance(int32_t* instanceId) override;
   int32_t DeleteInstance(int32_t instanceId) override;
   int32_t NewInstance(int32_t* instanceId) override;
@@ -99,6 +100,9 @@ class CDSPProcessType : public IProcessType2, public KRM::CUnknown, public virtu
   CDSPProcessGroup* dspGroup = nullptr;
 
  private:
+  // Deactivates the instance at the broker and removes it there, if the broker holds it.
+  void LeaveBroker(CProcess* process, IChipBroker* broker);
+
   // Instances registered with the chip broker: only these are unregistered at deletion.
   std::set<CProcess*> brokered;
 };

@@ -207,15 +207,25 @@ int32_t CDSPProcess::ChangePorts(Side side, bool reactivate) {
     const int32_t sideChain = SideChainInput();
     if (sideChain > 0) ports.push_back(sideChain);
   }
+  // A call that throws is undone as one that fails: the ports up to it go back as they were.
+  const auto undoUpTo = [&](size_t i) {
+    for (size_t j = 0; j <= i; ++j) ResultOf([&] { return (connections->*undo)(&spec, ports[j]); });
+  };
   for (size_t i = 0; i < ports.size(); ++i) {
     // Inputs the process already has connected need no reactivation.
     if (side == Side::Listeners && reactivate) {
       uint8_t connectedAlready = 1;
       if (IsInputConnected(ports[i], &connectedAlready) != 0 || connectedAlready != 0) continue;
     }
-    const int32_t result = (connections->*forward)(&spec, ports[i]);
+    int32_t result = 0;
+    try {
+      result = (connections->*forward)(&spec, ports[i]);
+    } catch (...) {
+      undoUpTo(i);
+      throw;
+    }
     if (result == 0 || result == kNothingToUndo) continue;
-    for (size_t j = 0; j <= i; ++j) (connections->*undo)(&spec, ports[j]);
+    undoUpTo(i);
     return result;
   }
   return 0;
@@ -235,50 +245,45 @@ int32_t CDSPProcess::ReactivateListeners() {
 }
 
 int32_t CDSPProcess::AttachDSPObject(CDSP* object) {
-  return ResultOf([&]() -> int32_t {
-    if (!object) return 0;
+  if (!object) return 0;
+  bool set = false;
+  const int32_t result = ResultOf([&] {
     SetInfoValue1(object->GetClientValue());
     SetInfoValue2(int32_t(reinterpret_cast<intptr_t>(object->GetDescriptor())));
     NotifyOwnerType();
     SetDSP(object->GetDescriptor(), object);
-    auto undo = [&] {
-      SetInfoValue1(0);
-      SetInfoValue2(0);
-      NotifyOwnerType();
-      SetDSP(nullptr, nullptr);
-    };
-    if (HasConnectionManager()) {
-      ConnectionBracket bracket(*connections);
-      if (const int32_t result = bracket.Open()) {
-        undo();
-        return result;
-      }
-      if (const int32_t result = ReactivateListeners()) {
-        undo();
-        return result;
-      }
-      if (const int32_t result = ReactivateTalkers()) {
-        DeactivateListeners();
-        undo();
-        return result;
-      }
-    }
-    connected = 1;
-    return 0;
+    set = true;
+    return ReactivateConnections();
   });
+  if (result != 0) {
+    // Whatever went wrong, thrown or answered, the DSP object goes again.
+    SetInfoValue1(0);
+    SetInfoValue2(0);
+    ResultOf([&] {
+      NotifyOwnerType();
+      return 0;
+    });
+    if (set) SetDSP(nullptr, nullptr);
+    return result;
+  }
+  connected = 1;
+  return 0;
+}
+
+int32_t CDSPProcess::ReactivateConnections() {
+  if (!HasConnectionManager()) return 0;
+  ConnectionBracket bracket(*connections);
+  if (const int32_t result = bracket.Open()) return result;
+  if (const int32_t result = ReactivateListeners()) return result;
+  const int32_t result = ResultOf([&] { return ReactivateTalkers(); });
+  // The listeners woken above sleep again when the talkers cannot follow.
+  if (result != 0) ResultOf([&] { return DeactivateListeners(); });
+  return result;
 }
 
 int32_t CDSPProcess::DetachDSP() {
   return ResultOf([&]() -> int32_t {
-    if (HasConnectionManager()) {
-      ConnectionBracket bracket(*connections);
-      bracket.Open();
-      if (const int32_t result = DeactivateTalkers()) return result;
-      if (const int32_t result = DeactivateListeners()) {
-        ReactivateTalkers();
-        return result;
-      }
-    }
+    if (const int32_t result = DeactivateConnections()) return result;
     connected = 0;
     SetDSP(nullptr, nullptr);
     SetInfoValue1(0);
@@ -286,6 +291,17 @@ int32_t CDSPProcess::DetachDSP() {
     NotifyOwnerType();
     return 0;
   });
+}
+
+int32_t CDSPProcess::DeactivateConnections() {
+  if (!HasConnectionManager()) return 0;
+  ConnectionBracket bracket(*connections);
+  bracket.Open();
+  if (const int32_t result = DeactivateTalkers()) return result;
+  const int32_t result = ResultOf([&] { return DeactivateListeners(); });
+  // The DSP stays attached, so its talkers come back when the listeners cannot follow.
+  if (result != 0) ResultOf([&] { return ReactivateTalkers(); });
+  return result;
 }
 
 void CDSPProcess::SetDSP(KlpRef newDescriptor, CDSP* object) {

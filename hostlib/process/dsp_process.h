@@ -121,6 +121,11 @@ class CDSPProcess : public virtual CProcess, public KRM::CUnknown, public IProce
   // the opposite call undoes ports 1..m and the failure is returned. -7103 counts as success.
   int32_t ChangePorts(Side side, bool reactivate);
   bool HasConnectionManager();
+  // Listeners, then talkers, inside the engine's bracket when it has a connection manager. A
+  // failure, answered or thrown, leaves the connections as they were and answers its code.
+  int32_t ReactivateConnections();
+  // Talkers, then listeners, the same way.
+  int32_t DeactivateConnections();
   // Tells the owner type that a DSP object was attached or let go (the info values show which).
   void NotifyOwnerType();
   int32_t SideChainInput();

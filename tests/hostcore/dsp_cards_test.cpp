@@ -90,6 +90,7 @@ struct Seen {
 };
 std::vector<Seen> seen;
 int32_t nextFreeDSP = 0;
+std::map<int16_t, int16_t> refusals;  // requests the host answers with an error
 
 int16_t HostCallback(int16_t selector, ComponentRecord*, void* handle) {
   Seen s{selector, {}};
@@ -99,6 +100,7 @@ int16_t HostCallback(int16_t selector, ComponentRecord*, void* handle) {
     std::memcpy(s.words.data(), *static_cast<KovaHandle>(handle), s.words.size() * sizeof(uintptr_t));
   }
   seen.push_back(s);
+  if (const auto refused = refusals.find(selector); refused != refusals.end()) return refused->second;
   switch (selector) {
     case 10: {
       KlpRef dsp = KlpTestDSP(nextFreeDSP);
@@ -125,6 +127,15 @@ std::vector<int16_t> Selectors() {
   return selectors;
 }
 
+// The descriptor and value of every card release (request 11) seen.
+std::vector<std::vector<uintptr_t>> CardReleases() {
+  std::vector<std::vector<uintptr_t>> releases;
+  for (const Seen& s : seen) {
+    if (s.selector == 11) releases.push_back({s.words[0], s.words[1]});
+  }
+  return releases;
+}
+
 // Three words of code, high byte first in "DSPC" and low byte first in "SACD".
 const std::vector<uint8_t> kCode = {0x12, 0x34, 0x56, 0x80, 0x00, 0x01, 0xFF, 0xFF, 0xFF};
 
@@ -134,6 +145,7 @@ class CardScope {
     ResetPlatform();
     seen.clear();
     nextFreeDSP = 0;
+    refusals.clear();
     if (resources.empty()) resources.push_back({KovaFourCC("DSPC"), kCodeResource, "", kCode});
     RsrWriteFile(TestResourcePath(), resources);
     KlpTestSetCards(cards);
@@ -252,6 +264,72 @@ TEST(DSPCards, InstancesFindADSPThatFitsOnEachCardSet) {
     EXPECT_EQ(scope.group().DeleteInstance(kCardType, first), 0);
     const auto released = Selectors();
     EXPECT_EQ(std::count(released.begin(), released.end(), 11), 1);
+  }
+}
+
+// A DSP object that no instance uses goes with the next delete, and its card with it, released
+// as the type releases it: the mode's request 14, query 35's request 20, then request 11 with
+// the card's client value; the card leaves the list.
+TEST(DSPCards, ADSPObjectThatNoInstanceUsesReleasesItsCardWhenItGoes) {
+  struct Case {
+    const char* what;
+    bool attach;
+  };
+  const Case cases[] = {
+      {"the host detached the DSP before deleting the instance", true},
+      {"a DSP was found for the instance but never attached", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardScope scope({Card(18, 1)});
+    int32_t id = 0;
+    ASSERT_EQ(scope.group().CreateInstance(kCardType, &id), 0);
+    hostlib::CDSP* dsp = nullptr;
+    ASSERT_EQ(scope.type().FindOrCreateDSPGuarded(&dsp), 0);
+    auto* process = static_cast<hostlib::IProcess2*>(scope.instance(id));
+    if (c.attach) {
+      ASSERT_EQ(process->AttachDSP(dsp), 0);
+      ASSERT_EQ(process->DetachDSP(), 0);
+    }
+    const auto word = reinterpret_cast<uintptr_t>(dsp->GetDescriptor());
+    seen.clear();
+    EXPECT_EQ(scope.group().DeleteInstance(kCardType, id), 0);
+    EXPECT_EQ(Selectors(), (std::vector<int16_t>{14, 20, 11}));
+    EXPECT_EQ(CardReleases(), (std::vector<std::vector<uintptr_t>>{{word, kHostValue}}));
+    EXPECT_TRUE(scope.group().DSPs()->empty());
+    EXPECT_TRUE(scope.group().Cards()->empty());
+  }
+}
+
+// A card whose DSP object cannot be set up is released with the client value the host gave it,
+// the value a normal release sends; before the host gave one there is none to send.
+TEST(DSPCards, AFailedSetUpReleasesTheCardWithItsClientValue) {
+  struct Case {
+    const char* what;
+    int16_t refused;
+    uintptr_t value;
+  };
+  const Case cases[] = {
+      {"the host gives no client value (request 15)", 15, 0},
+      {"the host refuses the DSP object (request 13)", 13, kHostValue},
+      {"the host refuses the masks (request 12)", 12, kHostValue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardScope scope({Card(18, 1)});
+    int32_t id = 0;
+    ASSERT_EQ(scope.group().CreateInstance(kCardType, &id), 0);
+    refusals[c.refused] = -7201;
+    seen.clear();
+    hostlib::CDSP* dsp = nullptr;
+    EXPECT_EQ(scope.type().FindOrCreateDSPGuarded(&dsp), -7201);
+    EXPECT_EQ(dsp, nullptr);
+    const auto word = reinterpret_cast<uintptr_t>(KlpTestDSP(0));
+    EXPECT_EQ(CardReleases(), (std::vector<std::vector<uintptr_t>>{{word, c.value}}));
+    EXPECT_TRUE(scope.group().DSPs()->empty());
+    EXPECT_TRUE(scope.group().Cards()->empty());
+    refusals.clear();
+    EXPECT_EQ(scope.group().DeleteInstance(kCardType, id), 0);
   }
 }
 

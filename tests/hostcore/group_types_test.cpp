@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "hostlib/core/process_group.h"
@@ -285,6 +286,55 @@ TEST_F(GroupTypesTest, BrokerSeesAddActivateThenDeactivateRemove) {
   std::vector<std::string> names;
   for (const auto& call : ChipBrokerTestCalls()) names.push_back(call.operation);
   EXPECT_EQ(names, (std::vector<std::string>{"AddProcess", "ActivateProcess", "DeactivateProcess", "RemoveProcess"}));
+}
+
+// A group that goes while instances live takes each off the broker as a delete would, so the
+// broker keeps no record of a process that no longer exists.
+TEST_F(GroupTypesTest, DeletingTheGroupTakesItsLiveInstancesOffTheBroker) {
+  {
+    ModuleScope module;
+    auto& group = module.group();
+    group.EnableTypesOfKind(3);
+    group.EnableTypesOfKind(1);
+    for (uint32_t type : {kMonoType, kMonoType, kStereoType, kOfflineType}) {
+      int32_t id = 0;
+      ASSERT_EQ(group.CreateInstance(type, &id), 0);
+    }
+    ASSERT_EQ(ChipBrokerTestLiveProcessCount(), 4);
+  }
+  EXPECT_EQ(ChipBrokerTestLiveProcessCount(), 0);
+  std::map<const void*, std::vector<std::string>> seenBy;
+  for (const auto& call : ChipBrokerTestCalls()) seenBy[call.object].push_back(call.operation);
+  EXPECT_EQ(seenBy.size(), 4u);
+  for (const auto& [process, operations] : seenBy) {
+    EXPECT_EQ(operations,
+              (std::vector<std::string>{"AddProcess", "ActivateProcess", "DeactivateProcess", "RemoveProcess"}));
+  }
+}
+
+// A delete that cannot reach the broker changes nothing: the instance, the counts and the
+// broker's record stay, so a later delete with the broker back finishes the job.
+TEST_F(GroupTypesTest, ADeleteWithoutTheBrokerLeavesEverythingAsItWas) {
+  ModuleScope module;
+  auto& group = module.group();
+  group.EnableTypesOfKind(3);
+  int32_t id = 0;
+  ASSERT_EQ(group.CreateInstance(kMonoType, &id), 0);
+  const Counts one = Now(group);
+  ChipBrokerTestSetAvailable(false);
+  hostlib::ReleaseChipBrokerInterface();
+  for (const char* attempt : {"first delete", "second delete"}) {
+    EXPECT_EQ(hostlib::ResultOf([&] { return group.DeleteInstance(kMonoType, id); }), -7080) << attempt;
+    EXPECT_NE(group.FindType(kMonoType)->FindInstance(id), nullptr) << attempt;
+    ExpectCounts(Now(group), one, attempt);
+  }
+  EXPECT_EQ(ChipBrokerTestLiveProcessCount(), 1);
+  ChipBrokerTestSetAvailable(true);
+  hostlib::ReleaseChipBrokerInterface();
+  EXPECT_EQ(group.DeleteInstance(kMonoType, id), 0);
+  EXPECT_EQ(ChipBrokerTestLiveProcessCount(), 0);
+  ExpectCounts(Now(group), {0, 0, 0, 0, 0}, "deleted with the broker back");
+  EXPECT_EQ(RecordingProcess::live.load(), 0);
 }
 
 // A type whose code names its page tables, over a resource file that holds some of them.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostlib/core/dsp_process_type.h"
+#include "hostlib/core/process_group.h"
 #include "hostlib/core/tmx_error.h"
 #include "hostlib/process/dsp.h"
 #include "platform/kova/klp_test.h"
@@ -19,7 +20,7 @@ namespace {
 using namespace hostlib;
 using namespace hostprocesstest;
 
-// Records every engine call; one call can be made to fail.
+// Records every engine call; one call can be made to fail or to throw.
 class RecordingConnections : public SPIQemConnectionsAPI {
  public:
   int32_t ReactivateTalker(const SQemPlugInSpec*, int32_t k) override { return Record("+T", k); }
@@ -40,6 +41,7 @@ class RecordingConnections : public SPIQemConnectionsAPI {
   int32_t Record(const std::string& what, int32_t k) {
     const std::string call = what + std::to_string(k);
     calls.push_back(call);
+    if (call == throwing) throw std::runtime_error("engine call " + call);
     auto found = answers.find(call);
     return found == answers.end() ? 0 : found->second;
   }
@@ -47,6 +49,7 @@ class RecordingConnections : public SPIQemConnectionsAPI {
   bool manager = true;
   bool nullManager = false;  // the gestalt answers, but with no manager
   std::map<std::string, int32_t> answers;
+  std::string throwing;
   std::vector<std::string> calls;
 };
 
@@ -209,6 +212,80 @@ TEST_F(Attached, OwnerTypeHearsOfEveryAttachAndDetach) {
   engine.answers["+T1"] = -7200;
   EXPECT_EQ(effect.AttachDSP(&dsp), -7200);
   EXPECT_EQ(owner.notices, (Notices{{77, shown}, {0, 0}}));
+}
+
+// A group whose type-ID query answers as a test sets it, for the spec fill of every engine call.
+class TypeIDsGroup : public CProcessGroup {
+ public:
+  int32_t GetGroupNameC(uint8_t* out, int16_t n) override {
+    PStrAssign(out, "IDs", n + 1);
+    return 0;
+  }
+  int32_t GetTypeIDs(uint32_t, uint32_t*, uint32_t*, uint32_t*) override { return answer; }
+  int32_t answer = 0;
+};
+
+// An engine call that throws, or a spec fill whose type-ID query fails, is undone as a failing
+// call is: a failed attach leaves no DSP object behind, and a failed detach leaves the DSP
+// attached with its talkers and listeners as they were.
+TEST_F(Attached, FailuresThatThrowAreUndoneFully) {
+  // Types and groups live as long as the module in a host: these outlive every process here.
+  static auto* group = new TypeIDsGroup;
+  static auto* type = [] {
+    auto* made = new FakeType(0);
+    made->SetGroup(group);
+    return made;
+  }();
+  effect.SetProcessType(type);
+  struct Case {
+    const char* what;
+    bool attach;           // else the DSP is attached first and the detach fails
+    const char* throwing;  // the engine call that throws, or null
+    int32_t typeIDs;       // the type-ID query's answer
+    int32_t result;
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {"attach: a listener throws", true, "+L2", 0, -7401, {"open", "+L1", "+L2", "-L1", "-L2", "close"}},
+      {"attach: a talker throws",
+       true,
+       "+T2",
+       0,
+       -7401,
+       {"open", "+L1", "+L2", "+L3", "+T1", "+T2", "-T1", "-T2", "-L1", "-L2", "-L3", "close"}},
+      {"attach: the type-ID query fails", true, nullptr, -7125, -7125, {"open", "close"}},
+      {"detach: a talker throws", false, "-T2", 0, -7401, {"open", "-T1", "-T2", "+T1", "+T2", "close"}},
+      {"detach: a listener throws",
+       false,
+       "-L2",
+       0,
+       -7401,
+       {"open", "-T1", "-T2", "-T3", "-L1", "-L2", "+L1", "+L2", "+T1", "+T2", "+T3", "close"}},
+      {"detach: the type-ID query fails", false, nullptr, -7125, -7125, {"open", "close"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.throwing.clear();
+    group->answer = 0;
+    if (!c.attach) {
+      ASSERT_EQ(effect.AttachDSP(&dsp), 0);
+    }
+    engine.calls.clear();
+    engine.throwing = c.throwing != nullptr ? c.throwing : "";
+    group->answer = c.typeIDs;
+    EXPECT_EQ(c.attach ? effect.AttachDSP(&dsp) : effect.DetachDSP(), c.result);
+    EXPECT_EQ(engine.calls, c.calls);
+    const bool stays = !c.attach;
+    EXPECT_EQ(effect.GetDSP(), stays ? &dsp : nullptr);
+    EXPECT_EQ(dsp.UseCount(), stays ? 1 : 0);
+    EXPECT_EQ(effect.IsConnected(), stays);
+    EXPECT_EQ(effect.GetInfoValue1(), stays ? 77 : 0);
+    if (stays) {
+      engine.throwing.clear();
+      group->answer = 0;
+      ASSERT_EQ(effect.DetachDSP(), 0);
+    }
+  }
+  effect.SetProcessType(nullptr);
 }
 
 TEST_F(Attached, ChangeConnectionsRunsListenersThenTalkersInOneBracket) {
