@@ -77,12 +77,18 @@ void SetLoadFailureSink(LoadFailureSink sink) {
   loadFailureSink() = std::move(sink);
 }
 
+std::filesystem::path FolderOfModuleFile(const char* fileName) {
+  if (fileName == nullptr || *fileName == 0) return {};
+  std::error_code error;
+  const std::filesystem::path module = std::filesystem::absolute(fileName, error);
+  // A program started as "./name" is named so by the loader.
+  return error ? std::filesystem::path() : module.lexically_normal().parent_path();
+}
+
 std::filesystem::path ModuleFolder() {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<const void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) return {};
-  std::error_code error;
-  const std::filesystem::path module = std::filesystem::absolute(info.dli_fname, error);
-  return error ? std::filesystem::path() : module.parent_path();
+  if (::dladdr(reinterpret_cast<const void*>(&ModuleFolder), &info) == 0) return {};
+  return FolderOfModuleFile(info.dli_fname);
 }
 
 CPluginWrapper::CPluginWrapper(std::uint32_t productId) : productId(productId), libraryFolder(ModuleFolder()) {

@@ -72,6 +72,9 @@ void SetLoadFailureSink(LoadFailureSink sink);
 
 // The folder of the shared object that contains this code: the adapter module's own folder.
 std::filesystem::path ModuleFolder();
+// The folder of a module file as the loader names it, made absolute against the current folder
+// and without "." and ".." steps; empty for an empty name.
+std::filesystem::path FolderOfModuleFile(const char* fileName);
 
 extern "C" {
 using PluginEntry = AEffect* (*)(audioMasterCallback);

@@ -13,14 +13,13 @@
 #include "hostlib/core/module_state.h"
 #include "hostlib/core/process_group_interface.h"
 #include "hostlib/process/control_value_mapping.h"
+#include "hostlib/views/process_views.h"
 #include "platform/kova/tmx.h"
 #include "platform/kova/zellext.h"
 
 namespace adapter {
 
 namespace {
-
-std::atomic<bool> viewsDisabled{false};
 
 constexpr float kDefaultRate = 44100.0f;
 
@@ -38,10 +37,6 @@ std::int32_t UsableLatency(std::int32_t reported) {
 }
 
 }  // namespace
-
-bool ViewsDisabled() noexcept {
-  return viewsDisabled.load();
-}
 
 std::int32_t CWrapperProcess::GetMaxQuantum() {
   intptr_t answer = 0;
@@ -98,7 +93,8 @@ CWrapperProcess::~CWrapperProcess() {
 }
 
 void CWrapperProcess::PreInit() {
-  viewsDisabled.store(true);
+  // The plug-in draws its own editor: the library's generic views stay off in the whole module.
+  hostlib::SetViewsSuppressed(true);
   int16_t count = 0;
   GetNumInputs(&count);
   GetNumOutputs(&count);

@@ -143,7 +143,4 @@ class CWrapperOLPProcess final : public CWrapperProcess {
   std::int32_t offset = 0;
 };
 
-// Set by every adapter process's PreInit: the library's generic views stay off in this module.
-bool ViewsDisabled() noexcept;
-
 }  // namespace adapter

@@ -1,11 +1,14 @@
 // Writes an adapter module's resource file (the module's path with ".rsr" appended): one component
 // record per effect type, by which the host learns the type codes, the control-surface page table
 // and the module's version. The table is written from the controls of an instance of the module's
-// own process, so that it names them exactly as the host will see them.
+// own process, so that it names them exactly as the host will see them. The version block names
+// the module by its file name: OUT less its ".rsr".
 //   write-adapter-resources emberline|emberlet PLUGIN_FOLDER OUT.rsr
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "adapter/edition.h"
@@ -20,8 +23,36 @@ using adapter::AdapterEdition;
 
 constexpr std::size_t kComponentRecordBytes = 44;
 constexpr std::int16_t kFirstComponentId = 128;
-// Both adapters carry one fixed version.
+// Both adapters carry one fixed version; its texts are the single character 251 (U+00FB, in UTF-8).
 constexpr hostlib::VersionNumbers kModuleVersion{251, 0, 0, 0};
+constexpr std::string_view kModuleVersionText = "\xC3\xBB";
+
+// The module file a resource file belongs to: the resource file's name less its ".rsr".
+std::string moduleFileName(const std::filesystem::path& resourceFile) {
+  return (resourceFile.extension() == ".rsr" ? resourceFile.stem() : resourceFile.filename()).string();
+}
+
+// The texts of the version block, each a resource named after its field.
+std::vector<RsrResource> versionTexts(const std::string& moduleFile) {
+  using hostlib::VersionText;
+  struct Field {
+    VersionText text;
+    const char* name;
+    std::string_view value;
+  };
+  const Field fields[] = {
+      {VersionText::InternalName, "InternalName", moduleFile},
+      {VersionText::OriginalFilename, "OriginalFilename", moduleFile},
+      {VersionText::ProductName, "ProductName", moduleFile},
+      {VersionText::FileVersion, "FileVersion", kModuleVersionText},
+      {VersionText::ProductVersion, "ProductVersion", kModuleVersionText},
+  };
+  std::vector<RsrResource> resources;
+  for (const Field& field : fields)
+    resources.push_back({hostlib::kVersionResourceType, static_cast<std::int16_t>(field.text), field.name,
+                         std::vector<std::uint8_t>(field.value.begin(), field.value.end())});
+  return resources;
+}
 
 std::string codeText(std::uint32_t code) {
   std::string text;
@@ -62,6 +93,7 @@ int main(int argc, char** argv) {
                        std::vector<std::uint8_t>(xml.begin(), xml.end())});
   resources.push_back({hostlib::kVersionResourceType, hostlib::kVersionResourceId, "version",
                        hostlib::EncodeVersionResource(kModuleVersion)});
+  for (RsrResource& text : versionTexts(moduleFileName(argv[3]))) resources.push_back(std::move(text));
   if (!RsrWriteFile(argv[3], resources)) {
     std::cerr << "write-adapter-resources: cannot write " << argv[3] << '\n';
     return 1;

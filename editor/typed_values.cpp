@@ -24,6 +24,30 @@ bool startsHexNumber(std::string_view text) noexcept {
   return isHexDigit(text[2]) || (text[2] == '.' && text.size() > 3 && isHexDigit(text[3]));
 }
 
+// The part of a hexadecimal number (after its "0x") that atof reads: digits with at most one point,
+// then a binary exponent only when a digit follows its sign. from_chars alone takes "1p+-2" for
+// 2^-2 where atof reads the 1 and stops.
+std::string_view hexNumberExtent(std::string_view number) noexcept {
+  std::size_t end = 0;
+  bool point = false;
+  for (; end < number.size(); ++end) {
+    if (number[end] == '.' && !point) {
+      point = true;
+    } else if (!isHexDigit(number[end])) {
+      break;
+    }
+  }
+  if (end < number.size() && (number[end] == 'p' || number[end] == 'P')) {
+    std::size_t digits = end + 1;
+    if (digits < number.size() && (number[digits] == '+' || number[digits] == '-')) ++digits;
+    if (digits < number.size() && isDecimalDigit(number[digits])) {
+      while (digits < number.size() && isDecimalDigit(number[digits])) ++digits;
+      end = digits;
+    }
+  }
+  return number.substr(0, end);
+}
+
 // For a number that from_chars found out of range: whether it lies above the double range rather
 // than below it. Out of range, the power of its leading digit plus its exponent is far from zero,
 // so its sign decides.
@@ -71,7 +95,7 @@ double leadingNumber(std::string_view text) noexcept {
   if (start < text.size() && (text[start] == '+' || text[start] == '-')) negative = text[start++] == '-';
   std::string_view number = text.substr(start);
   const bool hex = startsHexNumber(number);
-  if (hex) number.remove_prefix(2);
+  if (hex) number = hexNumberExtent(number.substr(2));
   // from_chars would take a minus of its own, where a second sign means no number.
   if (number.empty() || number.front() == '-') return 0.0;
 

@@ -147,7 +147,7 @@ void CDSPProcessType::NumberInstancesPerDSP() {
 int32_t CDSPProcessType::QueryGroupCapability() {
   int32_t out = 0;
   int32_t out2 = 0;
-  return CallGroupSelector136(21, 10, &out, &out2);
+  return CallGroupSelector136(IsKlpPathForAllDescriptors() ? 29 : 21, 10, &out, &out2);
 }
 
 int32_t CDSPProcessType::CreateDSPForCard(KlpRef* descriptor, int32_t* value) {

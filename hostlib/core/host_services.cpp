@@ -20,9 +20,6 @@ namespace hostlib {
 
 namespace {
 
-// The copyright text beside the version numbers.
-constexpr int16_t kCopyrightResourceId = 2;
-
 std::string DirectoryOf(const std::string& path) {
   if (path.empty()) return "";
   const auto slash = path.rfind('/');
@@ -138,6 +135,12 @@ std::optional<VersionNumbers> DecodeVersionResource(const std::vector<uint8_t>& 
   return VersionNumbers{word(0), word(1), word(2), word(3)};
 }
 
+std::optional<std::string> GetVersionText(const std::string& path, VersionText text) {
+  const auto data = ResourceOfFile(path, kVersionResourceType, static_cast<int16_t>(text));
+  if (!data) return std::nullopt;
+  return std::string(data->begin(), data->end());
+}
+
 bool GetFileVersionNumbers(const std::string& path, VersionNumbers& out) {
   const auto data = ResourceOfFile(path, kVersionResourceType, kVersionResourceId);
   const auto version = data ? DecodeVersionResource(*data) : std::nullopt;
@@ -161,7 +164,7 @@ bool GetModuleVersionByName(const std::string& name, VersionNumbers& out) {
 }
 
 bool GetLegalCopyright(const std::string& path, char* out, size_t capacity) {
-  const auto data = ResourceOfFile(path, kVersionResourceType, kCopyrightResourceId);
+  const auto data = GetVersionText(path, VersionText::LegalCopyright);
   if (!data || !out || capacity == 0) return false;
   const size_t n = std::min(data->size(), capacity - 1);
   std::memcpy(out, data->data(), n);

@@ -2,7 +2,8 @@
 // A module is named by any address inside it (its handle); its file and directory come from
 // the dynamic loader. A module's version and copyright live in its resource file (the module's
 // path with ".rsr" appended): resource 'VERS' 1 holds four 16-bit little-endian numbers (major,
-// minor, release, build), 'VERS' 2 the copyright text.
+// minor, release, build), 'VERS' 2 the copyright text and 'VERS' 3 to 7 the other texts of the
+// version block (VersionText), in UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,18 @@ inline constexpr int16_t kVersionResourceId = 1;
 std::vector<uint8_t> EncodeVersionResource(const VersionNumbers& version);
 // Nothing when the bytes are too few to hold the four numbers.
 std::optional<VersionNumbers> DecodeVersionResource(const std::vector<uint8_t>& bytes);
+
+// The texts of the version block, each the resource 'VERS' of its number.
+enum class VersionText : int16_t {
+  LegalCopyright = 2,
+  InternalName = 3,
+  OriginalFilename = 4,
+  ProductName = 5,
+  FileVersion = 6,
+  ProductVersion = 7,
+};
+// A text of the version block of a module file; nothing when its resource file lacks it.
+std::optional<std::string> GetVersionText(const std::string& path, VersionText text);
 
 bool GetFileVersionNumbers(const std::string& path, VersionNumbers& out);
 bool GetModuleVersionNumbers(ModuleHandle module, VersionNumbers& out);

@@ -12,6 +12,7 @@
 #include "hostlib/core/process_type.h"
 #include "hostlib/core/pstring.h"
 #include "hostlib/core/tmx_error.h"
+#include "hostlib/process/dsp.h"
 #include "hostlib/process/dsp_process.h"
 #include "platform/kova/klp.h"
 #include "platform/kova/zellext.h"
@@ -81,6 +82,8 @@ CProcessGroup::~CProcessGroup() {
 
 int32_t CProcessGroup::Init() {
   if (!dspCardLibrary) dspCardLibrary = dlopen(kKlpLibraryName, RTLD_NOW | RTLD_LOCAL);
+  // Binding notes which card kinds the machine has, which the types' capability query follows.
+  LoadKlpLibrary();
   {
     std::lock_guard guard(InstanceListGuard());
     types = new std::vector<CProcessType*>;

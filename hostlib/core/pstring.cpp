@@ -33,6 +33,11 @@ void PStrAssign(PStr dst, std::string_view text, int32_t capacity) {
   AppendText(dst, text, capacity);
 }
 
+void PStrAppendText(PStr dst, std::string_view text, int32_t capacity) {
+  if (!dst || capacity < 1) return;
+  AppendText(dst, text, capacity);
+}
+
 void PStrCopyMax31(ConstPStr src, PStr dst) {
   PStrCopy(src, dst, kPStrCapacity32);
 }
@@ -94,18 +99,23 @@ void PStrAppendFixed3(double value, PStr dst, int32_t capacity) {
   PStrAppendFixed(value, dst, 3, capacity);
 }
 
-void GainToText(float gain, PStr dst, int32_t capacity) {
+void FormatTwoDecimals(double x, PStr dst, int32_t capacity) {
   if (!dst) return;
-  const double a = std::fabs(double(gain)) + 0.005;
+  const double a = std::fabs(x) + 0.005;
   const int32_t i = SaturatingTruncate(a);
   const int32_t tenths = std::isfinite(a) ? std::clamp(SaturatingTruncate(a * 10 - double(i) * 10), 0, 9) : 0;
   const int32_t hundredths =
       std::isfinite(a) ? std::clamp(SaturatingTruncate(a * 100 - double(i) * 100 - tenths * 10), 0, 9) : 0;
-  dst[0] = 0;
-  if (gain < 0) AppendText(dst, "-", capacity);
+  if (x < 0) AppendText(dst, "-", capacity);
   PStrAppendNumber(i, dst, 0, capacity);
-  const char tail[3] = {'.', char('0' + tenths), char('0' + hundredths)};
-  AppendText(dst, std::string_view(tail, 3), capacity);
+  AppendText(dst, ".", capacity);
+  PStrAppendNumber(tenths * 10 + hundredths, dst, 2, capacity);
+}
+
+void GainToText(float gain, PStr dst, int32_t capacity) {
+  if (!dst) return;
+  dst[0] = 0;
+  FormatTwoDecimals(double(gain), dst, capacity);
 }
 
 void CStringToPStr31(const char* src, uint8_t* dst32) {

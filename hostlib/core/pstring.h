@@ -29,6 +29,8 @@ inline std::string_view PStrView(ConstPStr s) noexcept {
 }
 // Sets dst to text, cut to the capacity.
 void PStrAssign(PStr dst, std::string_view text, int32_t capacity = kPStrCapacity256);
+// Appends text, cut to the capacity.
+void PStrAppendText(PStr dst, std::string_view text, int32_t capacity = kPStrCapacity256);
 
 void PStrCopyMax31(ConstPStr src, PStr dst);
 void PStrCopyMax63(ConstPStr src, PStr dst);
@@ -41,6 +43,10 @@ bool PStrEqual(ConstPStr a, ConstPStr b);
 void PStrAppendNumber(int32_t value, PStr dst, int32_t width, int32_t capacity = kPStrCapacity256);
 void PStrAppendFixed3(double value, PStr dst, int32_t capacity = kPStrCapacity256);
 void PStrAppendFixed(double value, PStr dst, int32_t decimals, int32_t capacity = kPStrCapacity256);
+// Appends x with exactly two decimals, half up on the magnitude: "-" for any negative x (-0.001
+// gives "-0.00"), the integer part of |x| + 0.005, "." and the hundredths.
+void FormatTwoDecimals(double x, PStr dst, int32_t capacity = kPStrCapacity256);
+// Sets dst to the gain's FormatTwoDecimals text.
 void GainToText(float gain, PStr dst, int32_t capacity = kPStrCapacity256);
 
 // Copies at most 31 characters of a zero-terminated string into a 32-byte buffer and converts

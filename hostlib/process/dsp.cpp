@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -74,6 +75,9 @@ DspRegistry& Registry() {
 // Whether the module's resource file holds resources of type 'PEN ': such modules answer no
 // client callbacks. Counted whenever a DSP object is made.
 bool g_hasPenResources = false;
+
+// Whether every descriptor query goes through the card library: noted when the library is bound.
+std::atomic<bool> g_klpPathForAll{false};
 
 std::int32_t SignExtend24(std::int32_t word) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(word) << 8) >> 8;
@@ -695,6 +699,8 @@ std::int32_t LoadKlpLibrary() {
 #define KLP_BIND(name, n) binding.functions.name = reinterpret_cast<KlpBound##n>(dlsym(binding.library, #name));
   KOVA_KLP_BOUND_FUNCTIONS(KLP_BIND)
 #undef KLP_BIND
+  // Only the host's own card kind (18) has structures a module may read directly.
+  g_klpPathForAll.store(!AnyCard([](KlpRef card) { return CardTypeIn(card, {18}); }));
   return binding.functions.KlpSetShellHostCodeHandler != nullptr ? 0 : -7053;
 }
 
@@ -702,6 +708,11 @@ void FreeKlpLibrary() {
   KlpBinding& binding = RawBinding();
   if (binding.library != nullptr) dlclose(binding.library);
   binding = KlpBinding();
+  g_klpPathForAll.store(false);
+}
+
+bool IsKlpPathForAllDescriptors() noexcept {
+  return g_klpPathForAll.load();
 }
 
 bool IsCardTypePresent(std::int32_t cardType) {

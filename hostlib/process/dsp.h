@@ -247,6 +247,9 @@ bool GetDSPInfoRecord(KlpRef descriptor, std::uint8_t (&record)[80]);
 // function is missing. Unbound functions answer -1.
 std::int32_t LoadKlpLibrary();
 void FreeKlpLibrary();
+// Whether descriptor queries go through the card library for every DSP: set by LoadKlpLibrary on a
+// machine without a card of type 18, cleared by FreeKlpLibrary.
+bool IsKlpPathForAllDescriptors() noexcept;
 
 // Card queries through the driver's lists. IsCardTypePresent starts the driver first and throws
 // its error; type 29 stands for any DSP on an HXB2 card.

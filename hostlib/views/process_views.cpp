@@ -1,5 +1,7 @@
 #include "hostlib/views/process_views.h"
 
+#include <atomic>
+
 #include "hostlib/core/host_services.h"
 #include "hostlib/core/module_state.h"
 #include "hostlib/core/process_group_interface.h"
@@ -11,7 +13,7 @@
 namespace hostlib {
 namespace {
 
-bool suppressedByProcess = false;
+std::atomic<bool> suppressedByProcess{false};
 
 void YieldModuleLock() {
   if (CProcessGroupInterface* group = ModuleGroup()) group->YieldLock();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostlib/core/host_services.h"
@@ -255,6 +256,19 @@ TEST_P(ModuleCli, ResourceFileCarriesTheVersion) {
   hostlib::VersionNumbers version;
   ASSERT_TRUE(hostlib::GetFileVersionNumbers((kovaDir() / GetParam().wrapper).string(), version));
   EXPECT_EQ(hostlib::FormatVersion(version), "251.0.0.0");
+  // The texts name the module by its file name; both version texts are U+00FB.
+  using hostlib::VersionText;
+  const std::string wrapper = GetParam().wrapper;
+  const std::pair<VersionText, std::string> texts[] = {
+      {VersionText::InternalName, wrapper},    {VersionText::OriginalFilename, wrapper},
+      {VersionText::ProductName, wrapper},     {VersionText::FileVersion, "\u00FB"},
+      {VersionText::ProductVersion, "\u00FB"},
+  };
+  for (const auto& [text, expected] : texts) {
+    const auto found = hostlib::GetVersionText((kovaDir() / wrapper).string(), text);
+    ASSERT_TRUE(found) << static_cast<int>(text);
+    EXPECT_EQ(*found, expected) << static_cast<int>(text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, ModuleCli, ::testing::ValuesIn(kModules),

@@ -173,6 +173,25 @@ TEST(ShimLoading, ModuleFolderIsTheFolderOfTheCode) {
   EXPECT_EQ(ModuleFolder(), std::filesystem::canonical("/proc/self/exe", error).parent_path());
 }
 
+TEST(ShimLoading, ModuleFolderIsAbsoluteAndNormalised) {
+  namespace fs = std::filesystem;
+  const fs::path here = fs::current_path();
+  struct Case {
+    const char* file;
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {"./adapter_tests", here},
+      {"adapter_tests", here},
+      {"../kova/VOQ Emberlet Wrapper.so", here.parent_path() / "kova"},
+      {"/opt/kova/./plugins/VOQ Emberlet Wrapper.so", "/opt/kova/plugins"},
+      {"/opt/kova/extra/../plugins//VOQ Emberlet Wrapper.so", "/opt/kova/plugins"},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FolderOfModuleFile(c.file), c.folder) << '"' << c.file << '"';
+  EXPECT_EQ(FolderOfModuleFile(nullptr), fs::path());
+}
+
 TEST_F(ShimWithFake, AttachOpensAtTheDefaultRate) {
   FakePlugin& plugin = make(3, 2);
   plugin.effect.numInputs = 1;

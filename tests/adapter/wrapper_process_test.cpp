@@ -15,7 +15,9 @@
 
 #include "adapter/control_derivation.h"
 #include "adapter/state_chunk.h"
+#include "hostlib/core/module_state.h"
 #include "hostlib/process/control_value_mapping.h"
+#include "hostlib/views/process_views.h"
 #include "platform/kova/tmx.h"
 #include "platform/kova/tmx_test.h"
 #include "platform/vsthost/vst_host.h"
@@ -555,10 +557,14 @@ TEST(WrapperProcess, QuantumFromTheEngineWithinTheBuffers) {
 }
 
 TEST(WrapperProcess, InitialisingAProcessSwitchesTheViewsOff) {
+  // A module the host did not open, whose views are on.
+  hostlib::SetHostOpenMode(false);
+  hostlib::SetViewsSuppressed(false);
   CWrapperKOVAProcess process(kEmberletAdapter, EMBERLINE_VST_DIR);
   EXPECT_EQ(process.CreateView(), nullptr);
   process.PreInit();
-  EXPECT_TRUE(ViewsDisabled());
+  // For the whole module: every process's views, not only this one's.
+  EXPECT_TRUE(hostlib::AreViewsSuppressed());
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartLikeAtof) {
       {"1e400", kInfinity}, {"-1e400", -kInfinity}, {"1e-400", 0.0},    {"0.000001e-330", 0.0},
       {"abc", 0.0},        {"", 0.0},             {"-", 0.0},          {"+-1", 0.0},      {"--1", 0.0},
       {" - 1", 0.0},       {"1,5", 1.0},
+      // A binary exponent counts only when a digit follows its sign.
+      {"0x1p+-2", 1.0},    {"0x.fp+-6190", 0.9375}, {"0XFP-+3", 15.0},  {"0x1p", 1.0},     {"0x1p+", 1.0},
+      {"0x1.8p1x", 3.0},   {"-0x1p-2", -0.25},      {"0x1p99999", kInfinity}, {"0x1p-99999", 0.0},
+      {"0x1p-1074", 0x1p-1074}, {"0x1.8.8p1", 1.5},
   };
   for (const Case& c : cases) EXPECT_EQ(leadingNumber(c.text), c.expected) << '"' << c.text << '"';
   EXPECT_TRUE(std::isnan(leadingNumber("nan")));

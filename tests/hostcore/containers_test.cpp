@@ -53,14 +53,18 @@ TEST(ControlListTest, OneBasedIndicesAndOwnership) {
 
 TEST(ControlListTest, ValueAtAnswersTheWholeAddress) {
   TControlList<Element> list;
+  // As wide as an address wherever the heap lies: a 32-bit answer would lose the upper half of
+  // addresses above 4 GiB.
+  static_assert(sizeof(list.ValueAt(1)) == sizeof(Element*));
   list.Add(new Element);
-  const auto address = reinterpret_cast<uintptr_t>(list.At(1));
-  // Heap addresses of this platform lie above 4 GiB, where a 32-bit answer would lose them.
-  EXPECT_GT(address, uintptr_t{0xFFFFFFFF});
-  EXPECT_EQ(static_cast<uintptr_t>(list.ValueAt(1)), address);
-  EXPECT_EQ(reinterpret_cast<Element*>(list.ValueAt(1)), list.At(1));
+  list.Add(new Element);
+  for (int32_t index = 1; index <= list.Count(); ++index) {
+    const auto address = reinterpret_cast<uintptr_t>(list.At(index));
+    EXPECT_EQ(static_cast<uintptr_t>(list.ValueAt(index)), address) << index;
+    EXPECT_EQ(reinterpret_cast<Element*>(list.ValueAt(index)), list.At(index)) << index;
+  }
   try {
-    list.ValueAt(2);
+    list.ValueAt(list.Count() + 1);
     ADD_FAILURE();
   } catch (const CTMXError& e) {
     EXPECT_EQ(e.Code(), -7300);

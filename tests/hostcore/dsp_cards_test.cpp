@@ -454,6 +454,38 @@ TEST(DSPCards, CardQueriesOnEachCardSet) {
   }
 }
 
+// A type's capability query asks query 29 when the card library answers every descriptor query
+// (the group found no card of the host's own kind 18 when it bound the library), else query 21.
+TEST(DSPCards, CapabilityQueryFollowsTheCardLibraryPath) {
+  class AskingType : public CardType {
+   public:
+    int32_t CallGroupSelector136(int16_t query, int32_t value, int32_t*, int32_t*) override {
+      asked.emplace_back(query, value);
+      return 0;
+    }
+    std::vector<std::pair<int16_t, int32_t>> asked;
+  };
+  struct Case {
+    std::vector<KlpTestCard> cards;
+    bool klpPath;
+    int16_t query;
+  };
+  const Case cases[] = {
+      {{}, true, 29},
+      {{Card(18, 1)}, false, 21},
+      {{Card(26, 2)}, true, 29},
+      {{Card(21, 1), Card(18, 1)}, false, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards.size());
+    CardScope scope(c.cards);
+    EXPECT_EQ(hostlib::IsKlpPathForAllDescriptors(), c.klpPath);
+    AskingType type;
+    EXPECT_EQ(type.QueryGroupCapability(), 0);
+    EXPECT_EQ(type.asked, (std::vector<std::pair<int16_t, int32_t>>{{c.query, 10}}));
+  }
+}
+
 TEST(DSPCards, PrgLClientsHearTheMessageUntilOneFails) {
   CardScope scope({});
   KlpTestSetClients({{KovaFourCC("PrgL"), true, -1},

@@ -23,8 +23,12 @@ TEST(HostServicesTest, ModuleDirectoriesAndVersions) {
 
   const std::string resources = own + ".rsr";
   ASSERT_TRUE(RsrWriteFile(resources, {{KovaFourCC("VERS"), 1, "", {251, 0, 0, 0, 0, 0, 0, 0}},
-                                       {KovaFourCC("VERS"), 2, "", {'(', 'c', ')', ' ', 'V', 'O', 'Q'}}}));
+                                       {KovaFourCC("VERS"), 2, "", {'(', 'c', ')', ' ', 'V', 'O', 'Q'}},
+                                       {KovaFourCC("VERS"), 4, "OriginalFilename", {'m', '.', 's', 'o'}}}));
   EXPECT_EQ(GetOwnVersionString(), "251.0.0.0");
+  EXPECT_EQ(GetVersionText(own, VersionText::OriginalFilename), "m.so");
+  EXPECT_EQ(GetVersionText(own, VersionText::LegalCopyright), "(c) VOQ");
+  EXPECT_EQ(GetVersionText(own, VersionText::InternalName), std::nullopt);
   char copyright[5];
   EXPECT_TRUE(GetOwnLegalCopyright(copyright, sizeof copyright));
   EXPECT_STREQ(copyright, "(c) ");
