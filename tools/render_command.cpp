@@ -222,7 +222,7 @@ std::optional<RenderResult> renderFile(AEffect& record, SoundFileReader& reader,
   while (const std::size_t frames = reader.read(std::span<Sample>(fileFrames))) {
     renderer.process(fileFrames, stereoFrames, frames);
     if (!writer.write(std::span<const Sample>(stereoFrames.data(), frames * kOutputChannels))) {
-      error = "cannot write the output: " + writer.error();
+      error = "cannot write " + writer.target().string() + ": " + writer.error();
       return std::nullopt;
     }
     result.frames += static_cast<std::int64_t>(frames);

@@ -106,6 +106,7 @@ class SoundFileOutput {
   bool write(std::span<const float> interleaved) noexcept { return writer->write(interleaved); }
   bool write(std::span<const double> interleaved) noexcept { return writer->write(interleaved); }
   std::string error() const { return writer->error(); }
+  const std::filesystem::path& target() const noexcept { return partial->target(); }
   // Completes the file and gives it its name; false, with the reason in error, when that failed.
   bool commit(std::string& error);
 

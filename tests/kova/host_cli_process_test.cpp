@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/kova/host_cli_run.h"
+#include "tests/support/interrupted_write.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 
@@ -196,6 +199,54 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
     EXPECT_FALSE(fs::exists(target.string() + ".partial")) << c.arguments;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "no-folder"));
+}
+
+// Stopped half way through an output, by a signal or by the file size limit: no partial file stays
+// behind, a signal still ends the tool as it would have, and the size limit turns into a message
+// that names the file.
+TEST(HostCliInterruptedOutput, NoPartialFileAfterASignalOrTheFileSizeLimit) {
+  testsupport::TempDir dir;
+  // More output than a pipe holds, so a writer into an unread FIFO blocks.
+  const fs::path in = dir.path() / "in.wav";
+  ASSERT_TRUE(toolstest::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, std::vector<float>(48000, 0.25f)));
+  const std::string tool = EMBERLINE_KOVA_HOST_CLI;
+  // AU, since libsndfile writes WAV only where it can seek.
+  const fs::path au = dir.path() / "out.au";
+  for (const auto& [extra, signal] : {std::pair{"--bypass", SIGINT}, std::pair{"--offline", SIGTERM}}) {
+    const fs::path partial = au.string() + ".partial";
+    const testsupport::InterruptedWrite run = testsupport::interruptWhileWriting(
+        {tool, "render", EMBERLINE_KOVA_TEST_MODULE, in.string(), au.string(), extra}, partial, signal);
+    ASSERT_TRUE(run.wrote) << extra;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) << extra << ": status " << run.status;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(partial))) << extra;
+    EXPECT_FALSE(fs::exists(au)) << extra;
+    fs::remove(partial);
+  }
+
+  const fs::path wav = dir.path() / "out.wav";
+  const fs::path chunk = dir.path() / "state.chunk";
+  const std::string quotedTool = testsupport::shellQuoted(tool);
+  struct Case {
+    std::string command;
+    fs::path output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {quotedTool + " render " + module() + " " + quoted(in) + " " + quoted(wav), wav, "cannot write " + wav.string()},
+      {quotedTool + " render " + module() + " " + quoted(in) + " " + quoted(wav) + " --offline", wav,
+       "cannot write " + wav.string()},
+      {quotedTool + " chunk " + module() + " --write-chunk elck " + quoted(chunk), chunk,
+       "cannot write chunk elck to " + chunk.string()},
+  };
+  for (const Case& c : cases) {
+    // 64 KiB, short of the render's 188 KiB; nothing at all for the chunk.
+    const std::string limit = c.output == chunk ? "0" : "64";
+    const testsupport::CliRun run = testsupport::runShell("ulimit -f " + limit + "; " + c.command);
+    EXPECT_EQ(run.exitCode, 1) << c.command << '\n' << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << '\n' << run.output;
+    EXPECT_FALSE(fs::exists(c.output)) << c.command;
+    EXPECT_FALSE(fs::exists(c.output.string() + ".partial")) << c.command;
+  }
 }
 
 class HostCliRender : public ::testing::Test {
