@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/interrupted_write.h"
+#include "tests/support/spawned_tool.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 
