@@ -7,6 +7,9 @@
 
 namespace vsthostcli {
 
+// While a partial file exists, SIGHUP, SIGINT, SIGPIPE and SIGTERM remove it before they end the
+// process as they would have (a signal the process was started with ignored stays ignored), and
+// SIGXFSZ is ignored, so that a write past the file size limit fails and is reported like any other.
 class PartialFile {
  public:
   explicit PartialFile(std::filesystem::path target);
@@ -23,6 +26,7 @@ class PartialFile {
  private:
   std::filesystem::path finalPath;
   std::filesystem::path partial;
+  int pendingSlot;  // where the signal handlers find the name; -1 when there was no room
   bool committed = false;
 };
 

@@ -30,7 +30,7 @@ namespace {
 constexpr VstInt32 kDefaultBlock = 512;
 // Far beyond any host's block; only there so that a typo does not ask for gigabytes.
 constexpr VstInt32 kMaxBlock = 1 << 20;
-constexpr int kMaxFileChannels = 2;
+constexpr int kMaxFileChannels = kMaxRenderChannels;
 constexpr int kOutputChannels = 2;
 // The rates the plug-ins of this project work at; outside, they run at the nearest of the two.
 constexpr double kLowestWorkingRate = 22050.0;
@@ -222,7 +222,7 @@ std::optional<RenderResult> renderFile(AEffect& record, SoundFileReader& reader,
   while (const std::size_t frames = reader.read(std::span<Sample>(fileFrames))) {
     renderer.process(fileFrames, stereoFrames, frames);
     if (!writer.write(std::span<const Sample>(stereoFrames.data(), frames * kOutputChannels))) {
-      error = "cannot write the output: " + writer.error();
+      error = "cannot write " + writer.target().string() + ": " + writer.error();
       return std::nullopt;
     }
     result.frames += static_cast<std::int64_t>(frames);
@@ -331,10 +331,8 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const auto reader = SoundFileReader::open(request->input, error);
   if (!reader) return refuse(err, kExitFailure, "cannot read " + request->input.string() + ": " + error);
   const SoundFileFormat& input = reader->format();
-  if (input.channels < 1 || input.channels > kMaxFileChannels)
-    return refuse(err, kExitFailure,
-                  request->input.string() + " has " + formatNumber(input.channels) +
-                      " channels; render takes mono or stereo files");
+  if (const auto refusal = channelCountRefusal(input.channels, request->input))
+    return refuse(err, kExitFailure, *refusal);
   if (request->rate)
     if (const auto mismatch = rateMismatch(*request->rate, input.sampleRate, request->input))
       return refuse(err, kExitUsage, *mismatch);

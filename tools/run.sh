@@ -41,8 +41,8 @@ for row in "${renders[@]}"; do
 done
 
 # Each KOVA adapter renders the default input through its edition's plug-in: in real time through
-# the engine callback of its stereo type, and offline through its offline type. Rows: the module in
-# build/kova, its stereo type, its offline type.
+# the engine callback of its stereo type, and offline through its offline type, which is mono. Rows:
+# the module in build/kova, its stereo type, its offline type.
 adapters=(
   "VOQ Emberline Wrapper|VELm|VELa"
   "VOQ Emberlet Wrapper|VETs|VETa"
@@ -53,5 +53,6 @@ for row in "${adapters[@]}"; do
   echo
   build/bin/kova-host render "build/kova/$module.so" "$input" "$out/$name-realtime.wav" --type "$realtime"
   echo
+  echo "$offline renders offline in mono: it hears the left channel of the input and writes one channel"
   build/bin/kova-host render "build/kova/$module.so" "$input" "$out/$name-offline.wav" --type "$offline" --offline
 done

@@ -115,6 +115,10 @@ std::size_t SoundFileReader::read(std::span<double> interleaved) noexcept {
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
+bool SoundFileReader::seek(std::int64_t frame) noexcept {
+  return sf_seek(file, static_cast<sf_count_t>(frame), SEEK_SET) == static_cast<sf_count_t>(frame);
+}
+
 std::string SoundFileReader::error() const {
   return sf_error(file) != SF_ERR_NO_ERROR ? lastError(file) : std::string();
 }
@@ -214,6 +218,11 @@ std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& inpu
     return std::nullopt;
   }
   return outputFormatFor(output, error);
+}
+
+std::optional<std::string> channelCountRefusal(int channels, const std::filesystem::path& input) {
+  if (channels >= 1 && channels <= kMaxRenderChannels) return std::nullopt;
+  return input.string() + " has " + std::to_string(channels) + " channels; render takes mono or stereo files";
 }
 
 std::optional<std::string> rateMismatch(double requested, int fileRate, const std::filesystem::path& input) {

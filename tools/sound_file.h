@@ -41,6 +41,8 @@ class SoundFileReader {
   // 0 at the end of the file. A read error also ends the reading and shows in error().
   std::size_t read(std::span<float> interleaved) noexcept;
   std::size_t read(std::span<double> interleaved) noexcept;
+  // Goes to a frame, from which read() goes on; false when the file cannot go there.
+  bool seek(std::int64_t frame) noexcept;
   std::string error() const;
   // What libsndfile noticed when the header announces more than the file holds, as it does for a
   // file cut short; empty otherwise. The frames are then counted from what is there.
@@ -106,6 +108,7 @@ class SoundFileOutput {
   bool write(std::span<const float> interleaved) noexcept { return writer->write(interleaved); }
   bool write(std::span<const double> interleaved) noexcept { return writer->write(interleaved); }
   std::string error() const { return writer->error(); }
+  const std::filesystem::path& target() const noexcept { return partial->target(); }
   // Completes the file and gives it its name; false, with the reason in error, when that failed.
   bool commit(std::string& error);
 
@@ -121,6 +124,11 @@ class SoundFileOutput {
 // with the reason in error, otherwise.
 std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,
                                                std::string& error);
+
+// Render takes mono and stereo files, as every plug-in and module type takes one or two inputs.
+inline constexpr int kMaxRenderChannels = 2;
+// The refusal of an input with another channel count, or nothing for a mono or stereo file.
+std::optional<std::string> channelCountRefusal(int channels, const std::filesystem::path& input);
 
 // The refusal of a --rate that differs from the input file's, or nothing when they agree: a render
 // does not resample, so --rate can only confirm the file's rate.

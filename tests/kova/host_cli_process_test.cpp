@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/kova/host_cli_run.h"
+#include "tests/support/spawned_tool.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 
@@ -142,6 +145,11 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
   std::ofstream(cut, std::ios::binary) << otherMaker.substr(0, 40);
   const fs::path in = dir.path() / "in.wav";
   ASSERT_TRUE(toolstest::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, std::vector<float>(100, 0.25f)));
+  // Render takes mono and stereo files, as vst-host's render does.
+  const fs::path surround = dir.path() / "surround.wav";
+  ASSERT_TRUE(toolstest::writeSound(surround, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 3, std::vector<float>(300)));
+  const fs::path octo = dir.path() / "octo.wav";
+  ASSERT_TRUE(toolstest::writeSound(octo, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 8, std::vector<float>(800)));
   const fs::path out = dir.path() / "out";  // the file each case must not leave, with an extension added
   const std::string m = module();
   const std::string q = quoted(out);
@@ -183,6 +191,12 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
       {"render " + m + " " + quoted(in) + " " + q + ".wav --set 9=0", 1, "--set 9=...: type KTmo has controls 1 to 6",
        ".wav"},
       {"render " + m + " " + quoted(in) + " " + q + ".wav --type none", 1, "the module has no type none", ".wav"},
+      {"render " + m + " " + quoted(surround) + " " + q + ".wav", 1,
+       surround.string() + " has 3 channels; render takes mono or stereo files", ".wav"},
+      {"render " + m + " " + quoted(octo) + " " + q + ".wav --offline", 1,
+       octo.string() + " has 8 channels; render takes mono or stereo files", ".wav"},
+      {"render " + m + " " + quoted(in) + " " + q + ".wav --type KTof", 1,
+       "type KTof renders offline only; render it with --offline", ".wav"},
       {"render " + m + " " + quoted(in) + " " + quoted(dir.path() / "no-folder" / "out.wav"), 1,
        "cannot write " + (dir.path() / "no-folder" / "out.wav").string(), ""},
   };
@@ -196,6 +210,54 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
     EXPECT_FALSE(fs::exists(target.string() + ".partial")) << c.arguments;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "no-folder"));
+}
+
+// Stopped half way through an output, by a signal or by the file size limit: no partial file stays
+// behind, a signal still ends the tool as it would have, and the size limit turns into a message
+// that names the file.
+TEST(HostCliInterruptedOutput, NoPartialFileAfterASignalOrTheFileSizeLimit) {
+  testsupport::TempDir dir;
+  // More output than a pipe holds, so a writer into an unread FIFO blocks.
+  const fs::path in = dir.path() / "in.wav";
+  ASSERT_TRUE(toolstest::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, std::vector<float>(48000, 0.25f)));
+  const std::string tool = EMBERLINE_KOVA_HOST_CLI;
+  // AU, since libsndfile writes WAV only where it can seek.
+  const fs::path au = dir.path() / "out.au";
+  for (const auto& [extra, signal] : {std::pair{"--bypass", SIGINT}, std::pair{"--offline", SIGTERM}}) {
+    const fs::path partial = au.string() + ".partial";
+    const testsupport::InterruptedWrite run = testsupport::interruptWhileWriting(
+        {tool, "render", EMBERLINE_KOVA_TEST_MODULE, in.string(), au.string(), extra}, partial, signal);
+    ASSERT_TRUE(run.wrote) << extra;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) << extra << ": status " << run.status;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(partial))) << extra;
+    EXPECT_FALSE(fs::exists(au)) << extra;
+    fs::remove(partial);
+  }
+
+  const fs::path wav = dir.path() / "out.wav";
+  const fs::path chunk = dir.path() / "state.chunk";
+  const std::string quotedTool = testsupport::shellQuoted(tool);
+  struct Case {
+    std::string command;
+    fs::path output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {quotedTool + " render " + module() + " " + quoted(in) + " " + quoted(wav), wav, "cannot write " + wav.string()},
+      {quotedTool + " render " + module() + " " + quoted(in) + " " + quoted(wav) + " --offline", wav,
+       "cannot write " + wav.string()},
+      {quotedTool + " chunk " + module() + " --write-chunk elck " + quoted(chunk), chunk,
+       "cannot write chunk elck to " + chunk.string()},
+  };
+  for (const Case& c : cases) {
+    // 64 KiB, short of the render's 188 KiB; nothing at all for the chunk.
+    const std::string limit = c.output == chunk ? "0" : "64";
+    const testsupport::CliRun run = testsupport::runShell("ulimit -f " + limit + "; " + c.command);
+    EXPECT_EQ(run.exitCode, 1) << c.command << '\n' << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << '\n' << run.output;
+    EXPECT_FALSE(fs::exists(c.output)) << c.command;
+    EXPECT_FALSE(fs::exists(c.output.string() + ".partial")) << c.command;
+  }
 }
 
 class HostCliRender : public ::testing::Test {
@@ -239,6 +301,9 @@ TEST_F(HostCliRender, RealTimeAndOfflineDeliverTheEffectSampleForSampleAtTheInpu
     const KovaRun run = runKovaHost("render " + module() + " " + quoted(stereoIn) + " " + quoted(out) + " " + c.args);
     ASSERT_EQ(run.exitCode, 0) << c.args << '\n' << run.output;
     EXPECT_EQ(run.at("frames"), "3001") << c.args;
+    // A mono type hears the first channel of the stereo file.
+    EXPECT_EQ(run.at("in.channels"), "2") << c.args;
+    EXPECT_EQ(run.at("out.channels"), std::to_string(c.channels)) << c.args;
     EXPECT_EQ(run.at("latency"), "0");
     EXPECT_EQ(run.at("out.nonfinite"), "0");
     const toolstest::SoundData rendered = toolstest::readSound(out);
@@ -266,11 +331,12 @@ TEST_F(HostCliRender, TheOutputsFormatFollowsItsNameAndTheRenderSaysWhatItWas) {
     int format;
     const char* type;
     const char* mode;
+    const char* outChannels;
   };
   const Case cases[] = {
-      {"out.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "KTmo", "real time"},
-      {"out.aiff", "--offline", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "KTof", "offline"},
-      {"OUT.WAV", "--type KTs2", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "KTs2", "real time"},
+      {"out.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "KTmo", "real time", "1"},
+      {"out.aiff", "--offline", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "KTof", "offline", "1"},
+      {"OUT.WAV", "--type KTs2", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "KTs2", "real time", "2"},
   };
   for (const Case& c : cases) {
     const fs::path out = dir.path() / c.name;
@@ -284,12 +350,46 @@ TEST_F(HostCliRender, TheOutputsFormatFollowsItsNameAndTheRenderSaysWhatItWas) {
     EXPECT_EQ(run.at("input"), in.string());
     EXPECT_EQ(run.at("output"), out.string());
     EXPECT_EQ(run.at("rate"), "48000");
+    EXPECT_EQ(run.at("in.channels"), "1") << c.name;
+    EXPECT_EQ(run.at("out.channels"), c.outChannels) << c.name;
     // -24 dB of gain, so the output's levels are the input's less 24 dB.
     const double inPeak = std::stod(run.at("in.peak"));
     EXPECT_GT(inPeak, 0.5);
     EXPECT_NEAR(std::stod(run.at("out.peak")), inPeak * std::pow(10.0, -24.0 / 20.0), 1e-4) << c.name;
     EXPECT_NEAR(std::stod(run.at("out.rms_dbfs")) - std::stod(run.at("in.rms_dbfs")), -24.0, 0.02) << c.name;
     EXPECT_EQ(run.at("in.nonfinite"), "0");
+  }
+  const testsupport::CliRun help =
+      testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " render --help");
+  EXPECT_NE(help.output.find("in the format its extension names"), std::string::npos) << help.output;
+  EXPECT_EQ(help.output.find("into a 32-bit float WAV"), std::string::npos) << help.output;
+}
+
+// A render reads, renders and writes a chunk at a time, in real time as offline: a long file takes
+// no more memory than a short one.
+TEST_F(HostCliRender, ALongFileTakesNoMoreMemoryThanAShortOne) {
+  const auto input = [&](const std::string& name, std::size_t frames) {
+    std::vector<float> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(0.5 * std::sin(0.01 * double(i)));
+    const fs::path path = dir.path() / name;
+    EXPECT_TRUE(toolstest::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, samples));
+    return path.string();
+  };
+  const std::string shortInput = input("short.wav", 4800);
+  const std::string longInput = input("long.wav", 20 * 48000);
+  const std::string out = (dir.path() / "out.wav").string();
+  for (const std::string mode : {"--bypass", "--offline"}) {
+    const auto peakKilobytes = [&](const std::string& in) {
+      const testsupport::ToolRun run =
+          testsupport::runTool({EMBERLINE_KOVA_HOST_CLI, "render", EMBERLINE_KOVA_TEST_MODULE, in, out, mode});
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << mode << ' ' << in;
+      return run.peakKilobytes;
+    };
+    const long shortPeak = peakKilobytes(shortInput);
+    const long longPeak = peakKilobytes(longInput);
+    // 20 s of mono held whole, read, rendered and interleaved, would take 11 MB more.
+    EXPECT_LT(longPeak - shortPeak, 4 * 1024)
+        << mode << ": " << shortPeak << " KB for 0.1 s, " << longPeak << " KB for 20 s";
   }
 }
 

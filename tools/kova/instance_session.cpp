@@ -11,7 +11,6 @@ const std::string_view kSessionOptions[4] = {kOpenOption, "type", "rate", "set"}
 
 namespace {
 
-constexpr int32_t kOfflineKind = 1;
 constexpr int32_t kMaxRate = 1'000'000;
 
 std::optional<int64_t> parseInteger(std::string_view text) {

@@ -22,6 +22,11 @@ struct ControlSetting {
 };
 std::optional<ControlSetting> parseControlSetting(std::string_view text, std::string& error);
 
+// Kinds of type: one that renders through the offline selectors only, and one that renders in
+// real time through its engine callback.
+inline constexpr int32_t kOfflineKind = 1;
+inline constexpr int32_t kRealtimeKind = 3;
+
 struct SessionRequest {
   std::optional<uint32_t> type;  // the first type unless named
   bool preferOffline = false;    // without a named type, the first offline type

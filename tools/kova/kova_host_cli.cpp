@@ -42,8 +42,9 @@ const std::array kCommands{
 #if KOVA_HOST_RENDER
     Command{"render",
             "MODULE.so IN.wav OUT.wav [--type ID] [--rate R] [--offline] [--set N=VALUE ...] [--bypass] [--quantum N]",
-            "render a WAV file through an instance, in real time through the engine callback or offline, into a "
-            "32-bit float WAV of the same length",
+            "render a mono or stereo sound file through an instance, in real time through the engine callback or "
+            "offline, into a file of the same length in the format its extension names\n"
+            "      (.wav: 32-bit float WAV; also .flac .aiff .caf .ogg .opus .mp3 ...)",
             kRenderOptions, runRender, kRenderFlags},
 #endif
 #if KOVA_HOST_EDITOR

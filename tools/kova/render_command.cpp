@@ -27,11 +27,13 @@ namespace {
 constexpr int32_t kEngineDefaultFrames = 32;
 constexpr int32_t kMaxQuantum = 1 << 16;
 constexpr int32_t kOfflinePassFrames = 4096;
-constexpr int32_t kRealtimeKind = 3;
 constexpr int32_t kHostCountQuery = 48;
 constexpr int kMaxPorts = hostlib::kMaxOfflinePorts;
 // Flushing an offline render's latency stops after this many passes without output.
 constexpr int kMaxIdlePasses = 64;
+// The files are read and written this many frames at a time (a real-time render rounds it to whole
+// engine calls), so that a render of any length takes the same memory.
+constexpr std::size_t kChunkFrames = 8192;
 
 using Planar = std::vector<std::vector<float>>;
 
@@ -44,15 +46,9 @@ struct RenderRequest {
   std::optional<int32_t> quantum;
 };
 
-// Peak and RMS of all the channels together.
-vsthostcli::LevelMeter measure(const Planar& channels) {
-  vsthostcli::LevelMeter meter;
-  for (const auto& channel : channels) meter.add(std::span<const float>(channel));
-  return meter;
-}
-
-void printLevels(KeyValueWriter& values, std::string_view side, const vsthostcli::LevelMeter& meter) {
+void printLevels(KeyValueWriter& values, std::string_view side, int channels, const vsthostcli::LevelMeter& meter) {
   const std::string key(side);
+  values.number(key + ".channels", channels);
   values.real(key + ".peak", meter.peak());
   values.real(key + ".rms", meter.rms());
   values.word(key + ".peak_dbfs", vsthostcli::formatDbfs(meter.peak()));
@@ -60,26 +56,129 @@ void printLevels(KeyValueWriter& values, std::string_view side, const vsthostcli
   values.number(key + ".nonfinite", meter.nonFiniteSamples());
 }
 
-// The file's channels as the type's inputs: a mono type takes the first channel, a stereo type
-// given a mono file hears it on both inputs.
-Planar readInput(vsthostcli::SoundFileReader& reader, int inputs, std::string& error) {
-  const auto& format = reader.format();
-  Planar planar(static_cast<std::size_t>(std::max(inputs, 0)),
-                std::vector<float>(static_cast<std::size_t>(format.frames), 0.0f));
-  std::vector<float> block(4096 * static_cast<std::size_t>(format.channels));
-  int64_t at = 0;
-  while (true) {
-    const std::size_t got = reader.read(block);
-    if (got == 0) break;
-    for (std::size_t n = 0; n < got && at + static_cast<int64_t>(n) < format.frames; ++n)
-      for (int c = 0; c < inputs; ++c)
-        planar[static_cast<std::size_t>(c)][static_cast<std::size_t>(at) + n] =
-            block[n * static_cast<std::size_t>(format.channels) + static_cast<std::size_t>(std::min(c, format.channels - 1))];
-    at += static_cast<int64_t>(got);
+// The input file as the type's inputs, read a block at a time: a mono type hears the first channel
+// of a stereo file, a stereo type hears a mono file on both inputs. Frames are asked for by
+// position, since an offline instance tells where each pass reads: moving on reads forward, going
+// back seeks. The levels take every frame of the file once, in the file's order.
+class InputStream {
+ public:
+  InputStream(vsthostcli::SoundFileReader& reader, std::size_t inputs)
+      : reader(reader),
+        fileChannels(static_cast<std::size_t>(reader.format().channels)),
+        frames(reader.format().frames),
+        window(inputs),
+        block(kChunkFrames * fileChannels) {}
+
+  // Frames [from, from + count) of every input into the start of its buffer in `into`; silence
+  // past the end of the file.
+  void copy(int64_t from, std::size_t count, Planar& into) {
+    for (auto& channel : into) std::fill_n(channel.begin(), count, 0.0f);
+    // A file that cannot go back gives silence there.
+    if (from < windowStart && !restartAt(from)) return;
+    const int64_t end = from + static_cast<int64_t>(count);
+    while (true) {
+      dropBefore(std::min(from, windowEnd));
+      if (windowEnd >= end || !readBlock()) break;
+    }
+    if (windowEnd <= from) return;
+    const auto available = static_cast<std::size_t>(std::min(windowEnd, end) - from);
+    for (std::size_t c = 0; c < into.size() && c < window.size(); ++c)
+      std::copy_n(window[c].begin() + (from - windowStart), available, into[c].begin());
   }
-  error = reader.error();
-  return planar;
-}
+
+  // Reads what no pass asked for, so that the levels cover the whole file; answers the reader's
+  // error, empty when there was none.
+  std::string finish() {
+    if (windowEnd < measured) restartAt(measured);
+    while (true) {
+      dropBefore(windowEnd);
+      if (!readBlock()) break;
+    }
+    return reader.error();
+  }
+
+  int channels() const { return static_cast<int>(fileChannels); }
+  const vsthostcli::LevelMeter& levels() const { return meter; }
+
+ private:
+  bool restartAt(int64_t frame) {
+    if (!reader.seek(frame)) return false;
+    for (auto& channel : window) channel.clear();
+    windowStart = windowEnd = frame;
+    return true;
+  }
+
+  void dropBefore(int64_t frame) {
+    const int64_t dropped = frame - windowStart;
+    if (dropped <= 0) return;
+    for (auto& channel : window) channel.erase(channel.begin(), channel.begin() + dropped);
+    windowStart = frame;
+  }
+
+  // One block of the file onto the window's end; false at the end of the file.
+  bool readBlock() {
+    const std::size_t got = windowEnd < frames ? reader.read(block) : 0;
+    if (got == 0) return false;
+    const int64_t blockEnd = windowEnd + static_cast<int64_t>(got);
+    if (blockEnd > measured) {
+      const auto seen = static_cast<std::size_t>(std::max<int64_t>(measured - windowEnd, 0));
+      meter.add(std::span<const float>(block.data() + seen * fileChannels, (got - seen) * fileChannels));
+      measured = blockEnd;
+    }
+    for (std::size_t c = 0; c < window.size(); ++c) {
+      const std::size_t source = std::min(c, fileChannels - 1);
+      for (std::size_t n = 0; n < got; ++n) window[c].push_back(block[n * fileChannels + source]);
+    }
+    windowEnd = blockEnd;
+    return true;
+  }
+
+  vsthostcli::SoundFileReader& reader;
+  const std::size_t fileChannels;
+  const int64_t frames;
+  Planar window;            // the inputs from file frame windowStart on
+  int64_t windowStart = 0;  // file frame of the window's first frame
+  int64_t windowEnd = 0;    // the frame after the window's last, where the reader reads on
+  int64_t measured = 0;     // frames [0, measured) are in the levels
+  std::vector<float> block;
+  vsthostcli::LevelMeter meter;
+};
+
+// The output file, written from the instance's outputs as they come.
+class OutputStream {
+ public:
+  OutputStream(vsthostcli::SoundFileOutput& file, std::size_t channels) : file(file), channels(channels) {}
+
+  // The first `count` frames of every output; false, with the reason in error(), when the file did
+  // not take them all.
+  bool write(const Planar& outputs, std::size_t count) {
+    interleaved.resize(count * channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+      meter.add(std::span<const float>(outputs[c].data(), count));
+      for (std::size_t n = 0; n < count; ++n) interleaved[n * channels + c] = outputs[c][n];
+    }
+    if (file.write(interleaved)) return true;
+    failure = file.error();
+    return false;
+  }
+  bool writeSilence(int64_t frames) {
+    if (frames <= 0) return true;
+    const Planar silence(channels, std::vector<float>(kChunkFrames, 0.0f));
+    for (int64_t at = 0; at < frames; at += static_cast<int64_t>(kChunkFrames))
+      if (!write(silence, static_cast<std::size_t>(std::min<int64_t>(frames - at, kChunkFrames)))) return false;
+    return true;
+  }
+
+  const std::string& error() const { return failure; }
+  const vsthostcli::LevelMeter& levels() const { return meter; }
+
+ private:
+  vsthostcli::SoundFileOutput& file;
+  std::size_t channels;
+  std::vector<float> interleaved;
+  vsthostcli::LevelMeter meter;
+  std::string failure;
+};
 
 // The host's connection records of the instance's ports, connected for as long as this lives; the
 // render road points them at the buffers of each call.
@@ -105,18 +204,31 @@ class PortConnections {
   std::vector<hostlib::SQemConnection> in, out;
 };
 
-// The host's real-time engine on an audio thread of its own, one engine call per block.
-bool renderRealtime(InstanceSession& session, const Planar& in, Planar& out, int64_t frames, int32_t blockFrames,
-                    std::ostream& err) {
+// The host's real-time engine on an audio thread of its own, one engine call per block. This
+// thread reads and writes the files a chunk of whole blocks at a time and hands each chunk to the
+// audio thread and back, so that the audio thread never waits on a file.
+bool renderRealtime(InstanceSession& session, InputStream& input, OutputStream& output, std::size_t inputs,
+                    std::size_t outputs, int64_t frames, int32_t blockFrames, std::ostream& err) {
   kovahost::PublishedPlugIn plugIn;
   if (!session.host().objectRegistry().findPlugIn(session.type(), session.instance(), plugIn) ||
       plugIn.renderCallback == 0) {
-    err << "kova-host: the instance published no render callback to the object registry\n";
+    if (session.typeKind() == kOfflineKind)
+      err << "kova-host render: type " << fourCharacterText(session.type())
+          << " renders offline only; render it with --offline\n";
+    else
+      err << "kova-host: the instance published no render callback to the object registry\n";
     return false;
   }
-  PortConnections connections(session.host(), session.type(), session.instance(), in.size(), out.size());
+  PortConnections connections(session.host(), session.type(), session.instance(), inputs, outputs);
   kovahost::RealtimeEngine engine(plugIn, blockFrames);
   const std::size_t block = static_cast<std::size_t>(engine.frames());
+  const std::size_t chunk = block * std::max<std::size_t>(1, kChunkFrames / block);
+  Planar inChunk(inputs, std::vector<float>(chunk)), outChunk(outputs, std::vector<float>(chunk));
+  std::size_t chunkFrames = 0;  // set before each chunk is handed over
+
+  // Whose turn it is; each side waits for the other to hand over.
+  enum Turn : int { kFiles, kAudio, kEnded };
+  std::atomic<int> turn{kFiles};
   std::atomic<int32_t> failures{0};
   std::thread audio([&] {
     std::vector<std::vector<float>> inBlock(static_cast<std::size_t>(engine.inputs()), std::vector<float>(block));
@@ -125,25 +237,44 @@ bool renderRealtime(InstanceSession& session, const Planar& in, Planar& out, int
     std::vector<float*> outPointers;
     for (auto& channel : inBlock) inPointers.push_back(channel.data());
     for (auto& channel : outBlock) outPointers.push_back(channel.data());
-    for (int64_t at = 0; at < frames; at += static_cast<int64_t>(block)) {
-      const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(block), frames - at));
-      for (std::size_t c = 0; c < inBlock.size(); ++c) {
-        std::fill(inBlock[c].begin(), inBlock[c].end(), 0.0f);
-        if (c < in.size()) std::copy_n(in[c].begin() + at, n, inBlock[c].begin());
+    while (true) {
+      turn.wait(kFiles, std::memory_order_acquire);
+      if (turn.load(std::memory_order_acquire) == kEnded) break;
+      for (std::size_t at = 0; at < chunkFrames; at += block) {
+        const std::size_t n = std::min(block, chunkFrames - at);
+        for (std::size_t c = 0; c < inBlock.size(); ++c) {
+          std::fill(inBlock[c].begin(), inBlock[c].end(), 0.0f);
+          if (c < inChunk.size())
+            std::copy_n(inChunk[c].begin() + static_cast<std::ptrdiff_t>(at), n, inBlock[c].begin());
+        }
+        if (engine.render(inPointers, outPointers) != 0) ++failures;
+        for (std::size_t c = 0; c < outChunk.size() && c < outBlock.size(); ++c)
+          std::copy_n(outBlock[c].begin(), n, outChunk[c].begin() + static_cast<std::ptrdiff_t>(at));
       }
-      if (engine.render(inPointers, outPointers) != 0) ++failures;
-      for (std::size_t c = 0; c < out.size() && c < outBlock.size(); ++c)
-        std::copy_n(outBlock[c].begin(), n, out[c].begin() + at);
+      turn.store(kFiles, std::memory_order_release);
+      turn.notify_one();
     }
   });
+  bool written = true;
+  for (int64_t at = 0; at < frames && written; at += static_cast<int64_t>(chunk)) {
+    chunkFrames = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(chunk), frames - at));
+    input.copy(at, chunkFrames, inChunk);
+    turn.store(kAudio, std::memory_order_release);
+    turn.notify_one();
+    turn.wait(kAudio, std::memory_order_acquire);
+    written = output.write(outChunk, chunkFrames);
+  }
+  turn.store(kEnded, std::memory_order_release);
+  turn.notify_one();
   audio.join();
   if (failures != 0) err << "kova-host: " << failures << " engine calls rendered silence\n";
-  return true;
+  return written;
 }
 
 // The host's offline render: the instance's ports connected to host connection records, the
 // format checked, then pass after pass through the offline selectors until the output is full.
-bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int64_t frames, std::ostream& err) {
+bool renderOffline(InstanceSession& session, InputStream& input, OutputStream& output, std::size_t inputCount,
+                   std::size_t outputCount, int64_t frames, std::ostream& err) {
   kovahost::KovaHost& host = session.host();
   const uint32_t t = session.type();
   const int32_t i = session.instance();
@@ -154,27 +285,24 @@ bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int6
     return false;
   }
   const std::size_t pass = kOfflinePassFrames;
-  PortConnections connections(host, t, i, in.size(), out.size());
+  PortConnections connections(host, t, i, inputCount, outputCount);
   std::vector<hostlib::SQemConnection>& inputs = connections.inputs();
   std::vector<hostlib::SQemConnection>& outputs = connections.outputs();
-  std::vector<std::vector<float>> inBuffers(in.size(), std::vector<float>(pass)), outBuffers(out.size(), std::vector<float>(pass));
+  Planar inBuffers(inputCount, std::vector<float>(pass)), outBuffers(outputCount, std::vector<float>(pass));
 
   // One pass over the whole file: the process is told once that a pass begins, and before each
   // block it says where in the input that block's output comes from (an instance that swallows
   // its latency reads ahead of what it has delivered).
   int64_t delivered = 0;
   int idlePasses = 0;
-  bool ok = true;
   host.call<101>(t, i);
   while (delivered < frames && idlePasses < kMaxIdlePasses) {
     int32_t position = static_cast<int32_t>(delivered);
     host.call<103>(t, i, int16_t{1}, static_cast<int32_t>(delivered), &position);
     const int64_t from = std::clamp<int64_t>(position, 0, frames);
-    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(frames - from, static_cast<int64_t>(pass)));
+    // Past the end of the file the host keeps feeding silence so that latency drains out.
+    input.copy(from, pass, inBuffers);
     for (std::size_t c = 0; c < inputs.size(); ++c) {
-      std::fill(inBuffers[c].begin(), inBuffers[c].end(), 0.0f);
-      std::copy_n(in[c].begin() + from, n, inBuffers[c].begin());
-      // Past the end of the file the host keeps feeding silence so that latency drains out.
       inputs[c] = {};
       inputs[c].buffer = inBuffers[c].data();
       inputs[c].sampleCount = static_cast<int32_t>(pass);
@@ -190,17 +318,16 @@ bool renderOffline(InstanceSession& session, const Planar& in, Planar& out, int6
     const int32_t result = host.call<105>(t, i, &samples);
     if (result != 0) {
       err << "kova-host: the offline render answered " << result << '\n';
-      ok = false;
-      break;
+      return false;
     }
     const int64_t got = std::clamp<int64_t>(samples, 0, static_cast<int64_t>(pass));
     const int64_t keep = std::min(got, frames - delivered);
-    for (std::size_t c = 0; c < out.size(); ++c)
-      std::copy_n(outBuffers[c].begin(), keep, out[c].begin() + delivered);
+    if (!output.write(outBuffers, static_cast<std::size_t>(keep))) return false;
     delivered += keep;
     idlePasses = got == 0 ? idlePasses + 1 : 0;
   }
-  return ok;
+  // What the instance never delivered stays silent, and the output keeps the input's length.
+  return output.writeSilence(frames - delivered);
 }
 
 std::optional<RenderRequest> readRequest(const CommandLine& line, SessionRequest& session, std::string& error) {
@@ -241,6 +368,8 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (!request) return refuse(err, kExitUsage, error);
   auto reader = vsthostcli::SoundFileReader::open(request->input, error);
   if (!reader) return refuse(err, kExitFailure, "cannot read " + request->input.string() + ": " + error);
+  if (const auto refusal = vsthostcli::channelCountRefusal(reader->format().channels, request->input))
+    return refuse(err, kExitFailure, *refusal);
   const int fileRate = reader->format().sampleRate;
   if (line.option("rate"))
     if (const auto mismatch = vsthostcli::rateMismatch(session->rate, fileRate, request->input))
@@ -264,36 +393,33 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   outputs = std::clamp<int16_t>(outputs, 1, kMaxPorts);
   int32_t latency = 0;
   host.call<145>(t, i, &latency);
-  if (!vsthostcli::canWrite(request->outputFormat, fileRate, outputs, error))
-    return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
+  const auto writer =
+      vsthostcli::SoundFileOutput::create(request->output, request->outputFormat, fileRate, outputs, error);
+  if (!writer) return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
 
   const int64_t frames = reader->format().frames;
-  const Planar input = readInput(*reader, inputs, error);
-  if (!error.empty()) return refuse(err, kExitFailure, "cannot read " + request->input.string() + ": " + error);
-  Planar output(static_cast<std::size_t>(outputs), std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
+  const auto inputCount = static_cast<std::size_t>(inputs);
+  const auto outputCount = static_cast<std::size_t>(outputs);
+  InputStream input(*reader, inputCount);
+  OutputStream output(*writer, outputCount);
   bool rendered = false;
   if (request->offline) {
-    rendered = renderOffline(*instance, input, output, frames, err);
+    rendered = renderOffline(*instance, input, output, inputCount, outputCount, frames, err);
   } else {
     int32_t hostCount = 0;
     host.call<93>(t, kHostCountQuery, &hostCount);
     const bool takesEngineCount = request->quantum && hostCount != 0 && instance->typeKind() == kRealtimeKind;
-    rendered = renderRealtime(*instance, input, output, frames,
+    rendered = renderRealtime(*instance, input, output, inputCount, outputCount, frames,
                               takesEngineCount ? *request->quantum : kEngineDefaultFrames, err);
   }
   const bool clean = instance->finish(err);
+  if (!output.error().empty())
+    return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + output.error());
   if (!rendered) return refuse(err, kExitFailure, "nothing written to " + request->output.string());
-
-  std::vector<float> interleaved(static_cast<std::size_t>(frames) * static_cast<std::size_t>(outputs));
-  for (int64_t n = 0; n < frames; ++n)
-    for (int c = 0; c < outputs; ++c)
-      interleaved[static_cast<std::size_t>(n) * static_cast<std::size_t>(outputs) + static_cast<std::size_t>(c)] =
-          output[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)];
-  auto writer = vsthostcli::SoundFileOutput::create(request->output, request->outputFormat, fileRate, outputs, error);
-  if (!writer || !writer->write(interleaved) || !writer->commit(error))
-    return refuse(
-        err, kExitFailure,
-        "cannot write " + request->output.string() + ": " + (writer && error.empty() ? writer->error() : error));
+  error = input.finish();
+  if (!error.empty()) return refuse(err, kExitFailure, "cannot read " + request->input.string() + ": " + error);
+  if (!writer->commit(error))
+    return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
 
   // Which render this is, so that a run of several can be told apart, and its levels.
   KeyValueWriter values(out);
@@ -306,8 +432,8 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   values.number("rate", fileRate);
   values.number("latency", latency);
   values.number("frames", frames);
-  printLevels(values, "in", measure(input));
-  printLevels(values, "out", measure(output));
+  printLevels(values, "in", input.channels(), input.levels());
+  printLevels(values, "out", outputs, output.levels());
   return clean ? kExitOk : kExitFailure;
 }
 
