@@ -161,6 +161,8 @@ bool ProductEditor::isMainPageShown() const noexcept {
 void ProductEditor::idle() {
   CMyPresetSystemEditor::idle();
   deferred.drain([this](std::int32_t index, float value) { setParameter(index, value); });
+  if (metersToRest.exchange(false, std::memory_order_relaxed)) resetMeters();
+  if (latencyChanged.exchange(false, std::memory_order_relaxed)) updateLatencyDisplays();
   if (!isMainPageShown()) return;
 
   effect::MeterHandOff& handOff = edited->meters();
@@ -301,6 +303,10 @@ void ProductEditor::applyValueEdit(std::int32_t tag, const char* text) {
 }
 
 void ProductEditor::updateLatencyDisplays() {
+  if (!onEditorThread()) {
+    latencyChanged.store(true, std::memory_order_relaxed);
+    return;
+  }
   if (msDisplay) {
     msDisplay->setValueUnbounded(edited->latencyInMs());
     msDisplay->setDirty(true);
@@ -312,6 +318,10 @@ void ProductEditor::updateLatencyDisplays() {
 }
 
 void ProductEditor::resetMeters() {
+  if (!onEditorThread()) {
+    metersToRest.store(true, std::memory_order_relaxed);
+    return;
+  }
   // Gain reduction rests at 1 (no reduction); levels rest at 0.
   const bool gainReduction = static_cast<int>(2.0f * parameter(config.parameters.meters) + 0.5f) == 1;
   meters->rest(gainReduction ? 1.0f : 0.0f);

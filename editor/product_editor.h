@@ -67,6 +67,7 @@ class ProductEditor : public CMyPresetSystemEditor, public ValueEditHost, public
   // Hosts may set parameters on any thread, the audio thread included. Only the editor's own thread
   // touches the controls: a change from elsewhere is recorded (atomically) and shown at the next idle.
   void parameterChanged(VstInt32 index, float value) override;
+  // A suspend or resume on another thread (a rate change) leaves these to the next idle.
   void resetMeters() override;
   void updateLatencyDisplays() override;
 
@@ -93,6 +94,9 @@ class ProductEditor : public CMyPresetSystemEditor, public ValueEditHost, public
   void applyKnobMode(float value);
   void forgetControls() noexcept;
   bool isMainPageShown() const noexcept;
+  bool onEditorThread() const noexcept {
+    return std::this_thread::get_id() == editorThread.load(std::memory_order_relaxed);
+  }
   bool showsParameter(std::int32_t tag) const noexcept;
   const TagRoute* routeOf(std::int32_t tag) const noexcept;
   float parameter(std::int32_t index) const;
@@ -123,6 +127,8 @@ class ProductEditor : public CMyPresetSystemEditor, public ValueEditHost, public
 
   std::atomic<std::thread::id> editorThread{std::this_thread::get_id()};
   DeferredParameters deferred;
+  std::atomic<bool> metersToRest{false};
+  std::atomic<bool> latencyChanged{false};
 };
 
 }  // namespace editor

@@ -1,6 +1,6 @@
 // Everything the audio kernels read and advance: working values, filters, time constants, ring
-// positions, envelopes and rings. Only the audio thread touches it while the effect runs; suspend,
-// resume and construction (which hosts never overlap with processing) prepare it directly.
+// positions, envelopes and rings. Only the audio thread touches it while the effect runs; construction
+// prepares it directly, and so do suspend, resume and a rate change with the effect's EngineClaim held.
 #pragma once
 
 #include <emmintrin.h>

@@ -91,7 +91,8 @@ EmberlineEffect::EmberlineEffect(audioMasterCallback audioMaster, const EffectCo
                                  const EditorFactory& makeEditor)
     : CPresetSystemEffect(audioMaster, config.presets),
       cfg(config),
-      engine(std::make_unique<DspEngine>(config, handOff)) {
+      engine(std::make_unique<DspEngine>(config, handOff)),
+      engineRate(clampedRate()) {
   const KeptValues neutral = neutralKeptValues();
   for (int i = 0; i < kParamIdCount; ++i) kept[i].store(neutral[i], std::memory_order_relaxed);
   engine->setWorkingValues(deriveWorkingValues(neutral, cfg, clampedRate()));
@@ -169,9 +170,35 @@ void EmberlineEffect::readHostSettings() {
   sampleRate = static_cast<float>(clampedRate());
   if (blockSize < 1) blockSize = 256;
   engine->setHostRate(sampleRate);
+  engineRate.store(sampleRate, std::memory_order_relaxed);
 }
 
 void EmberlineEffect::suspend() {
+  const EngineClaim::Hold hold(claim);
+  suspendClaimed();
+}
+
+void EmberlineEffect::resume() {
+  const EngineClaim::Hold hold(claim);
+  resumeClaimed();
+}
+
+// Takes the new rate at once: a host may change it while the effect runs, without a suspend and a
+// resume of its own.
+void EmberlineEffect::setSampleRate(float rate) {
+  const EngineClaim::Hold hold(claim);
+  sampleRate = rate;
+  suspendClaimed();
+  resumeClaimed();
+}
+
+// No block reads the block size; suspend and resume read it again from the host.
+void EmberlineEffect::setBlockSize(VstInt32 size) {
+  const auto turn = claim.settingsTurn();
+  blockSize = size;
+}
+
+void EmberlineEffect::suspendClaimed() {
   engine->redesignVuSmoothers();
   readHostSettings();
   requestWork(0);
@@ -188,12 +215,12 @@ void EmberlineEffect::suspend() {
   engine->resetMeterState();
   if (EffectEditorLink* link = editorLink()) link->resetMeters();
   suspended = true;
-  resume();
+  resumeClaimed();
   suspended = true;
 }
 
-void EmberlineEffect::resume() {
-  if (!suspended) suspend();
+void EmberlineEffect::resumeClaimed() {
+  if (!suspended) suspendClaimed();
   readHostSettings();
   setInitialDelay(static_cast<VstInt32>(latencyInSamples()));
   requestWork(0);
@@ -209,24 +236,23 @@ void EmberlineEffect::resume() {
   suspended = false;
 }
 
-void EmberlineEffect::setSampleRate(float rate) {
-  sampleRate = rate;
-  suspend();
-  resume();
-}
-
 float EmberlineEffect::latencyInSamples() {
   const int oversampler = cfg.oversamplerLatency ? engine->oversampler(0).getLatency() : 0;
-  return static_cast<float>(oversampler + cfg.latencyBase.at(clampedRate()));
+  return static_cast<float>(oversampler + cfg.latencyBase.at(rateInUse()));
 }
 
 float EmberlineEffect::latencyInMs() {
-  const double rate = sampleRate < 20000.0f || sampleRate > 200000.0f ? 44100.0 : sampleRate;
+  const double inUse = rateInUse();
+  const double rate = inUse < 20000.0 || inUse > 200000.0 ? 44100.0 : inUse;
   return static_cast<float>(latencyInSamples() * 1000.0 / rate);
 }
 
-float EmberlineEffect::peakWindowLength() { return static_cast<float>(cfg.peakWindowLength.at(clampedRate())); }
-float EmberlineEffect::delayRingLength() { return static_cast<float>(cfg.delayRingLength.at(clampedRate())); }
+float EmberlineEffect::peakWindowLength() {
+  return static_cast<float>(cfg.peakWindowLength.at(rateInUse()));
+}
+float EmberlineEffect::delayRingLength() {
+  return static_cast<float>(cfg.delayRingLength.at(rateInUse()));
+}
 
 // ---- parameters ----
 
@@ -237,7 +263,7 @@ KeptValues EmberlineEffect::snapshot() const noexcept {
 }
 
 WorkingValues EmberlineEffect::currentWorkingValues() const noexcept {
-  return deriveWorkingValues(snapshot(), cfg, clampedRate());
+  return deriveWorkingValues(snapshot(), cfg, rateInUse());
 }
 
 void EmberlineEffect::runPendingWork() noexcept {
@@ -336,12 +362,12 @@ void EmberlineEffect::getParameterLabel(VstInt32 index, char* label) {
 
 void EmberlineEffect::getParameterDisplay(VstInt32 index, char* text) {
   const KeptValues values = snapshot();
-  formatParamDisplay(cfg.meaningOf(index), values, deriveWorkingValues(values, cfg, clampedRate()), cfg, text);
+  formatParamDisplay(cfg.meaningOf(index), values, deriveWorkingValues(values, cfg, rateInUse()), cfg, text);
 }
 
 float EmberlineEffect::getValueForDisplay(VstInt32 index) {
   const KeptValues values = snapshot();
-  return paramValueForDisplay(cfg.meaningOf(index), values, deriveWorkingValues(values, cfg, clampedRate()));
+  return paramValueForDisplay(cfg.meaningOf(index), values, deriveWorkingValues(values, cfg, rateInUse()));
 }
 
 bool EmberlineEffect::getParameterProperties(VstInt32 index, VstParameterProperties* properties) {
@@ -391,6 +417,9 @@ void EmberlineEffect::processBlock(Sample** inputs, Sample** outputs, VstInt32 s
   const Sample* inR = isInputConnected(1) && inputs[1] != nullptr ? inputs[1] : inL;
   Sample* outL = outputs[0];
   Sample* outR = isOutputConnected(1) && outputs[1] != nullptr ? outputs[1] : outL;
+
+  const EngineClaim::Block block(claim);
+  if (!block) return passThrough(inL, inR, outL, outR, sampleFrames);
 
   // Hosts that call with one sample at a time make every block a single piece, whose counts and offsets
   // the loop would work out for nothing.

@@ -5,8 +5,9 @@
 // Threads: the host and the editor set parameters on their threads; they only write the kept
 // normalised values (atomics) and mark what must be recomputed. The audio thread rebuilds its working
 // values and runs the recomputations at the next piece boundary, so nothing the kernels advance per
-// sample is ever written from another thread. Construction, suspend and resume, which hosts do not
-// overlap with processing, prepare the engine directly.
+// sample is ever written from another thread. Construction, suspend, resume and a rate change prepare
+// the engine directly, having claimed it: a block in flight ends first, and a block that starts
+// meanwhile passes its input through.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 
 #include "effect/dsp_engine.h"
 #include "effect/effect_config.h"
+#include "effect/engine_claim.h"
 #include "effect/parameter_laws.h"
 #include "effect/working_values.h"
 #include "presets/preset_system_effect.h"
@@ -67,6 +69,7 @@ class EmberlineEffect : public CPresetSystemEffect {
   void suspend() override;
   void resume() override;
   void setSampleRate(float rate) override;
+  void setBlockSize(VstInt32 size) override;
 
   // Audio.
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
@@ -110,7 +113,11 @@ class EmberlineEffect : public CPresetSystemEffect {
 
  private:
   KeptValues snapshot() const noexcept;
+  // The host's rate clamped to the range the effect works in; read where the rate is taken (at
+  // construction, and with the engine claimed).
   double clampedRate() const noexcept;
+  // The rate the engine runs at, for any thread.
+  double rateInUse() const noexcept { return engineRate.load(std::memory_order_relaxed); }
   void keep(ParamId id, float value) noexcept { kept[toInt(id)].store(value, std::memory_order_relaxed); }
   void requestWork(std::uint32_t work) noexcept { pending.fetch_or(work | kPendingDerive, std::memory_order_release); }
   // What the program stores for a value of a meaning.
@@ -118,6 +125,9 @@ class EmberlineEffect : public CPresetSystemEffect {
   // Sets the kept value and asks for the recomputations of that meaning.
   void applyParameter(ParamId id, float value);
   void readHostSettings();
+  // suspend and resume with the engine claimed.
+  void suspendClaimed();
+  void resumeClaimed();
   void runPendingWork() noexcept;
   void prepareEngine();  // working values, ring positions, filters and time constants
   EffectEditorLink* editorLink() const noexcept;
@@ -134,6 +144,8 @@ class EmberlineEffect : public CPresetSystemEffect {
   std::atomic<std::uint32_t> pending{0};
   MeterHandOff handOff;
   std::unique_ptr<DspEngine> engine;
+  EngineClaim claim;
+  std::atomic<double> engineRate;
   VstInt32 hostOutputLatency = 0;
   bool suspended = false;
 };

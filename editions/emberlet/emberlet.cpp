@@ -35,6 +35,14 @@ std::uint32_t workFor(int index) noexcept {
   }
 }
 
+// The host's rate as the effect takes it: within 22,050..192,000 Hz, else clamped to that range or,
+// when replaceOutOfRange, replaced by 44,100.
+double takenRate(double rate, bool replaceOutOfRange) noexcept {
+  if (rate >= kLowestRate && rate <= kHighestRate) return rate;
+  const bool replace = replaceOutOfRange || !std::isfinite(rate);
+  return replace ? kFallbackRate : std::clamp(rate, kLowestRate, kHighestRate);
+}
+
 bool isGlobal(int index) noexcept {
   return std::find(kGlobalParams.begin(), kGlobalParams.end(), index) != kGlobalParams.end();
 }
@@ -122,16 +130,38 @@ void Emberlet::savePreference(const Preference& preference, float value) const {
 void Emberlet::readHostSettings(bool replaceOutOfRange) {
   hostOutputLatency = getOutputLatency();
   updateBlockSize();
-  const double rate = sampleRate;
-  if (!(rate >= kLowestRate && rate <= kHighestRate)) {
-    const bool replace = replaceOutOfRange || !std::isfinite(rate);
-    sampleRate = static_cast<float>(replace ? kFallbackRate : std::clamp(rate, kLowestRate, kHighestRate));
-  }
+  sampleRate = static_cast<float>(takenRate(sampleRate, replaceOutOfRange));
   if (blockSize < 1) blockSize = kFallbackBlockSize;
   engine.setRate(sampleRate);
+  engineRate.store(sampleRate, std::memory_order_relaxed);
 }
 
 void Emberlet::suspend() {
+  const effect::EngineClaim::Hold hold(claim);
+  suspendClaimed();
+}
+
+void Emberlet::resume() {
+  const effect::EngineClaim::Hold hold(claim);
+  resumeClaimed();
+}
+
+void Emberlet::setSampleRate(float rate) {
+  const effect::EngineClaim::Hold hold(claim);
+  // A rate out of range counts as 44,100, as it does when a resume takes it up; the suspend below
+  // would clamp it instead.
+  sampleRate = static_cast<float>(takenRate(rate, true));
+  suspendClaimed();
+  resumeClaimed();
+}
+
+// No block reads the block size; suspend and resume read it again from the host.
+void Emberlet::setBlockSize(VstInt32 size) {
+  const auto turn = claim.settingsTurn();
+  blockSize = size;
+}
+
+void Emberlet::suspendClaimed() {
   engine.resetVuSmoothers();
   readHostSettings(false);
   requestWork(0);
@@ -145,12 +175,12 @@ void Emberlet::suspend() {
   engine.resetMeters();
   if (editorLink != nullptr) editorLink->resetMeters();
   suspended = true;
-  resume();
+  resumeClaimed();
   suspended = true;
 }
 
-void Emberlet::resume() {
-  if (!suspended) suspend();
+void Emberlet::resumeClaimed() {
+  if (!suspended) suspendClaimed();
   readHostSettings(true);
   setInitialDelay(static_cast<VstInt32>(latencyInSamples()));
   requestWork(0);
@@ -161,16 +191,18 @@ void Emberlet::resume() {
   engine.resetFilters();
   engine.updateFilters();
   engine.updateTimeConstants();
+  if (editorLink != nullptr) editorLink->updateLatencyDisplays();
   latencyHook();
   suspended = false;
 }
 
 float Emberlet::latencyInSamples() {
-  return static_cast<float>(latencyForRate(sampleRate));
+  return static_cast<float>(latencyForRate(engineRate.load(std::memory_order_relaxed)));
 }
 
 float Emberlet::latencyInMs() {
-  return static_cast<float>(latencyMs(latencyForRate(sampleRate), sampleRate));
+  const double rate = engineRate.load(std::memory_order_relaxed);
+  return static_cast<float>(latencyMs(latencyForRate(rate), rate));
 }
 
 // ---- parameters ----
@@ -300,6 +332,7 @@ bool Emberlet::getProductString(char* text) {
 
 template <typename Sample>
 void Emberlet::processBlock(Sample** inputs, Sample** outputs, VstInt32 sampleFrames) noexcept {
+  const effect::EngineClaim::Block block(claim);
   if (sampleFrames > 0 && inputs != nullptr && outputs != nullptr && inputs[0] != nullptr && outputs[0] != nullptr) {
     // The pins are asked once per call, never per sample: each question is a call into the host.
     const bool stereoInput = stereoIn.load(std::memory_order_relaxed) && isInputConnected(1);
@@ -308,6 +341,7 @@ void Emberlet::processBlock(Sample** inputs, Sample** outputs, VstInt32 sampleFr
     const Sample* inR = stereoInput && inputs[1] != nullptr ? inputs[1] : inL;
     Sample* outL = outputs[0];
     Sample* outR = stereoOutput && outputs[1] != nullptr ? outputs[1] : outL;
+    if (!block) return effect::passThrough(inL, inR, outL, outR, sampleFrames);
 
     for (VstInt32 done = 0; done < sampleFrames;) {
       const int n = std::min<VstInt32>(kMaxPiece, sampleFrames - done);
@@ -317,7 +351,7 @@ void Emberlet::processBlock(Sample** inputs, Sample** outputs, VstInt32 sampleFr
       done += n;
     }
   }
-  engine.latchOverFlags();
+  if (block) engine.latchOverFlags();
 }
 
 void Emberlet::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {

@@ -5,8 +5,9 @@
 // Threads: the host and the editor set parameters on their threads; they only write the kept
 // normalised values (atomics) and mark what must be recomputed. The audio thread rebuilds its working
 // values and runs the recomputations at the next piece boundary, so nothing the kernels advance per
-// sample is ever written from another thread. Construction, suspend and resume, which hosts do not
-// overlap with processing, prepare the engine directly.
+// sample is ever written from another thread. Construction, suspend, resume and a rate change prepare
+// the engine directly, having claimed it: a block in flight ends first, and a block that starts
+// meanwhile passes its input through.
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@
 #include "editions/emberlet/working_values.h"
 #include "effect/dsp_engine.h"
 #include "effect/emberline_effect.h"
+#include "effect/engine_claim.h"
 #include "presets/preset_system_effect.h"
 
 class AEffEditor;
@@ -45,6 +47,9 @@ class Emberlet : public CPresetSystemEffect {
   // Life.
   void suspend() override;
   void resume() override;
+  // The new rate at once, as a suspend and a resume: hosts change it while the effect runs.
+  void setSampleRate(float rate) override;
+  void setBlockSize(VstInt32 size) override;
 
   // Audio.
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
@@ -94,6 +99,9 @@ class Emberlet : public CPresetSystemEffect {
   // Host latency and block size; the sample rate clamped (or, when replaceOutOfRange, replaced by
   // 44,100) to 22,050..192,000 Hz.
   void readHostSettings(bool replaceOutOfRange);
+  // suspend and resume with the engine claimed.
+  void suspendClaimed();
+  void resumeClaimed();
 
   float loadPreference(const Preference& preference) const;
   void savePreference(const Preference& preference, float value) const;
@@ -107,6 +115,10 @@ class Emberlet : public CPresetSystemEffect {
   std::atomic<bool> stereoOut{true};
   effect::MeterHandOff handOff;
   Engine engine{handOff};
+  effect::EngineClaim claim;
+  // The rate the engine runs at, for any thread: the latency follows it, not a rate the host has set
+  // but the engine not yet taken.
+  std::atomic<double> engineRate{sampleRate};
   effect::EffectEditorLink* editorLink = nullptr;  // the editor, when it follows the effect
   VstInt32 hostOutputLatency = 0;
   bool suspended = false;

@@ -1,7 +1,7 @@
 // Everything the reduced edition's kernels read and advance: working values, the fixed filters, time
 // constants, ring positions, envelopes, rings and the meter state. Only the audio thread touches it
-// while the effect runs; construction, suspend and resume (which hosts never overlap with processing)
-// prepare it directly.
+// while the effect runs; construction prepares it directly, and so do suspend, resume and a rate change
+// with the effect's EngineClaim held.
 #pragma once
 
 #include <array>

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "editions/emberlet/emberlet.h"
@@ -206,6 +207,48 @@ TEST_F(EmberletEditor, EffectChangesReachTheControlsAndTheReadoutInTheParameters
   // The stored meter value moves no needle.
   effect().setParameter(kMeterTag, 0.8f);
   EXPECT_NE(meter("meterLeft").getValue(), 0.8f);
+}
+
+// The latency readout shows the latency the audio has, however the host changes the rate: at once on
+// the editor's thread, at the next idle from another thread (which never touches the controls, the
+// meters that the rate change's suspend rests included).
+TEST_F(EmberletEditor, TheLatencyReadoutFollowsARateChange) {
+  struct Case {
+    const char* how;
+    bool otherThread;
+    void (*change)(vsthost::Host&);
+  };
+  const Case cases[] = {
+      {"rate alone", false, [](vsthost::Host& h) { h.setSampleRate(96000.0f); }},
+      {"suspend, rate, resume", false,
+       [](vsthost::Host& h) {
+         h.mainsChanged(false);
+         h.setSampleRate(96000.0f);
+         h.mainsChanged(true);
+       }},
+      {"rate from another thread", true, [](vsthost::Host& h) { h.setSampleRate(96000.0f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    host.setSampleRate(44100.0f);
+    host.mainsChanged(true);
+    ASSERT_EQ(control("samplesDisplay").getValue(), 63.0f);
+
+    if (c.otherThread) {
+      meter("meterLeft").setValue(0.7f);
+      std::thread([&] { c.change(host); }).join();
+      EXPECT_EQ(control("samplesDisplay").getValue(), 63.0f) << "touched off the editor's thread";
+      EXPECT_EQ(meter("meterLeft").getValue(), 0.7f) << "touched off the editor's thread";
+      idle();
+    } else {
+      c.change(host);
+    }
+    EXPECT_EQ(host.effect()->initialDelay, 127);
+    EXPECT_EQ(effect().latencyInSamples(), 127.0f);
+    EXPECT_EQ(control("samplesDisplay").getValue(), 127.0f);
+    EXPECT_EQ(control("msDisplay").getValue(), effect().latencyInMs());
+    EXPECT_NEAR(control("msDisplay").getValue(), 127.0 * 1000.0 / 96000.0, 1e-5);
+  }
 }
 
 TEST_F(EmberletEditor, ResetMetersRestsGainReductionAtOneAndLevelsAtZero) {

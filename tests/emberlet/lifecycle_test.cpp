@@ -75,16 +75,19 @@ TEST(EmberletLatency, LookAheadFitsTheRing) {
   EXPECT_EQ(attackLength(0.0, 1.0, 63), 1);
 }
 
-// A host may set a new rate and change Speed before it resumes: the look-ahead stays within the ring
-// the engine runs with, and the latency stays what the host was told until the resume.
+// A host may set a new rate while the effect runs, without a suspend and a resume of its own: the
+// effect takes it at once, so the latency it reports, the look-ahead and the audio follow together.
 TEST(EmberletLatency, RateSetWithoutResume) {
   Rig rig(44100.0);
   rig.host.setSampleRate(192000.0f);
+  EXPECT_EQ(rig.host.effect()->initialDelay, 255);
+  EXPECT_EQ(rig.effect->latencyInSamples(), 255.0f);
   rig.set(kSpeed, 1.0f);
   emberlettest::Stereo in = emberlettest::silence(400);
   in.left[0] = in.right[0] = 0.5;
-  EXPECT_EQ(emberlettest::loudestAt(rig.run(in).left), 63u);
-  EXPECT_EQ(rig.effect->engineForAudioThread().timeConstants().attackLength, 52);
+  EXPECT_EQ(emberlettest::loudestAt(rig.run(in).left), 255u);
+  EXPECT_EQ(rig.effect->engineForAudioThread().timeConstants().attackLength, 230);
+  EXPECT_FALSE(rig.effect->isSuspended());
 
   rig.host.mainsChanged(false);
   rig.host.mainsChanged(true);
