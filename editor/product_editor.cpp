@@ -27,15 +27,16 @@ ProductEditor::ProductEditor(CPresetSystemEffect* effect, std::unique_ptr<Edited
 ProductEditor::~ProductEditor() = default;
 
 void ProductEditor::parameterChanged(VstInt32 index, float value) {
-  if (std::this_thread::get_id() == editorThread.load(std::memory_order_relaxed))
+  if (onEditorThread())
     setParameter(index, value);
   else
     deferred.record(index, value);
 }
 
 bool ProductEditor::open(void* systemWindow) {
-  // The host opens, idles and closes the editor on its interface thread.
-  editorThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  claimEditorThread();
+  // The controls are built from the effect as it is now, which holds every change recorded so far.
+  deferred.discard();
   if (frame) close();
   // Still open: a file dialog of this editor is up and the close waits for it.
   if (frame) return false;
