@@ -47,7 +47,7 @@ bool ProductEditor::open(void* systemWindow) {
   emberline2::ControlContext context{
       .listener = this, .valueEdit = this, .bitmaps = bitmaps, .meterScaleFlag = edited->meterScaleFlag()};
   CBitmap* background = bitmaps.get(config.window.mainBackground);
-  frame = owned(new CFrame(config.window.frameRect, systemWindow, this));
+  frame = owned(new CFrame(config.window.editorRect, systemWindow, this));
   frame->setBackground(background);
 
   const auto main = owned(new CViewContainer(config.window.mainPageRect, frame.get(), background));
