@@ -35,11 +35,11 @@ void ProductEditor::parameterChanged(VstInt32 index, float value) {
 
 bool ProductEditor::open(void* systemWindow) {
   claimEditorThread();
-  // The controls are built from the effect as it is now, which holds every change recorded so far.
-  deferred.discard();
   if (frame) close();
   // Still open: a file dialog of this editor is up and the close waits for it.
   if (frame) return false;
+  // The controls are built from the effect as it is now, which holds every change recorded so far.
+  deferred.discard();
   AEffGUIEditor::open(systemWindow);
   config.registerArtwork();
 
