@@ -22,6 +22,11 @@ class DeferredParameters {
     marks[at / kBits].fetch_or(std::uint64_t{1} << (at % kBits), std::memory_order_release);
   }
 
+  // Forgets what was recorded so far; the caller then reads at least the values it forgot.
+  void discard() noexcept {
+    for (auto& word : marks) word.exchange(0, std::memory_order_acquire);
+  }
+
   // The editor's thread: hands every recorded change to apply(index, value), lowest index first.
   template <class Apply>
   void drain(Apply&& apply) {

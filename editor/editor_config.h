@@ -68,11 +68,9 @@ enum class MeterKind : std::uint8_t {
   Needle,  // drawn needles with their own over LEDs (needleMeters, built among the main rows)
 };
 
-// The window: the rectangle the host is told, and the frame, which takes the main background's size
-// (that may differ by a pixel).
+// The window. The host is told the rectangle the frame fills, since hosts size their window to it.
 struct EditorWindow {
   CRect editorRect;
-  CRect frameRect;
   CRect mainPageRect;
   CRect settingsPageRect;
   std::int32_t mainBackground;

@@ -1,4 +1,4 @@
-// The reduced edition's editor as data: a 450 x 376 window with a main page of eleven parameter
+// The reduced edition's editor as data: a 450 x 377 window with a main page of eleven parameter
 // controls and two needle meters, a settings page with the five meter preferences, and the preset
 // strip below them. The needle meters come in a table of their own.
 #pragma once
@@ -56,9 +56,9 @@ using emberline2::layout::bitmap::kStoreMemoB;
 inline constexpr std::size_t kNeedleMetersAt = 14;
 const LayoutTables& tables() noexcept;
 
-inline constexpr CRect kEditorRect{0, 0, 450, 376};
-// The frame takes the main background's size, a pixel more than the editor rectangle.
-inline constexpr CRect kFrameRect{0, 0, 450, 377};
+// The main background's size. Hosts size their window to the rectangle they are told, so it is the
+// one the frame fills: a pixel less would lose the bottom row.
+inline constexpr CRect kEditorRect{0, 0, 450, 377};
 inline constexpr CRect kMainPageRect{0, 0, 450, 361};
 inline constexpr CRect kSettingsPageRect{0, 0, 450, 358};
 // The band of the main background under the preset strip.

@@ -27,18 +27,19 @@ ProductEditor::ProductEditor(CPresetSystemEffect* effect, std::unique_ptr<Edited
 ProductEditor::~ProductEditor() = default;
 
 void ProductEditor::parameterChanged(VstInt32 index, float value) {
-  if (std::this_thread::get_id() == editorThread.load(std::memory_order_relaxed))
+  if (onEditorThread())
     setParameter(index, value);
   else
     deferred.record(index, value);
 }
 
 bool ProductEditor::open(void* systemWindow) {
-  // The host opens, idles and closes the editor on its interface thread.
-  editorThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  claimEditorThread();
   if (frame) close();
   // Still open: a file dialog of this editor is up and the close waits for it.
   if (frame) return false;
+  // The controls are built from the effect as it is now, which holds every change recorded so far.
+  deferred.discard();
   AEffGUIEditor::open(systemWindow);
   config.registerArtwork();
 
@@ -46,7 +47,7 @@ bool ProductEditor::open(void* systemWindow) {
   emberline2::ControlContext context{
       .listener = this, .valueEdit = this, .bitmaps = bitmaps, .meterScaleFlag = edited->meterScaleFlag()};
   CBitmap* background = bitmaps.get(config.window.mainBackground);
-  frame = owned(new CFrame(config.window.frameRect, systemWindow, this));
+  frame = owned(new CFrame(config.window.editorRect, systemWindow, this));
   frame->setBackground(background);
 
   const auto main = owned(new CViewContainer(config.window.mainPageRect, frame.get(), background));

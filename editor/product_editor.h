@@ -11,12 +11,10 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "editor/controls/meters.h"
@@ -125,7 +123,6 @@ class ProductEditor : public CMyPresetSystemEditor, public ValueEditHost, public
 
   emberline2::HoverReadout hover;
 
-  std::atomic<std::thread::id> editorThread{std::this_thread::get_id()};
   DeferredParameters deferred;
   std::atomic<bool> metersToRest{false};
   std::atomic<bool> latencyChanged{false};

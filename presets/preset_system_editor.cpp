@@ -141,6 +141,7 @@ CPresetSystemEditor::~CPresetSystemEditor() {
 CMyPresetSystemEditor::~CMyPresetSystemEditor() = default;
 
 bool CPresetSystemEditor::open(void* parentWindow) {
+  claimEditorThread();
   if (!frame || owner == nullptr) return false;
   AEffEditor::open(parentWindow);
   closePending = false;
@@ -161,6 +162,7 @@ void CPresetSystemEditor::close() {
 }
 
 void CPresetSystemEditor::idle() {
+  if (storeChanged.exchange(false, std::memory_order_acq_rel)) showStoredPrograms();
   AEffGUIEditor::idle();
 }
 
@@ -328,8 +330,21 @@ void CPresetSystemEditor::redraw() {
 
 void CPresetSystemEditor::showProgramName(const char* name) {
   if (owner == nullptr) return;
+  // The effect stored the name before telling, so the store shows it too.
+  if (!onEditorThread()) {
+    storeChanged.store(true, std::memory_order_release);
+    return;
+  }
   showNameInField(name);
   setMenuEntryTitle(owner->getCurrentProgramIndex(), name);
+}
+
+void CPresetSystemEditor::programsChanged() {
+  if (owner == nullptr) return;
+  if (onEditorThread())
+    showStoredPrograms();
+  else
+    storeChanged.store(true, std::memory_order_release);
 }
 
 void CPresetSystemEditor::renameCurrentProgram(const char* text) {

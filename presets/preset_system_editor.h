@@ -4,16 +4,19 @@
 // editor builds its frame and its own controls, then calls open here, and hands every control event
 // to valueChanged first. A 50 ms timer on the frame drives the editor's idle while the strip is open.
 //
-// Runs on the editor's (user-interface) thread; the file selector is modal on that thread.
+// Runs on the editor's (user-interface) thread; the file selector is modal on that thread. What the
+// host changes in the store from another thread is shown at the next idle.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/kit/kit.h"
@@ -62,7 +65,10 @@ class CPresetSystemEditor : public AEffGUIEditor, public CControlListener, publi
   CControl* stripControl(presets::StripTag tag) const noexcept;
   bool isIdleTimerRunning() const noexcept { return idleTimer && idleTimer->isRunning(); }
 
+  // Any thread. On the editor's thread the strip shows the change at once; from elsewhere it shows
+  // the store at the next idle.
   void showProgramName(const char* name) override;
+  void programsChanged() override;
   void loadDefaults() override;
 
   // Selects program 0 before anything else, so even a refused bank leaves program 0 applied. A
@@ -103,6 +109,14 @@ class CPresetSystemEditor : public AEffGUIEditor, public CControlListener, publi
   const std::string& currentPresetFile() const noexcept { return CurrPreset; }
 
  protected:
+  // The host opens, idles and closes the editor on its interface thread; only that thread touches
+  // the views. An edition's open claims it before building anything. Until the first open no thread
+  // is the editor's, whichever made the editor.
+  void claimEditorThread() noexcept { editorThread.store(std::this_thread::get_id(), std::memory_order_release); }
+  bool onEditorThread() const noexcept {
+    return editorThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+  }
+
   // The strip's parts, each left alone while the strip is not open.
   virtual void showNameInField(const char* name);
   virtual void setMenuEntryTitle(int entry, const char* title);
@@ -153,6 +167,9 @@ class CPresetSystemEditor : public AEffGUIEditor, public CControlListener, publi
   SharedPointer<CVSTGUITimer> idleTimer;
   int modalDepth = 0;
   bool closePending = false;
+  std::atomic<std::thread::id> editorThread{};
+  // Set by a change from another thread, cleared by the idle that shows it.
+  std::atomic<bool> storeChanged{false};
 };
 
 // The base of every edition's editor: the strip, and the typed value entry that the knobs and the

@@ -71,8 +71,12 @@ void CPresetSystemEffect::initFactoryPresets() {
   }
 }
 
+presets::PresetView* CPresetSystemEffect::presetView() const noexcept {
+  return dynamic_cast<presets::PresetView*>(editor.get());
+}
+
 void CPresetSystemEffect::loadEditorDefaults() {
-  if (auto* presetEditor = dynamic_cast<presets::PresetView*>(editor.get())) presetEditor->loadDefaults();
+  if (presets::PresetView* view = presetView()) view->loadDefaults();
 }
 
 void CPresetSystemEffect::setParameter(VstInt32 index, float value) {
@@ -133,8 +137,7 @@ void CPresetSystemEffect::setProgramName(char* name) {
   presets::ProgramNameText bounded{};
   std::memcpy(bounded.data(), name, presets::programNameLength(name));
   store.setName(program, bounded.data());
-  if (auto* presetEditor = dynamic_cast<presets::PresetView*>(editor.get()))
-    presetEditor->showProgramName(bounded.data());
+  if (presets::PresetView* view = presetView()) view->showProgramName(bounded.data());
 }
 
 void CPresetSystemEffect::getProgramName(char* name) {
@@ -211,6 +214,8 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool isPre
   store.setBytes(std::span(chunkBuffer).subspan(presets::kBankChunkHeaderBytes));
   const auto stored = static_cast<VstInt32>(presets::loadWord(chunkBuffer.data() + kChunkCurrentOffset));
   if (store.hasProgram(stored)) selectProgram(stored);
+  // The editor's menu must not keep the names the chunk replaced: picking one would store it.
+  if (presets::PresetView* view = presetView()) view->programsChanged();
   return 0;
 }
 

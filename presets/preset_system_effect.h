@@ -23,6 +23,10 @@
 #include "presets/edition_config.h"
 #include "presets/program_store.h"
 
+namespace presets {
+class PresetView;
+}
+
 class CPresetSystemEffect : public AudioEffectX {
  public:
   // The chunk's first word, written natively (bytes 00 00 00 01 on a little-endian machine).
@@ -88,6 +92,9 @@ class CPresetSystemEffect : public AudioEffectX {
 
  private:
   class LoadingScope;
+
+  // The editor, when it shows the store.
+  presets::PresetView* presetView() const noexcept;
 
   // Refusal tests run on the copy in chunkBuffer before anything in the store changes.
   bool normaliseChunkCopy();

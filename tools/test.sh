@@ -25,11 +25,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
 # Code shared between threads, race-free under ThreadSanitizer: parameters and programs set from
-# host threads while audio runs, the host library's group lock and unlocked renders, processes and
-# adapters rendered while controls, meters and state change.
+# host threads while audio runs, the editor opened and closed while the host renames and restores
+# programs, the host library's group lock and unlocked renders, processes and adapters rendered
+# while controls, meters and state change.
 tsan="build/test-tsan"
-tsan_tests=(effect/effect_thread_tests effect/program_thread_tests hostcore/hostcore_thread_tests
-            hostprocess/hostprocess_thread_tests kova/kova_host_thread_tests adapter/adapter_thread_tests)
+tsan_tests=(effect/effect_thread_tests effect/program_thread_tests editor/editor_thread_tests
+            hostcore/hostcore_thread_tests hostprocess/hostprocess_thread_tests kova/kova_host_thread_tests
+            adapter/adapter_thread_tests)
 CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_TSAN=ON
 targets=()
 for t in "${tsan_tests[@]}"; do [ -f "tests/$(dirname "$t")/CMakeLists.txt" ] && targets+=("$(basename "$t")"); done

@@ -63,8 +63,8 @@ constexpr EntryRule kEntryRules[] = {
 
 const editor::EditorConfig& editorConfig() {
   static const editor::EditorConfig kConfig{
-      .window = {layout::kEditorRect, layout::kFrameRect, layout::kMainPageRect, layout::kSettingsPageRect,
-                 layout::bitmap::kMainBackground, layout::bitmap::kSettingsBackground},
+      .window = {layout::kEditorRect, layout::kMainPageRect, layout::kSettingsPageRect, layout::bitmap::kMainBackground,
+                 layout::bitmap::kSettingsBackground},
       .controls = {.mainPage = layout::tables().mainPage,
                    .settingsPage = layout::tables().settingsPage,
                    .valueEntry = &layout::tables().valueEntry,

@@ -1,4 +1,4 @@
-// The reduced edition's editor, EmberlineEditor by name like the other editions': a 450 x 376
+// The reduced edition's editor, EmberlineEditor by name like the other editions': a 450 x 377
 // window over the preset strip with eleven parameter controls and two needle meters on the main
 // page and the five meter preferences on the settings page. The behaviour is the shared product
 // editor's; this edition's differences (needle meters that a click acknowledges, its own readout

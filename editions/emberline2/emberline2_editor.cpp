@@ -64,8 +64,8 @@ constexpr std::int32_t kHoverMisses[] = {kMeterScale, kMainPageSwitch, kSettings
 
 const editor::EditorConfig& editorConfig() {
   static const editor::EditorConfig kConfig{
-      .window = {layout::kEditorRect, layout::kEditorRect, layout::kMainPageRect, layout::kSettingsPageRect,
-                 layout::bitmap::kMainBackground, layout::bitmap::kSettingsBackground},
+      .window = {layout::kEditorRect, layout::kMainPageRect, layout::kSettingsPageRect, layout::bitmap::kMainBackground,
+                 layout::bitmap::kSettingsBackground},
       .controls = {layout::tables().mainPage, layout::tables().settingsPage, &layout::tables().valueEntry},
       .strip = presets::kEmberline2Strip,
       .registerArtwork = registerEmberline2Artwork,

@@ -62,9 +62,9 @@ class EditorEmbedding : public ::testing::Test {
   std::unique_ptr<CPluginWrapper> shim;
 };
 
-// The reduced edition's editor: 450 x 376.
+// The reduced edition's editor: 450 x 377.
 constexpr int kEditorWidth = 450;
-constexpr int kEditorHeight = 376;
+constexpr int kEditorHeight = 377;
 
 TEST_F(EditorEmbedding, EditorSitsAtTheBottomOfTheHostWindow) {
   load(false);

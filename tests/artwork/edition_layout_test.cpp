@@ -269,7 +269,7 @@ TEST(ReducedEditionLayout, ControlsLieOnTheirPages) {
     EXPECT_TRUE(reduced::kSettingsPageRect.contains(control.rect)) << control.field;
   for (const ControlSpec& control : reduced::tables().presetStrip)
     EXPECT_TRUE(reduced::kPresetStripBand.contains(control.rect)) << control.field;
-  EXPECT_TRUE(reduced::kFrameRect.contains(reduced::kPresetStripBand));
+  EXPECT_TRUE(reduced::kEditorRect.contains(reduced::kPresetStripBand));
   EXPECT_TRUE(reduced::tables().valueEntry.rect.contains(reduced::tables().findControl("readout")->rect));
 }
 
@@ -325,7 +325,7 @@ TEST(Labels, NeitherCollideNorHideUnderControlsOnAnyPage) {
   }
   {
     SCOPED_TRACE("reduced edition, main page");
-    expectLabelsReadable(reducedMainPage(), reduced::tables().presetStrip, reduced::kFrameRect);
+    expectLabelsReadable(reducedMainPage(), reduced::tables().presetStrip, reduced::kEditorRect);
   }
   {
     SCOPED_TRACE("reduced edition, settings page");

@@ -60,6 +60,10 @@ class EditionEditorTest : public ::testing::Test {
   void open() {
     ASSERT_TRUE(editor().open(kit::headlessParentWindow()));
     ASSERT_NE(kit::headlessWindowOf(editor().getFrame()), nullptr);
+    // Hosts size their window to the rectangle they are told: it must hold all the frame draws.
+    const auto told = host.editorRect();
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(CRect(told->left, told->top, told->right, told->bottom), frame().getViewSize());
     host.callbacks().clearLog();
   }
 

@@ -51,13 +51,13 @@ class EmberletEditor : public editortest::EditionEditorTest<emberlet::Emberlet, 
 };
 
 TEST(EmberletEditorInPlugin, OpensIdlesAndClosesThroughTheHost) {
-  editortest::expectEditorThroughTheHost({"VOQ Emberlet.so", 450, 376, 1});
+  editortest::expectEditorThroughTheHost({"VOQ Emberlet.so", 450, 377, 1});
 }
 
 TEST_F(EmberletEditor, OpensItsSmallWindowWithTheNeedleMetersAmongTheMainPageControls) {
   ERect* rect = nullptr;
   ASSERT_TRUE(editor().getRect(&rect));
-  EXPECT_EQ(rect->bottom, 376);
+  EXPECT_EQ(rect->bottom, 377);
   EXPECT_EQ(rect->right, 450);
   EXPECT_EQ(frame().getViewSize(), CRect(0, 0, 450, 377));
   EXPECT_EQ(editor().mainPage()->getViewSize(), CRect(0, 0, 450, 361));

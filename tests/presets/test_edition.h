@@ -90,7 +90,12 @@ inline std::ostream& operator<<(std::ostream& out, const StripEvent& e) {
 
 class RecordingEditor : public CPresetSystemEditor {
  public:
-  using CPresetSystemEditor::CPresetSystemEditor;
+  // Never opened: the test's thread stands for the host's interface thread, so what the host shows
+  // through the editor is recorded at once.
+  explicit RecordingEditor(CPresetSystemEffect* effect, const presets::StripLayout& layout = presets::kEmberline2Strip)
+      : CPresetSystemEditor(effect, layout) {
+    claimEditorThread();
+  }
 
   void setFileLocations(std::string directory, std::string bank, std::string preset) {
     CurrDir = std::move(directory);

@@ -1,0 +1,213 @@
+// Hosts rename the program, restore and save chunks and automate on threads of their choice while
+// their interface thread opens, idles and closes the editor. Only the editor's thread may touch the
+// preset strip: what the host changes from elsewhere is shown at the editor's next idle. Run under
+// ThreadSanitizer the storm shows the hand-over is race-free; in every build the other tests show
+// what the strip ends up showing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editions/emberlet/emberlet.h"
+#include "editions/emberlet/emberlet_editor.h"
+#include "editions/emberline/emberline.h"
+#include "editions/emberline/emberline_editor.h"
+#include "editions/emberline2/emberline2.h"
+#include "editions/emberline2/emberline2_editor.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/platform_window.h"
+#include "presets/preset_system_editor.h"
+#include "presets/preset_system_effect.h"
+#include "tests/support/temp_settings.h"
+
+namespace {
+
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+template <class Effect, class Editor>
+AEffect* makeWithEditor() {
+  auto* effect = new Effect(quietHost, [](auto& e) { return std::make_unique<Editor>(&e); });
+  return effect->getAeffect();
+}
+
+struct Edition {
+  const char* name;
+  AEffect* (*make)();
+};
+
+const Edition kEditions[] = {
+    {"Emberline2", makeWithEditor<emberline2::Emberline, emberline2::EmberlineEditor>},
+    {"Emberline", makeWithEditor<emberline::Emberline, emberline::EmberlineEditor>},
+    {"Emberlet", makeWithEditor<emberlet::Emberlet, emberlet::EmberlineEditor>},
+};
+
+// One instance as a host holds it: every call goes through the plug-in's dispatcher.
+class Plugin {
+ public:
+  explicit Plugin(const Edition& edition) : aeffect(edition.make()) {}
+  ~Plugin() { dispatch(effClose); }
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
+    return aeffect->dispatcher(aeffect, opcode, index, value, ptr, 0.0f);
+  }
+  CPresetSystemEffect& effect() const { return *static_cast<CPresetSystemEffect*>(aeffect->object); }
+  CPresetSystemEditor& editor() const { return dynamic_cast<CPresetSystemEditor&>(*effect().getEditor()); }
+
+  bool open() { return dispatch(effEditOpen, 0, 0, kit::headlessParentWindow()) != 0; }
+  void idle() { dispatch(effEditIdle); }
+  void close() { dispatch(effEditClose); }
+  void rename(const char* name) {
+    std::string text(name);
+    dispatch(effSetProgramName, 0, 0, text.data());
+  }
+  std::vector<std::uint8_t> chunk() {
+    void* data = nullptr;
+    const auto size = static_cast<std::size_t>(dispatch(effGetChunk, 0, 0, &data));
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return {bytes, bytes + size};
+  }
+  VstIntPtr restore(std::vector<std::uint8_t> chunk) {
+    return dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+  }
+
+  std::string fieldText() const { return editor().nameField()->getText(); }
+  std::string menuTitle(int entry) const { return editor().programMenu()->getEntry(entry)->getTitle(); }
+
+ private:
+  AEffect* aeffect;
+};
+
+// The bank chunk: a 32-byte header whose fourth word is the current program, then the records,
+// each a 24-byte name and the values.
+std::vector<std::uint8_t> withProgram(std::vector<std::uint8_t> chunk, std::uint32_t current) {
+  std::memcpy(chunk.data() + 12, &current, sizeof current);
+  return chunk;
+}
+
+std::vector<std::uint8_t> withName(std::vector<std::uint8_t> chunk, const CPresetSystemEffect& effect, int program,
+                                   const std::string& name) {
+  const std::size_t record = 24 + 4 * static_cast<std::size_t>(effect.presetConfig().numParams);
+  std::uint8_t* at = chunk.data() + 32 + static_cast<std::size_t>(program) * record;
+  std::memset(at, 0, 24);
+  std::memcpy(at, name.data(), name.size());
+  return chunk;
+}
+
+class EditorThreads : public testing::TestWithParam<Edition> {
+ protected:
+  testsupport::TempSettingsRoot settings;
+};
+
+TEST_P(EditorThreads, ARenameFromAnotherThreadIsShownAtTheNextIdle) {
+  Plugin plugin(GetParam());
+  ASSERT_TRUE(plugin.open());
+  const int current = plugin.effect().getCurrentProgramIndex();
+  const std::string shown = plugin.fieldText();
+
+  std::thread([&] { plugin.rename("From the host"); }).join();
+  EXPECT_EQ(plugin.fieldText(), shown) << "the strip is the interface thread's";
+  char name[kVstMaxProgNameLen + 1] = {};
+  plugin.dispatch(effGetProgramName, 0, 0, name);
+  EXPECT_STREQ(name, "From the host") << "stored at once";
+
+  plugin.idle();
+  EXPECT_EQ(plugin.fieldText(), "From the host");
+  EXPECT_EQ(plugin.menuTitle(current), "From the host");
+
+  // On the interface thread the rename shows at once, as it always did.
+  plugin.rename("Typed by the host");
+  EXPECT_EQ(plugin.fieldText(), "Typed by the host");
+  EXPECT_EQ(plugin.menuTitle(current), "Typed by the host");
+  plugin.close();
+}
+
+// A restored chunk brings its own names and current program. The strip must show them: a pick from
+// a menu that still showed the old names would write one of them into the restored program.
+TEST_P(EditorThreads, ARestoredChunkIsShownInTheStrip) {
+  for (const bool otherThread : {false, true}) {
+    SCOPED_TRACE(otherThread ? "from another thread" : "on the interface thread");
+    Plugin plugin(GetParam());
+    const std::vector<std::uint8_t> saved =
+        withName(withName(withProgram(plugin.chunk(), 2), plugin.effect(), 2, "Restored two"), plugin.effect(), 5,
+                 "Restored five");
+    ASSERT_TRUE(plugin.open());
+    ASSERT_NE(plugin.effect().getCurrentProgramIndex(), 2);
+
+    if (otherThread) {
+      std::thread([&] { EXPECT_EQ(plugin.restore(saved), 0); }).join();
+      plugin.idle();
+    } else {
+      EXPECT_EQ(plugin.restore(saved), 0);
+    }
+    EXPECT_EQ(plugin.fieldText(), "Restored two");
+    EXPECT_EQ(plugin.editor().programMenu()->getCurrentIndex(), 2);
+    EXPECT_EQ(plugin.menuTitle(2), "Restored two");
+    EXPECT_EQ(plugin.menuTitle(5), "Restored five");
+
+    // A refused chunk changes nothing, shown or stored.
+    std::vector<std::uint8_t> refused = withName(saved, plugin.effect(), 2, "Refused");
+    refused.pop_back();
+    EXPECT_EQ(plugin.restore(refused), -1);
+    plugin.idle();
+    EXPECT_EQ(plugin.menuTitle(2), "Restored two");
+    plugin.close();
+  }
+}
+
+// The host's threads never stop while the interface thread opens, idles and closes the editor.
+TEST_P(EditorThreads, NamesProgramsAndChunksFromAnotherThreadWhileTheEditorOpensAndCloses) {
+  Plugin plugin(GetParam());
+  const int programs = plugin.effect().presetConfig().numPrograms;
+  const std::vector<std::uint8_t> first = withName(withProgram(plugin.chunk(), 1), plugin.effect(), 1, "First");
+  const std::vector<std::uint8_t> second = withName(withProgram(plugin.chunk(), 3), plugin.effect(), 3, "Second");
+  std::atomic<bool> stop{false};
+
+  std::thread host([&] {
+    static constexpr std::array<const char*, 3> kNames = {"Night", "A name longer than any program holds",
+                                                          "Caf\xC3\xA9"};
+    char text[kVstMaxProgNameLen + 1] = {};
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+      plugin.rename(kNames[static_cast<std::size_t>(i) % kNames.size()]);
+      plugin.dispatch(effSetProgram, 0, i % programs);
+      plugin.dispatch(effGetProgramNameIndexed, i % programs, 0, text);
+      plugin.dispatch(effGetProgramName, 0, 0, text);
+      plugin.restore(i % 2 == 0 ? first : second);
+      (void)plugin.chunk();
+      plugin.effect().setParameter(4, static_cast<float>(i % 9) / 8.0f);
+    }
+  });
+
+  constexpr int kRounds = 12, kIdles = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(plugin.open());
+    for (int i = 0; i < kIdles; ++i) plugin.idle();
+    plugin.close();
+  }
+  stop.store(true);
+  host.join();
+
+  // Whatever the storm left, the reopened strip shows the store.
+  ASSERT_TRUE(plugin.open());
+  plugin.idle();
+  const int current = plugin.effect().getCurrentProgramIndex();
+  EXPECT_EQ(plugin.editor().programMenu()->getCurrentIndex(), current);
+  for (int k = 0; k < programs; ++k) EXPECT_EQ(plugin.menuTitle(k), plugin.effect().programName(k).data()) << k;
+  EXPECT_EQ(plugin.fieldText(), plugin.effect().programName(current).data());
+  plugin.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, EditorThreads, testing::ValuesIn(kEditions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
