@@ -92,9 +92,6 @@ class ProductEditor : public CMyPresetSystemEditor, public ValueEditHost, public
   void applyKnobMode(float value);
   void forgetControls() noexcept;
   bool isMainPageShown() const noexcept;
-  bool onEditorThread() const noexcept {
-    return std::this_thread::get_id() == editorThread.load(std::memory_order_relaxed);
-  }
   bool showsParameter(std::int32_t tag) const noexcept;
   const TagRoute* routeOf(std::int32_t tag) const noexcept;
   float parameter(std::int32_t index) const;
