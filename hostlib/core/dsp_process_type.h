@@ -16,8 +16,8 @@ class CDSPProcess;
 
 inline constexpr KRM::GUID IID_IProcessType{
     0x297F5762, 0x2366, 0x11D2, {0x81, 0x7A, 0x00, 0x60, 0x08, 0x9A, 0x89, 0x16}};
-inline constexpr KRM::GUID IID_IProcessType2{
-    0x51811C94, 0x80D1, 0x11D3, {0xA4, 0xB0, 0x00, 0x60, 0x94, 0xEB, 0x6D, 0x0A}};
+// The host's DSP manager reaches a type through this interface (platform/kova/chipbroker.h).
+inline constexpr KRM::GUID IID_IProcessType2 = IID_IKovaDSPProcessType;
 
 class IProcessType : public KRM::IUnknown {
  public:

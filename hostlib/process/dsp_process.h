@@ -7,11 +7,13 @@
 #include "hostlib/core/component.h"
 #include "hostlib/process/dsp.h"
 #include "hostlib/process/process.h"
+#include "platform/kova/chipbroker.h"
 
 namespace hostlib {
 
 inline constexpr KRM::GUID IID_IProcess{0x297F5760, 0x2366, 0x11D2, {0x81, 0x7A, 0x00, 0x60, 0x08, 0x9A, 0x89, 0x16}};
-inline constexpr KRM::GUID IID_IProcess2{0x297F5761, 0x2366, 0x11D2, {0x81, 0x7A, 0x00, 0x60, 0x08, 0x9A, 0x89, 0x16}};
+// The host's DSP manager reaches a process through this interface (platform/kova/chipbroker.h).
+inline constexpr KRM::GUID IID_IProcess2 = IID_IKovaDSPProcess;
 
 // The host engine's connection transactions as the library calls them; one object forwards to
 // the engine, tests hand in their own.

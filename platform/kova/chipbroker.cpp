@@ -1,5 +1,6 @@
 // Stand-in for the DSP manager: one manager object that hands out one broker; every request is
-// accepted (or answered as a test set it) and recorded.
+// accepted (or answered as a test set it) and recorded, and an accepted activation goes on to the
+// host's placer when a host has installed one.
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@ struct BrokerState {
   std::multiset<const void*> live;
   int32_t references = 0;
   int32_t nextGroupValue = 1;
+  ChipBrokerPlacer* placer = nullptr;
 };
 
 BrokerState& State() {
@@ -66,7 +68,16 @@ class Broker final : public IChipBroker {
     if (it != State().live.end()) State().live.erase(it);
     return answer;
   }
-  int32_t ActivateProcess(KRM::IUnknown* process) override { return Record("ActivateProcess", process); }
+  int32_t ActivateProcess(KRM::IUnknown* process) override {
+    const int32_t answer = Record("ActivateProcess", process);
+    ChipBrokerPlacer* placer = nullptr;
+    {
+      std::lock_guard lock(State().guard);
+      placer = State().placer;
+    }
+    if (answer == 0 && placer) placer->place(process);
+    return answer;
+  }
   int32_t DeactivateProcess(KRM::IUnknown* process) override { return Record("DeactivateProcess", process); }
   int32_t RegisterGroup(KRM::IUnknown* group, int32_t* value) override {
     const int32_t answer = Record("RegisterGroup", group);
@@ -103,6 +114,11 @@ void ChipBrokerTestReset() {
   State().answers.clear();
   State().calls.clear();
   State().live.clear();
+}
+
+void ChipBrokerTestSetPlacer(ChipBrokerPlacer* placer) {
+  std::lock_guard lock(State().guard);
+  State().placer = placer;
 }
 
 void ChipBrokerTestSetAvailable(bool available) {

@@ -12,7 +12,20 @@ struct ChipBrokerCall {
   const void* object;
 };
 
+// The host's part in activating a process: a host with DSPs places the process on one there. The
+// broker calls it after recording an activation that it accepts, without holding its own lock, as
+// the placement calls back into the module.
+class ChipBrokerPlacer {
+ public:
+  virtual void place(KRM::IUnknown* process) = 0;
+
+ protected:
+  ~ChipBrokerPlacer() = default;
+};
+
 KOVA_EXPORT void ChipBrokerTestReset();
+// Null for a broker that only records (the start).
+KOVA_EXPORT void ChipBrokerTestSetPlacer(ChipBrokerPlacer* placer);
 // Without a manager GetChipBroker answers null.
 KOVA_EXPORT void ChipBrokerTestSetAvailable(bool available);
 // The answer of one operation by name (0 by default).

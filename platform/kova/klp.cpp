@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 
 #include "platform/kova/klp_test.h"
 
@@ -28,6 +29,11 @@ struct CardState {
   std::vector<std::unique_ptr<KlpDSPRecord>> dsps;
   std::vector<std::unique_ptr<KlpShellRecord>> startShells;  // shells the cards start with
   std::vector<std::unique_ptr<KlpClientRecord>> clients;
+  // Every descriptor a module hands back is looked up here: in constant time, so that walking the
+  // lists of a machine with many cards stays linear.
+  std::unordered_set<const void*> knownCards;
+  std::unordered_set<const void*> knownDsps;
+  std::unordered_set<const void*> knownStartShells;
   std::map<const KlpClientRecord*, int16_t> clientAnswers;
   KlpShellRecord defaultShell{0x5A656C6C, 1, 0, nullptr, nullptr, nullptr};
   std::set<KlpShellRecord*> liveShells;
@@ -46,26 +52,20 @@ CardState& State() {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 KlpDSPRecord* FindDsp(intptr_t ref) {
-  for (const auto& dsp : State().dsps) {
-    if (reinterpret_cast<intptr_t>(dsp.get()) == ref) return dsp.get();
-  }
-  return nullptr;
+  auto* dsp = reinterpret_cast<KlpDSPRecord*>(ref);
+  return State().knownDsps.count(dsp) != 0 ? dsp : nullptr;
 }
 
 KlpCardRecord* FindCard(intptr_t ref) {
-  for (const auto& card : State().cards) {
-    if (reinterpret_cast<intptr_t>(card.get()) == ref) return card.get();
-  }
-  return nullptr;
+  auto* card = reinterpret_cast<KlpCardRecord*>(ref);
+  return State().knownCards.count(card) != 0 ? card : nullptr;
 }
 
 KlpShellRecord* FindShell(intptr_t ref) {
   auto* shell = reinterpret_cast<KlpShellRecord*>(ref);
-  if (State().liveShells.count(shell) != 0 || shell == &State().defaultShell) return shell;
-  for (const auto& start : State().startShells) {
-    if (start.get() == shell) return shell;
-  }
-  return nullptr;
+  const CardState& s = State();
+  const bool known = s.liveShells.count(shell) != 0 || shell == &s.defaultShell || s.knownStartShells.count(shell) != 0;
+  return known ? shell : nullptr;
 }
 
 // The code a card's starting shell holds when a test says it has some: no words.
@@ -428,6 +428,9 @@ void KlpTestSetCards(const std::vector<KlpTestCard>& cards) {
   s.cards.clear();
   s.dsps.clear();
   s.startShells.clear();
+  s.knownCards.clear();
+  s.knownDsps.clear();
+  s.knownStartShells.clear();
   s.commands.clear();
   s.loadedCode.clear();
   s.resets.clear();
@@ -442,6 +445,7 @@ void KlpTestSetCards(const std::vector<KlpTestCard>& cards) {
       s.startShells.push_back(
           std::make_unique<KlpShellRecord>(KlpShellRecord{given.shellId, 0, 0, code, nullptr, nullptr}));
       startShell = s.startShells.back().get();
+      s.knownStartShells.insert(startShell);
     }
     for (int32_t i = 0; i < card->dspCount; ++i) {
       auto dsp = std::make_unique<KlpDSPRecord>();
@@ -451,10 +455,12 @@ void KlpTestSetCards(const std::vector<KlpTestCard>& cards) {
       if (i == 0) card->firstDsp = dsp.get();
       if (previousDsp) previousDsp->next = dsp.get();
       previousDsp = dsp.get();
+      s.knownDsps.insert(dsp.get());
       s.dsps.push_back(std::move(dsp));
     }
     if (previousCard) previousCard->next = card.get();
     previousCard = card.get();
+    s.knownCards.insert(card.get());
     s.cards.push_back(std::move(card));
   }
 }

@@ -66,6 +66,7 @@ class MutexService final : public ITmxMutexService {
   TmxMutex* CreateNamedLock(const char* name) override { return Make(name ? name : ""); }
   void DeleteLock(TmxMutex* lock) override {
     std::lock_guard guard(State().guard);
+    if (State().lastLock == lock) State().lastLock = nullptr;
     if (State().locks.erase(lock) != 0) delete lock;
   }
   int32_t Lock(TmxMutex* lock) override {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/kovahost/card_placement.h"
 #include "platform/kovahost/object_registry.h"
 
 namespace kovahost {
@@ -15,6 +16,9 @@ constexpr int16_t kFirstRequest = 10;
 constexpr int16_t kLastRequest = 20;
 constexpr int16_t kRegistryRequest = 18;
 constexpr int16_t kCardCodeRequest = 15;
+constexpr int16_t kDSPRequest = 10;
+constexpr int16_t kDSPRequestFull = 17;
+constexpr int16_t kDSPReleaseRequest = 11;
 // What a host answers to a request it does not know.
 constexpr int16_t kUnknownRequest = -9007;
 
@@ -43,6 +47,11 @@ void HostRequests::setAnswer(int16_t selector, int16_t value) {
 void HostRequests::setRequest15Value(int32_t value) {
   const std::lock_guard guard(mutex);
   value15 = value;
+}
+
+void HostRequests::setCardPlacement(CardPlacement* placement) {
+  const std::lock_guard guard(mutex);
+  cards = placement;
 }
 
 void HostRequests::setRegistryOffered(bool offered) {
@@ -90,6 +99,21 @@ int16_t HostRequests::answer(int16_t selector, ComponentRecord* zero, void* hand
     if (handleOrPointer == nullptr || !registryOffered) return kUnknownRequest;
     *static_cast<void**>(handleOrPointer) = registry.hostInterface();
     return answers[kRegistryRequest];
+  }
+  if ((selector == kDSPRequest || selector == kDSPRequestFull) && cards != nullptr && data != nullptr) {
+    SHostRequest10 record;
+    std::memcpy(&record, data, sizeof record);
+    uintptr_t value = 0;
+    KlpRef dsp = record.outA != 0 && record.outB != 0 ? cards->handOut(value) : nullptr;
+    if (dsp != nullptr) {
+      *reinterpret_cast<uintptr_t*>(record.outA) = reinterpret_cast<uintptr_t>(dsp);
+      *reinterpret_cast<uintptr_t*>(record.outB) = value;
+    }
+  }
+  if (selector == kDSPReleaseRequest && cards != nullptr && data != nullptr) {
+    SHostRequest11 record;
+    std::memcpy(&record, data, sizeof record);
+    cards->takeBack(reinterpret_cast<KlpRef>(record.arg1));
   }
   if (selector == kCardCodeRequest && data != nullptr) {
     SHostRequest15 record;

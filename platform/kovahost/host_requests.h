@@ -1,6 +1,7 @@
 // The host callback procedure that a module installs with routine selector 14: requests 10 to 20
-// are answered as a host without DSP cards answers them, and every request is recorded with a copy
-// of its record, so that tests and the command-line host can show what a module asked.
+// are answered as a host without DSP cards answers them, except that with a card placement the
+// requests for a DSP (10 and 17) and for its release (11) go to it; every request is recorded with a
+// copy of its record, so that tests and the command-line host can show what a module asked.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 
 namespace kovahost {
 
+class CardPlacement;
 class ObjectRegistry;
 
 struct HostRequest {
@@ -31,6 +33,8 @@ class HostRequests {
   void setRequest15Value(int32_t value);
   // Request 18 answers without a registry, as a host without one does.
   void setRegistryOffered(bool offered);
+  // The DSPs the host hands out; null for a host without cards.
+  void setCardPlacement(CardPlacement* placement);
 
   std::vector<HostRequest> requests() const;
   void clear();
@@ -52,6 +56,7 @@ class HostRequests {
   std::array<int16_t, 21> answers{};
   int32_t value15 = 0;
   bool registryOffered = true;
+  CardPlacement* cards = nullptr;
 };
 
 // Size of the record a request carries, 0 for requests without one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kova/chipbroker_test.h"
 #include "platform/kova/rsr_format.h"
 #include "platform/kova/tmx_test.h"
 #include "platform/kova/zellext_test.h"
@@ -51,6 +52,9 @@ std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, Open
   host->registry = std::make_unique<ObjectRegistry>();
   host->requests = std::make_unique<HostRequests>(*host->registry);
   host->requests->makeCurrent();
+  host->cards = std::make_unique<CardPlacement>();
+  host->requests->setCardPlacement(host->cards.get());
+  ChipBrokerTestSetPlacer(host->cards.get());
 
   host->library = ModuleLibrary::open(path, error);
   if (!host->library) return nullptr;
@@ -105,6 +109,7 @@ KovaHost::~KovaHost() {
   if (!isClosed) close();
   library.reset();
   if (requests) requests->release();
+  if (cards) ChipBrokerTestSetPlacer(nullptr);
 }
 
 int32_t KovaHost::descriptor(uint32_t selector, void** out) const { return descriptorProc(selector, out); }
@@ -193,8 +198,13 @@ std::vector<TypeInfo> KovaHost::types() {
 
 int32_t KovaHost::createInstance(uint32_t type, int32_t& instance) {
   instance = 0;
+  // The broker places the instance while the module creates it.
+  const std::size_t before = cards->placementCount();
   const int32_t result = call<19>(type, &instance);
-  if (result == 0) instances.push_back({type, instance});
+  if (result != 0) return result;
+  instances.push_back({type, instance});
+  const std::size_t after = cards->placementCount();
+  if (after > before) placed.push_back({type, instance, after - 1});
   return result;
 }
 
@@ -202,6 +212,15 @@ int32_t KovaHost::deleteInstance(uint32_t type, int32_t instance) {
   const int32_t result = call<20>(type, instance);
   std::erase_if(instances, [&](const LiveInstance& live) { return live.type == type && live.id == instance; });
   return result;
+}
+
+std::optional<DSPPlacement> KovaHost::placement(uint32_t type, int32_t instance) const {
+  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+    if (it->type != type || it->id != instance) continue;
+    const auto all = cards->placements();
+    if (it->placement < all.size()) return all[it->placement];
+  }
+  return std::nullopt;
 }
 
 CloseReport KovaHost::close() {
@@ -218,6 +237,7 @@ CloseReport KovaHost::close() {
   }
   report.after = currentResourceCounts();
   report.foreignUnlocks = TmxTestForeignUnlockCount() - baselineForeignUnlocks;
+  report.heldDSPs = cards->held();
   return report;
 }
 

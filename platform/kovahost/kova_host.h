@@ -1,18 +1,21 @@
 // Our KOVA host: loads a module, opens it as the host does, installs the host callback, reaches
 // every routine selector through the entry functions the module hands out, creates and deletes
-// instances, and checks the module's manners: the group lock is free after every entry, and after
-// the last close no handle, shared-data object, lock or resource file is left behind.
+// instances, places them on the machine's DSPs when it has some, and checks the module's manners:
+// the group lock is free after every entry, and after the last close no handle, shared-data
+// object, lock, resource file or DSP is left behind.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/kova/selector_signatures.h"
 #include "platform/kova/selector_table.h"
 #include "platform/kova/tmx.h"
+#include "platform/kovahost/card_placement.h"
 #include "platform/kovahost/host_requests.h"
 #include "platform/kovahost/module_library.h"
 #include "platform/kovahost/object_registry.h"
@@ -41,7 +44,8 @@ struct CloseReport {
   ResourceCounts before;
   ResourceCounts after;
   int32_t foreignUnlocks = 0;  // unlocks by a thread that did not own the lock, while loaded
-  bool leaked() const { return !(before == after) || foreignUnlocks != 0; }
+  int32_t heldDSPs = 0;        // DSPs the module was handed and never gave back
+  bool leaked() const { return !(before == after) || foreignUnlocks != 0 || heldDSPs != 0; }
 };
 
 struct TypeInfo {
@@ -93,11 +97,15 @@ class KovaHost {
   std::vector<uint32_t> registeredTypeCodes() const;
   int32_t createInstance(uint32_t type, int32_t& instance);
   int32_t deleteInstance(uint32_t type, int32_t instance);
+  // Where the host placed an instance this host created, also after its deletion; nothing when
+  // its creation placed nothing (no DSP on the machine, or the module did not ask the broker).
+  std::optional<DSPPlacement> placement(uint32_t type, int32_t instance) const;
 
   // Shared-data tokens the after-entry check has looked at, over the host's life: each once.
   std::size_t examinedTokenCount() const { return tokensExamined; }
 
   HostRequests& hostRequests() { return *requests; }
+  CardPlacement& cardPlacement() { return *cards; }
   ObjectRegistry& objectRegistry() { return *registry; }
   KovaToken groupToken() const { return reinterpret_cast<KovaToken>(&tokenTarget); }
 
@@ -113,6 +121,11 @@ class KovaHost {
     uint32_t type;
     int32_t id;
   };
+  struct PlacedInstance {
+    uint32_t type;
+    int32_t id;
+    std::size_t placement;  // in the card placement's order
+  };
 
   KovaHost() = default;
   void afterEntry(uint32_t selector);
@@ -126,6 +139,7 @@ class KovaHost {
 
   std::unique_ptr<ObjectRegistry> registry;
   std::unique_ptr<HostRequests> requests;
+  std::unique_ptr<CardPlacement> cards;
   std::unique_ptr<ModuleLibrary> library;
   DescriptorProc descriptorProc = nullptr;
   WinOpenProc winOpen = nullptr;
@@ -139,6 +153,7 @@ class KovaHost {
   int32_t leakedLocks = 0;
   std::vector<uint32_t> leakedLockSelectors;
   std::vector<LiveInstance> instances;
+  std::vector<PlacedInstance> placed;
   ResourceCounts baseline;
   int32_t baselineForeignUnlocks = 0;
   bool isClosed = false;

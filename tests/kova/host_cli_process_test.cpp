@@ -18,6 +18,7 @@
 #include "tests/support/spawned_tool.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
+#include "tools/kova/test_module/test_module_identity.h"
 
 using toolstest::readSound;
 
@@ -444,8 +445,49 @@ TEST_F(HostCliRender, CardsReachTheModuleAndChangeNoRender) {
     for (std::size_t i = 0; i < a.frames(); ++i)
       for (int ch = 0; ch < a.channels; ++ch) ASSERT_EQ(a.at(i, ch), b.at(i, ch)) << type << " frame " << i;
   }
-  EXPECT_EQ(runKovaHost("info " + module() + " --cards 26:9").exitCode, 1);
-  EXPECT_EQ(runKovaHost("controls " + module() + " --cards x").exitCode, 1);
+  EXPECT_EQ(runKovaHost("info " + module() + " --cards 26:9").exitCode, 2);
+  EXPECT_EQ(runKovaHost("controls " + module() + " --cards x").exitCode, 2);
+}
+
+// A render with cards runs its instance on a simulated DSP of each kind the library knows: placed,
+// its DSP code loaded, the DSP given back when the instance goes; the output is the render without
+// cards. An instance without a usable DSP runs on the host's processor.
+TEST_F(HostCliRender, EachInstanceRunsOnADSPOfTheCardsAndGivesItBack) {
+  struct Case {
+    const char* cards;
+    const char* dsp;
+    const char* result;  // "<missing>" when nothing was placed
+  };
+  const Case cases[] = {
+      {"18:2", "card 1 dsp 1", "0"}, {"21", "card 1 dsp 1", "0"},   {"26:2,21", "card 1 dsp 1", "0"},
+      {"28", "card 1 dsp 1", "0"},   {"31:3", "card 1 dsp 1", "0"}, {"22", "none", "-7401"},
+      {"", "none", "<missing>"},
+  };
+  const fs::path in = writeInput(2, 1000);
+  for (const char* type : {"KTs2", "KTmo"}) {
+    const fs::path plain = dir.path() / "plain.wav";
+    ASSERT_EQ(runKovaHost("render " + module() + " " + quoted(in) + " " + quoted(plain) + " --type " + type).exitCode,
+              0);
+    const toolstest::SoundData expected = toolstest::readSound(plain);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(type) + " --cards " + c.cards);
+      const fs::path out = dir.path() / "cards.wav";
+      const std::string option = *c.cards ? std::string(" --cards ") + c.cards : "";
+      const KovaRun run =
+          runKovaHost("render " + module() + " " + quoted(in) + " " + quoted(out) + " --type " + type + option);
+      ASSERT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_EQ(run.at("instance.1.dsp"), c.dsp);
+      EXPECT_EQ(run.at("instance.1.dsp.result"), c.result);
+      if (std::string(c.result) == "0") {
+        EXPECT_EQ(run.at("instance.1.dsp.code_words"), std::to_string(kovatestmodule::kDSPCodeWords));
+        EXPECT_EQ(run.at("instance.1.dsp.released"), "1");
+      }
+      const toolstest::SoundData rendered = toolstest::readSound(out);
+      ASSERT_EQ(rendered.frames(), expected.frames());
+      for (std::size_t i = 0; i < rendered.frames(); ++i)
+        for (int ch = 0; ch < rendered.channels; ++ch) ASSERT_EQ(rendered.at(i, ch), expected.at(i, ch)) << i;
+    }
+  }
 }
 
 }  // namespace

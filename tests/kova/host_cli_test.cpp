@@ -86,4 +86,51 @@ TEST(HostCli, UsageErrorsAndModulesThatAreNone) {
   EXPECT_EQ(runKovaHost(std::string("info ") + testsupport::shellQuoted(EMBERLINE_NOT_A_MODULE)).exitCode, 1);
 }
 
+// A --cards value that cannot be read is a command line that cannot be read: exit 2 before the
+// module loads, with the tool and command first and the item named, an empty one as such.
+TEST(HostCli, CardsThatCannotBeReadAreAUsageError) {
+  struct Case {
+    const char* value;
+    const char* named;
+  };
+  const Case cases[] = {{"abc", "not \"abc\""},   {"''", "has an empty item"}, {"1,", "has an empty item"},
+                        {"1:0", "not \"1:0\""},   {"1:1:1", "not \"1:1:1\""},  {"+1", "not \"+1\""},
+                        {"0x10", "not \"0x10\""}, {"256", "not \"256\""},      {"18,,21", "has an empty item"},
+                        {"18:9", "not \"18:9\""}};
+  for (const Case& c : cases) {
+    for (const char* command : {"info", "render"}) {
+      const std::string arguments = std::string(command) + " " + module() + " --cards " + c.value;
+      const testsupport::CliRun run =
+          testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + arguments);
+      EXPECT_EQ(run.exitCode, 2) << arguments;
+      EXPECT_EQ(run.output.rfind(std::string("kova-host ") + command + ": --cards", 0), 0u) << run.output;
+      EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    }
+  }
+  // Every command shows the option's syntax in its usage.
+  const testsupport::CliRun help = testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " -h");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* command : {"info", "selectors", "controls", "chunk", "render"})
+    EXPECT_NE(help.output.find(std::string("kova-host ") + command + " MODULE.so"), std::string::npos);
+  std::size_t syntaxes = 0;
+  for (std::size_t at = help.output.find("[--cards TYPE[:DSPS][,...]]"); at != std::string::npos;
+       at = help.output.find("[--cards TYPE[:DSPS][,...]]", at + 1))
+    ++syntaxes;
+  EXPECT_GE(syntaxes, 5u);
+}
+
+// Looking a card up costs the same however many there are: info on a machine of 60,000 cards
+// walks their lists in well under the time a search of the whole list per look-up took (51.5 s).
+// How long a look-up takes as the cards grow is measured by bench/card_lookup_bench; here a machine
+// of many cards is answered in full, the last card included.
+TEST(HostCli, InfoOnAMachineOfManyCardsFindsTheLastOne) {
+  // Cards of a type the library has no use for, and the one it looks for last.
+  std::string cards = "1";
+  for (int n = 2; n < 60000; ++n) cards += ",1";
+  cards += ",26";
+  const KovaRun run = runKovaHost("info " + module() + " --cards " + cards);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.at("type.1.query.32"), "5") << "the last card is of family 26";
+}
+
 }  // namespace

@@ -10,6 +10,7 @@ if(TARGET kova_test_module)
   emberline_add_test(kova_host_module_tests
     SOURCES host_selectors_test.cpp
             host_routes_test.cpp
+            host_cards_test.cpp
             host_cli_test.cpp
     LIBS kova_host)
   if(TARGET kova_host_render)

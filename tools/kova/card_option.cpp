@@ -1,6 +1,9 @@
 #include "tools/kova/card_option.h"
 
+#include <array>
 #include <deque>
+#include <stdexcept>
+#include <utility>
 
 namespace kovahostcli {
 
@@ -13,6 +16,8 @@ constexpr int32_t kMaximumCardType = 255;
 // Each simulated DSP runs 100 million instruction cycles a second: 1133 instructions a sample at
 // 44.1 kHz.
 constexpr int32_t kCyclesPerSecond = 100000000;
+constexpr std::string_view kCardsSyntax = " [--cards TYPE[:DSPS][,...]]";
+constexpr std::string_view kItemsWanted = "TYPE[:DSPS] items (type 0..255, 1..8 DSPs) separated by commas";
 
 std::optional<int32_t> parseField(std::string_view text, int32_t low, int32_t high) {
   const auto value = vsthostcli::parseNumber<int32_t>(text);
@@ -20,10 +25,42 @@ std::optional<int32_t> parseField(std::string_view text, int32_t low, int32_t hi
   return value;
 }
 
+// A command keeps its name and function here; its wrapper of the same index runs it.
+struct CardCommand {
+  std::string_view name;
+  vsthostcli::CommandFunction run = nullptr;
+};
+constexpr std::size_t kMaximumCommands = 16;
+std::array<CardCommand, kMaximumCommands> cardCommands;
+
+template <std::size_t Index>
+int runWithCards(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const CardCommand& command = cardCommands[Index];
+  std::vector<KlpTestCard> cards;
+  if (const auto text = line.option(kCardsOption)) {
+    std::string error;
+    auto parsed = parseCards(*text, error);
+    if (!parsed) {
+      err << "kova-host " << command.name << ": " << error << '\n';
+      return kExitUsage;
+    }
+    cards = std::move(*parsed);
+  }
+  KlpTestSetCards(cards);
+  return command.run(line, out, err);
+}
+
+template <std::size_t... Index>
+constexpr std::array<vsthostcli::CommandFunction, sizeof...(Index)> wrappers(std::index_sequence<Index...>) {
+  return {&runWithCards<Index>...};
+}
+constexpr auto kWrappers = wrappers(std::make_index_sequence<kMaximumCommands>());
+
 }  // namespace
 
 std::optional<std::vector<KlpTestCard>> parseCards(std::string_view text, std::string& error) {
   std::vector<KlpTestCard> cards;
+  const std::string_view whole = text;
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -31,8 +68,12 @@ std::optional<std::vector<KlpTestCard>> parseCards(std::string_view text, std::s
     const auto type = parseField(item.substr(0, colon), 0, kMaximumCardType);
     const auto dsps = colon == std::string_view::npos ? std::optional<int32_t>(1)
                                                       : parseField(item.substr(colon + 1), 1, kMaximumDSPs);
+    if (item.empty()) {
+      error = "--cards \"" + escapedText(whole) + "\" has an empty item; it wants " + std::string(kItemsWanted);
+      return std::nullopt;
+    }
     if (!type || !dsps) {
-      error = "--cards wants TYPE[:DSPS] items (type 0..255, 1..8 DSPs) separated by commas, not " + std::string(item);
+      error = "--cards wants " + std::string(kItemsWanted) + ", not \"" + escapedText(item) + "\"";
       return std::nullopt;
     }
     KlpTestCard card;
@@ -46,31 +87,33 @@ std::optional<std::vector<KlpTestCard>> parseCards(std::string_view text, std::s
 }
 
 std::vector<Command> withCardsOption(std::span<const Command> commands) {
-  // The option lists live as long as the program: commands keep spans of them.
+  if (commands.size() > kMaximumCommands) throw std::length_error("more kova-host commands than --cards can wrap");
+  // The option lists and usage texts live as long as the program: commands keep views of them.
   static std::deque<std::vector<std::string_view>> lists;
+  static std::deque<std::string> usages;
   std::vector<Command> extended;
-  for (Command command : commands) {
+  for (std::size_t index = 0; index < commands.size(); ++index) {
+    Command command = commands[index];
+    cardCommands[index] = {command.name, command.run};
     auto& options = lists.emplace_back(command.options.begin(), command.options.end());
     options.push_back(kCardsOption);
     command.options = options;
+    command.arguments = usages.emplace_back(std::string(command.arguments) + std::string(kCardsSyntax));
+    command.run = kWrappers[index];
     extended.push_back(command);
   }
   return extended;
 }
 
-bool presentCards(const CommandLine& line, std::ostream& err) {
-  std::vector<KlpTestCard> cards;
-  if (const auto text = line.option(kCardsOption)) {
-    std::string error;
-    auto parsed = parseCards(*text, error);
-    if (!parsed) {
-      err << "kova-host: " << error << '\n';
-      return false;
-    }
-    cards = std::move(*parsed);
-  }
-  KlpTestSetCards(cards);
-  return true;
+void writePlacement(KeyValueWriter& writer, int32_t instance, const std::optional<kovahost::DSPPlacement>& placement) {
+  const std::string key = "instance." + std::to_string(instance) + ".dsp";
+  const bool placed = placement && placement->card != 0;
+  writer.word(key, placed ? "card " + std::to_string(placement->card) + " dsp " + std::to_string(placement->dsp)
+                          : std::string("none"));
+  if (!placement) return;
+  writer.number(key + ".result", placement->result);
+  writer.number(key + ".code_words", placement->codeWords);
+  writer.number(key + ".released", placement->released ? 1 : 0);
 }
 
 }  // namespace kovahostcli

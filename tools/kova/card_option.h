@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/kova/klp_test.h"
+#include "platform/kovahost/card_placement.h"
 #include "tools/kova/commands.h"
+#include "tools/kova/key_value.h"
 
 namespace kovahostcli {
 
@@ -19,11 +21,13 @@ extern const std::string_view kCardsOption;
 // Nothing, with the reason in error, unless every card is a type of 0..255 with 1..8 DSPs.
 std::optional<std::vector<KlpTestCard>> parseCards(std::string_view text, std::string& error);
 
-// The commands with --cards added to the options of every one (each opens a module).
+// The commands with --cards added to the options and the usage of every one (each opens a module).
+// Before a command runs, the cards its line names (none without --cards) are presented to the
+// module it loads; a value that cannot be read ends it with a usage error before anything loads.
 std::vector<Command> withCardsOption(std::span<const Command> commands);
 
-// Presents the cards the command line names (none without --cards) to the module loaded next;
-// false, after a message on err, when the text is malformed.
-bool presentCards(const CommandLine& line, std::ostream& err);
+// Where an instance ran: "instance.ID.dsp" is "card C dsp D" or "none", then the module's answer
+// to the placement, the words of DSP code it loaded and whether it gave the DSP back.
+void writePlacement(KeyValueWriter& writer, int32_t instance, const std::optional<kovahost::DSPPlacement>& placement);
 
 }  // namespace kovahostcli

@@ -25,9 +25,9 @@ using vsthostcli::kExitOk;
 using vsthostcli::kExitUsage;
 
 // Loads the module named by the first positional argument, opened the way --open names
-// (registered, host-open or both; both unless given). Nothing, after a message on err, when
-// that fails.
-std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err);
+// (registered, host-open or both; both unless given, and registered with --cards when the command
+// places its instances on them). Nothing, after a message on err, when that fails.
+std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err, bool placesOnCards = true);
 extern const std::string_view kOpenOption;
 // Closes the module; false, after a message on err, when it left resources behind or held the
 // group lock after an entry.

@@ -7,12 +7,16 @@ namespace kovahostcli {
 
 const std::string_view kOpenOption = "open";
 
-std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err) {
+std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err, bool placesOnCards) {
   if (line.positional().empty()) {
     err << "kova-host: expected a module library\n";
     return nullptr;
   }
-  kovahost::OpenWay way = kovahost::OpenWay::Both;
+  // The library registers instances with the host's DSP manager, which places them on the
+  // machine's DSPs, only while the host has not opened the module with WinPlugInOpen: with cards
+  // the module is opened through its registered procedure alone unless --open says otherwise.
+  kovahost::OpenWay way =
+      placesOnCards && line.option(kCardsOption) ? kovahost::OpenWay::Registered : kovahost::OpenWay::Both;
   if (const auto text = line.option(kOpenOption)) {
     if (*text == "registered") {
       way = kovahost::OpenWay::Registered;
@@ -23,7 +27,6 @@ std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ost
       return nullptr;
     }
   }
-  if (!presentCards(line, err)) return nullptr;
   std::string error;
   auto host = kovahost::KovaHost::load(std::string(line.positional().front()), way, error);
   if (!host) err << "kova-host: " << error << '\n';

@@ -10,6 +10,7 @@
 #include "hostlib/process/offline_connections.h"
 #include "platform/kova/tmx_test.h"
 #include "platform/kovahost/realtime_engine.h"
+#include "tools/kova/card_option.h"
 #include "tools/kova/commands.h"
 #include "tools/kova/instance_session.h"
 #include "tools/kova/key_value.h"
@@ -432,6 +433,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   values.number("rate", fileRate);
   values.number("latency", latency);
   values.number("frames", frames);
+  writePlacement(values, i, host.placement(t, i));
   printLevels(values, "in", input.channels(), input.levels());
   printLevels(values, "out", outputs, output.levels());
   return clean ? kExitOk : kExitFailure;

@@ -28,7 +28,9 @@ uint32_t unknownTypeCode(const std::vector<kovahost::TypeInfo>& types) {
 }  // namespace
 
 int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  auto host = loadModule(line, err);
+  // Its probes hand the module buffers for ports it would draw into, so the module is opened as the
+  // host opens it, views off and instances not placed, unless --open says otherwise.
+  auto host = loadModule(line, err, false);
   if (!host) return kExitFailure;
   KeyValueWriter writer(out);
 

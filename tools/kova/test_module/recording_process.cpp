@@ -20,7 +20,9 @@ constexpr std::size_t kMaxInfoText = 255;
 void CRecordingProcess::Record(const char* operation, std::initializer_list<int64_t> arguments) {
   std::string text = operation;
   for (const int64_t argument : arguments) text += ' ' + std::to_string(argument);
-  const TmxMutex* lock = TmxTestLastCreatedLock();
+  // The group's own lock: DSP objects on cards make and delete locks of their own.
+  const auto* group = dynamic_cast<const hostlib::CProcessGroup*>(hostlib::ModuleGroup());
+  const TmxMutex* lock = group != nullptr ? group->Lock() : nullptr;
   text += lock != nullptr && TmxTestLockHeldByCaller(lock) ? " locked" : " unlocked";
   const std::lock_guard guard(recordGuard);
   lastCall = text;

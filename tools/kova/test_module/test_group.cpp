@@ -70,4 +70,8 @@ void CTestGroup::CreateEffectTypes() {
   }
 }
 
+int32_t CTestGroup::GetDSPCodeResource(int32_t) {
+  return kDSPCodeResource;
+}
+
 }  // namespace kovatestmodule

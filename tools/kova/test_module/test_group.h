@@ -12,6 +12,7 @@ class CTestGroup : public hostlib::CEffectGroup {
 
  protected:
   void CreateEffectTypes() override;
+  int32_t GetDSPCodeResource(int32_t cardType) override;
 };
 
 }  // namespace kovatestmodule

@@ -19,6 +19,11 @@ inline constexpr uint32_t kMonoType = KovaFourCC("KTmo");
 inline constexpr uint32_t kStereoType = KovaFourCC("KTs2");
 inline constexpr uint32_t kOfflineType = KovaFourCC("KTof");
 
+// The DSP code the module loads onto a DSP its instances are placed on: one "DSPC" resource of
+// 24-bit words, high byte first, for every card type.
+inline constexpr int16_t kDSPCodeResource = 128;
+inline constexpr int32_t kDSPCodeWords = 4;
+
 // The key of the info string through which a recording process reports the last call it saw.
 inline constexpr int32_t kRecordInfoKey = KovaFourCC("rec ");
 

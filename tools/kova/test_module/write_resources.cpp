@@ -1,6 +1,7 @@
 // Writes the test module's resource file: the page tables the host asks each type for when it
-// creates an instance. Page tables are 16-bit words in the machine's byte order: page size, page
-// count, body length in words, the body (page p, entry e at p * size + e); a page size of 0 ends.
+// creates an instance, the component records and the DSP code. Page tables are 16-bit words in the
+// machine's byte order: page size, page count, body length in words, the body (page p, entry e at
+// p * size + e); a page size of 0 ends.
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
       for (int b = 0; b < 4; ++b) record[f * 4 + static_cast<std::size_t>(b)] = static_cast<uint8_t>(fields[f] >> (24 - 8 * b));
     resources.push_back({KovaFourCC("thng"), id++, codeText(type), record});
   }
+  std::vector<uint8_t> code;
+  for (int32_t word = 1; word <= kovatestmodule::kDSPCodeWords; ++word)
+    for (const uint8_t byte : {uint8_t(0x12), uint8_t(0x34), static_cast<uint8_t>(word)}) code.push_back(byte);
+  resources.push_back({KovaFourCC("DSPC"), kovatestmodule::kDSPCodeResource, "", code});
   if (!RsrWriteFile(argv[1], resources)) {
     std::cerr << "write-test-module-resources: cannot write " << argv[1] << '\n';
     return 1;
