@@ -58,19 +58,4 @@ std::vector<Command> withCardsOption(std::span<const Command> commands) {
   return extended;
 }
 
-bool presentCards(const CommandLine& line, std::ostream& err) {
-  std::vector<KlpTestCard> cards;
-  if (const auto text = line.option(kCardsOption)) {
-    std::string error;
-    auto parsed = parseCards(*text, error);
-    if (!parsed) {
-      err << "kova-host: " << error << '\n';
-      return false;
-    }
-    cards = std::move(*parsed);
-  }
-  KlpTestSetCards(cards);
-  return true;
-}
-
 }  // namespace kovahostcli

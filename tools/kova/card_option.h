@@ -22,8 +22,4 @@ std::optional<std::vector<KlpTestCard>> parseCards(std::string_view text, std::s
 // The commands with --cards added to the options of every one (each opens a module).
 std::vector<Command> withCardsOption(std::span<const Command> commands);
 
-// Presents the cards the command line names (none without --cards) to the module loaded next;
-// false, after a message on err, when the text is malformed.
-bool presentCards(const CommandLine& line, std::ostream& err);
-
 }  // namespace kovahostcli

@@ -28,7 +28,13 @@ uint32_t unknownTypeCode(const std::vector<kovahost::TypeInfo>& types) {
 }  // namespace
 
 int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  auto host = loadModule(line, err);
+  std::string error;
+  const auto module = readModuleRequest(line, error);
+  if (!module) {
+    err << error << '\n';
+    return kExitUsage;
+  }
+  auto host = loadModule(*module, err);
   if (!host) return kExitFailure;
   KeyValueWriter writer(out);
 
