@@ -2,6 +2,10 @@
 # Installs what building, testing and rendering need on a fresh Debian 12 machine. Packages that are
 # already there are left alone, so a prepared machine needs no network.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/script_arguments.sh"
+takes_no_arguments 'usage: tools/setup.sh
+    installs the Debian packages that building, testing and rendering need and that are missing
+    (apt-get, as root or through sudo)' "$@"
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libpng-dev pkg-config locales libx11-dev libxtst-dev xvfb nettle-dev)

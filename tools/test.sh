@@ -6,6 +6,12 @@
 # tools/run.sh, which makes the plug-ins users install, stays with g++.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/tools/script_arguments.sh"
+takes_no_arguments 'usage: tools/test.sh
+    installs what building and testing need when it is missing (tools/setup.sh), checks the include
+    structure, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
+    build/test-asan/ and runs every test, runs the thread tests under ThreadSanitizer
+    (build/test-tsan/) and each fuzzer for FUZZ_SECONDS seconds (60)' "$@"
 cd "$root"
 bash tools/setup.sh
 # Includes run one way through the rooms; checked before anything is built.
