@@ -8,12 +8,25 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/tools/script_arguments.sh"
 takes_no_arguments 'usage: tools/test.sh
-    installs what building and testing need when it is missing (tools/setup.sh), checks the include
-    structure, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
-    build/test-asan/ and runs every test, runs the thread tests under ThreadSanitizer
-    (build/test-tsan/) and each fuzzer for FUZZ_SECONDS seconds (60)' "$@"
+    installs what building and testing need when it is missing (tools/setup.sh --tests), builds
+    the comma-decimal locale the number tests want in build/locale/ when the machine has none,
+    checks the include structure, builds everything with AddressSanitizer and
+    UndefinedBehaviorSanitizer in build/test-asan/ and runs every test, runs the thread tests under
+    ThreadSanitizer (build/test-tsan/) and each fuzzer for FUZZ_SECONDS seconds (60)' "$@"
 cd "$root"
-bash tools/setup.sh
+bash tools/setup.sh --tests
+# The number-formatting tests prove independence from a comma-decimal locale. When the machine has
+# none, one is built in the build folder and the tests find it there; the machine's locales stay as
+# they are.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if [ ! -d build/locale/de_DE.UTF-8 ]; then
+    rm -rf build/locale/partial
+    mkdir -p build/locale
+    localedef -i de_DE -f UTF-8 build/locale/partial
+    mv build/locale/partial build/locale/de_DE.UTF-8
+  fi
+  export LOCPATH="$root/build/locale"
+fi
 # Includes run one way through the rooms; checked before anything is built.
 bash tools/check_layout.sh
 
