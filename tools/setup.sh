@@ -8,10 +8,10 @@ usage='usage: tools/setup.sh [--tests]
     root or through sudo); --tests adds those the test command needs'
 
 # The Release build of the plug-ins, modules and tools.
-packages=(cmake ninja-build g++ pkg-config libsndfile1-dev libpng-dev libx11-dev libxtst-dev nettle-dev)
-# The sanitized and fuzzed builds, the tests and benchmarks, the private X server the window tests
-# open, and the locale sources the test command builds its comma-decimal locale from.
-test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb locales)
+packages=(cmake ninja-build g++ pkg-config libsndfile1-dev libpng-dev libx11-dev nettle-dev)
+# The sanitized and fuzzed builds, the tests and benchmarks, the input injection and the private X
+# server of the window tests, and the locale sources of the test command's comma-decimal locale.
+test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xvfb locales)
 
 for arg in "$@"; do
   case "$arg" in
