@@ -362,8 +362,8 @@ std::vector<std::uint8_t> fetchStateChunk(CWrapperProcess& process) {
 }
 
 std::vector<std::uint8_t> stateChunkWith(std::span<const std::uint8_t> payload) {
-  std::vector<std::uint8_t> bytes(kQemChunkHeaderSize);
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  std::vector<std::uint8_t> bytes(kQemChunkHeaderSize + payload.size());
+  std::copy(payload.begin(), payload.end(), bytes.begin() + kQemChunkHeaderSize);
   reinterpret_cast<SQemPlugInChunk*>(bytes.data())->totalSize = static_cast<uint32_t>(bytes.size());
   return bytes;
 }
