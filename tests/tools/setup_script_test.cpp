@@ -55,8 +55,11 @@ TEST(SetupScript, InstallsWhatEachCommandNeedsAndLeavesTheLocalesAlone) {
     for (std::size_t start = calls.find("apt-get install"); start != std::string::npos;
          start = calls.find("apt-get install", start + 1))
       install += calls.substr(start, calls.find('\n', start) - start) + ' ';
-    EXPECT_TRUE(toolstest::contains(install, " " + std::string(c.installed) + " ")) << c.arguments << '\n' << calls;
-    EXPECT_FALSE(toolstest::contains(install, " " + std::string(c.notInstalled) + " ")) << c.arguments << '\n' << calls;
+    const auto listed = [&install](std::string_view package) {
+      return toolstest::contains(install, std::string(" ").append(package).append(" "));
+    };
+    EXPECT_TRUE(listed(c.installed)) << c.arguments << '\n' << calls;
+    EXPECT_FALSE(listed(c.notInstalled)) << c.arguments << '\n' << calls;
     for (const std::string_view change : {"locale-gen", "localedef", "sed ", "locale.gen"})
       EXPECT_FALSE(toolstest::contains(calls, change)) << c.arguments << " ran " << change << '\n' << calls;
   }
