@@ -66,8 +66,9 @@ TEST(ToolUsage, HelpPrintsTheUsageAndWritesNothing) {
       {runScript, "--bogus", 2, "run.sh: unknown option --bogus\nusage: tools/run.sh"},
       {testScript, "-h", 0, "usage: tools/test.sh\n"},
       {testScript, "--bogus", 2, "test.sh: unknown option --bogus\nusage: tools/test.sh"},
-      {setupScript, "--help", 0, "usage: tools/setup.sh\n"},
-      {setupScript, "everything", 2, "setup.sh: takes no arguments, not everything"},
+      {setupScript, "--help", 0, "usage: tools/setup.sh [--tests]\n"},
+      {setupScript, "--bogus", 2, "setup.sh: unknown option --bogus\nusage: tools/setup.sh"},
+      {setupScript, "everything", 2, "setup.sh: takes no arguments but --tests, not everything"},
       {withXvfb, "-h", 0, "COMMAND [ARGS...]\n"},
       {withXvfb, "--bogus", 2, "with_xvfb.sh: unknown option --bogus"},
       // "help" asks for help here as it does of vst-host, rather than naming the output folder.
