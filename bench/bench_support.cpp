@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "bench/bench_arguments.h"
 #include "tests/support/temp_settings.h"
 
 namespace bench {
@@ -47,9 +48,8 @@ const std::array<std::vector<float>, 2>& testSignal() {
 double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 int runBenchmarks(int argc, char** argv, void (*registerAll)()) {
+  if (const auto status = readBenchmarkArguments(argc, argv)) return *status;
   const testsupport::TempSettingsRoot settings;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   registerAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

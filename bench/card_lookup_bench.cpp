@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "platform/kova/klp.h"
 #include "platform/kova/klp_test.h"
 
@@ -27,4 +28,9 @@ BENCHMARK(BM_CallOnTheLastDSP)->RangeMultiplier(8)->Range(8, 65536)->Complexity(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const auto status = bench::readBenchmarkArguments(argc, argv)) return *status;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

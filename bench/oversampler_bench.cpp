@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "effect/oversampler.h"
 
 namespace {
@@ -77,4 +78,9 @@ BENCHMARK(weqFilters)
     ->ReportAggregatesOnly(true)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const auto status = bench::readBenchmarkArguments(argc, argv)) return *status;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -246,19 +246,30 @@ std::optional<int> positiveNumber(std::string_view text) {
   return value;
 }
 
-// Nothing for an option this program does not know or a value it cannot use.
-std::optional<Options> readOptions(int argc, char** argv) {
+// Nothing, with the option or value named in error, for an option this program does not know or a
+// value it cannot use.
+std::optional<Options> readOptions(int argc, char** argv, std::string& error) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
-    if (i + 1 >= argc) return std::nullopt;
+    if (name != "--only" && name != "--rounds" && name != "--frames") {
+      error = "unknown option " + std::string(name);
+      return std::nullopt;
+    }
+    if (i + 1 >= argc) {
+      error = std::string(name) + " needs a value";
+      return std::nullopt;
+    }
     const std::string_view text = argv[++i];
     if (name == "--only") {
       options.only = text;
       continue;
     }
     const std::optional<int> value = positiveNumber(text);
-    if (!value || (name != "--rounds" && name != "--frames")) return std::nullopt;
+    if (!value) {
+      error = std::string(name) + " wants a whole number from 1, not " + std::string(text);
+      return std::nullopt;
+    }
     (name == "--rounds" ? options.rounds : options.frames) = *value;
   }
   return options;
@@ -331,18 +342,20 @@ std::unique_ptr<Player> ourPlayer(const Edition& edition, const KernelCase& kern
 }  // namespace
 
 int main(int argc, char** argv) {
-  const testsupport::TempSettingsRoot settings;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
       std::fputs(kUsage.data(), stdout);
       return 0;
     }
   }
-  const std::optional<Options> options = readOptions(argc, argv);
+  std::string error;
+  const std::optional<Options> options = readOptions(argc, argv, error);
   if (!options) {
+    std::fprintf(stderr, "side_by_side_bench: %s\n", error.c_str());
     std::fputs(kUsage.data(), stderr);
     return 2;
   }
+  const testsupport::TempSettingsRoot settings;
   const int rounds = options->rounds;
   const int frames = options->frames;
   SideBySide bench(options->only);

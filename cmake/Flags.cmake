@@ -1,5 +1,10 @@
 # Warnings for everything we build.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# The test command's trees build without a single warning; a new one fails them. Users' builds with
+# other compilers stay lenient.
+if(EMBERLINE_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # DSP results must not depend on the compiler's choices: no fast-math, no fused multiply-add contraction.
 add_compile_options(-fno-fast-math -ffp-contract=off)

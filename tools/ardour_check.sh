@@ -11,6 +11,7 @@ usage='usage: tools/ardour_check.sh PLUGIN.so ["idx=value,idx=value"]
     render the default test signal through the plug-in in Ardour and in vst-host and compare them'
 case "${1:-}" in
   -h|--help) echo "$usage"; exit 0 ;;
+  -*) echo "ardour_check.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
   "") echo "$usage" >&2; exit 2 ;;
 esac
 if (($# > 2)); then echo "$usage" >&2; exit 2; fi

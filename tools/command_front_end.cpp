@@ -2,9 +2,51 @@
 
 #include <algorithm>
 #include <iostream>
+#include <streambuf>
+#include <string>
 
 namespace vsthostcli {
 namespace {
+
+// Standard error as a command writes to it: every line starts with the tool and the command
+// ("kova-host render: "), also the lines of code that several commands share. A line that names
+// the tool already ("kova-host: ...") gets the command after that name instead.
+class CommandMessages : public std::streambuf {
+ public:
+  CommandMessages(std::ostream& target, std::string_view program, std::string_view command)
+      : target(target),
+        bare(std::string(program) + ": "),
+        full(std::string(program) + ' ' + std::string(command) + ": ") {}
+  ~CommandMessages() override {
+    if (!line.empty()) emitLine();
+  }
+  CommandMessages(const CommandMessages&) = delete;
+  CommandMessages& operator=(const CommandMessages&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    line.push_back(traits_type::to_char_type(c));
+    if (line.back() == '\n') emitLine();
+    return c;
+  }
+
+ private:
+  void emitLine() {
+    std::string_view text = line;
+    if (!text.starts_with(full)) {
+      if (text.starts_with(bare)) text.remove_prefix(bare.size());
+      target << full;
+    }
+    target << text << std::flush;
+    line.clear();
+  }
+
+  std::ostream& target;
+  const std::string bare;
+  const std::string full;
+  std::string line;
+};
 
 void printUsage(std::ostream& out, std::string_view program, std::span<const Command> commands) {
   out << "usage:\n";
@@ -65,7 +107,9 @@ int runCommandTable(std::string_view program, std::span<const Command> commands,
     std::cerr << "usage: " << program << ' ' << command->name << ' ' << command->arguments << '\n';
     return kExitUsage;
   }
-  return command->run(*line, std::cout, std::cerr);
+  CommandMessages messages(std::cerr, program, command->name);
+  std::ostream err(&messages);
+  return command->run(*line, std::cout, err);
 }
 
 }  // namespace vsthostcli

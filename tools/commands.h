@@ -13,7 +13,10 @@ namespace vsthostcli {
 
 enum ExitCode : int {
   kExitOk = 0,
-  kExitFailure = 1,  // the plug-in could not be loaded or did not behave
+  // The plug-in could not be loaded, could not do what was asked (a parameter, program, type,
+  // control or chunk it does not have) or did not behave, or a file could not be read or written.
+  kExitFailure = 1,
+  // The command line is wrong; nothing was loaded.
   kExitUsage = 2,
 };
 
@@ -23,6 +26,7 @@ inline std::string cannotLoad(std::string_view path, std::string_view reason) {
   return "cannot load " + std::string(named ? reason : std::string(path) + ": " + std::string(reason));
 }
 
+// Messages go to err, a line each; the front end starts every line with the tool and the command.
 using CommandFunction = int (*)(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 struct Command {

@@ -32,6 +32,7 @@
 #include "platform/kit/headless_window.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/popup_menu_view.h"
+#include "tools/picture_arguments.h"
 #include "tools/png_writer.h"
 
 namespace {
@@ -211,23 +212,21 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  const auto asksForHelp = [](std::string_view arg) { return arg == "--help" || arg == "-h"; };
-  if (std::any_of(args.begin(), args.end(), asksForHelp)) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::vector<std::string_view> editionNames;
+  for (const Edition& edition : kEditions) editionNames.push_back(edition.name);
+  std::string problem;
+  const auto arguments = tools::readPictureArguments(args, editionNames, false, problem);
+  if (!arguments) {
+    std::cerr << "editor-snapshots: " << problem << '\n' << kUsage;
+    return 2;
+  }
+  if (arguments->help) {
     std::cout << kUsage;
     return 0;
   }
-  const Edition* edition = findEdition("emberline2");
-  if (args.size() == 3 && args[0] == "--edition") {
-    edition = findEdition(args[1]);
-    args.erase(args.begin(), args.begin() + 2);
-  }
-  // A folder named like an option is a typo, not a wish.
-  if (args.size() != 1 || edition == nullptr || args[0].starts_with("-")) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  const fs::path folder = args[0];
+  const Edition* edition = findEdition(arguments->edition);
+  const fs::path& folder = arguments->folder;
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {

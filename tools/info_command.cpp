@@ -116,8 +116,8 @@ void printPrograms(vsthost::Host& host, std::ostream& out) {
 
 void printTextViolations(const vsthost::Host& host, std::ostream& err) {
   for (const vsthost::TextViolation& violation : host.textViolations())
-    err << "vst-host: warning: request " << formatNumber(violation.opcode) << " index " << formatNumber(violation.index)
-        << ": " << violation.problem << '\n';
+    err << "warning: request " << formatNumber(violation.opcode) << " index " << formatNumber(violation.index) << ": "
+        << violation.problem << '\n';
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   vsthost::Host host;
   if (!host.load(std::string(path))) {
-    err << "vst-host: " << cannotLoad(path, host.error()) << '\n';
+    err << cannotLoad(path, host.error()) << '\n';
     return kExitFailure;
   }
   host.open();

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/emberlet_layout.h"
 #include "editor/emberline1_layout.h"
@@ -19,6 +20,7 @@
 #include "resources/emberlet_artwork.h"
 #include "resources/emberline1_artwork.h"
 #include "resources/emberline2_artwork.h"
+#include "tools/picture_arguments.h"
 #include "tools/png_writer.h"
 
 namespace {
@@ -69,38 +71,25 @@ constexpr std::string_view kUsage =
     "    writes every bitmap of the edition (emberline2 unless --edition says otherwise) as OUTDIR/<id>.png;\n"
     "    --sheets adds OUTDIR/<id>-sheet.png with the frames of each film strip side by side\n";
 
-int usage() {
-  std::cerr << kUsage;
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string edition = "emberline2";
-  bool sheets = false;
-  std::filesystem::path outDir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (arg == "--edition" && i + 1 < argc)
-      edition = argv[++i];
-    else if (arg == "--sheets")
-      sheets = true;
-    else if (!arg.empty() && arg.front() != '-' && outDir.empty())
-      outDir = arg;
-    else
-      return usage();
-  }
-  if (outDir.empty()) return usage();
-  const Edition* chosen = findEdition(edition);
-  if (!chosen) {
-    std::cerr << "render-artwork: no artwork for edition '" << edition << "'\n";
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::vector<std::string_view> editionNames;
+  for (const Edition& edition : kEditions) editionNames.push_back(edition.name);
+  std::string problem;
+  const auto arguments = tools::readPictureArguments(args, editionNames, true, problem);
+  if (!arguments) {
+    std::cerr << "render-artwork: " << problem << '\n' << kUsage;
     return 2;
   }
+  if (arguments->help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  const bool sheets = arguments->sheets;
+  const std::filesystem::path& outDir = arguments->folder;
+  const Edition* chosen = findEdition(arguments->edition);
   chosen->registerArtwork();
 
   std::error_code error;

@@ -354,7 +354,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return refuse(err, kExitFailure, "the plug-in cannot process 32-bit samples in place of its output");
   for (const ParameterSetting& setting : request->settings)
     if (setting.index >= record.numParams)
-      return refuse(err, kExitUsage,
+      return refuse(err, kExitFailure,
                     "--set " + formatNumber(setting.index) + "=...: the plug-in has parameters 0 to " +
                         formatNumber(record.numParams - 1));
 
@@ -367,7 +367,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const auto bank = readFactoryBank(host, error);
     if (!bank) return refuse(err, kExitFailure, error);
     program = findProgram(*request->program, bank->names, error);
-    if (!program) return refuse(err, kExitUsage, error);
+    if (!program) return refuse(err, kExitFailure, error);
     applyProgram(host, bank->programs[*program]);
     programName = bank->names[*program];
   }

@@ -3,6 +3,11 @@
 # factory programs of each edition, printing a summary of every render.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/tools/script_arguments.sh"
+takes_no_arguments 'usage: tools/run.sh
+    installs what building needs when it is missing (tools/setup.sh), builds the plug-ins and KOVA
+    modules (Release, in build/), prints what each plug-in tells a host and renders the bundled test
+    signal through factory programs of each plug-in and through each module into build/render/' "$@"
 cd "$root"
 bash tools/setup.sh
 

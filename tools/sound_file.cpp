@@ -6,6 +6,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "platform/files/missing_file.h"
+
 namespace vsthostcli {
 
 namespace {
@@ -43,6 +45,31 @@ constexpr std::array<OutputFormat, 12> kOutputFormats{{
 
 std::string lastError(SNDFILE* file) {
   return sf_strerror(file);
+}
+
+// Why libsndfile could not open a file, in our words: its own are written for programmers ("System
+// error : No such file or directory.").
+struct OpenFailure {
+  int code;
+  std::string_view reason;
+};
+constexpr std::array<OpenFailure, 3> kOpenFailures{{
+    {SF_ERR_UNRECOGNISED_FORMAT, "not a sound file in a format libsndfile reads"},
+    {SF_ERR_MALFORMED_FILE, "a sound file whose contents do not match its format (damaged?)"},
+    {SF_ERR_UNSUPPORTED_ENCODING, "a sound file in an encoding libsndfile does not read"},
+}};
+constexpr std::string_view kSystemErrorPrefix = "System error : ";
+
+std::string openFailure() {
+  const int code = sf_error(nullptr);
+  for (const OpenFailure& failure : kOpenFailures)
+    if (failure.code == code) return std::string(failure.reason);
+  std::string text = lastError(nullptr);
+  // The system's reason, without libsndfile's frame: "no such file or directory".
+  if (text.starts_with(kSystemErrorPrefix)) text.erase(0, kSystemErrorPrefix.size());
+  if (text.ends_with('.')) text.pop_back();
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
 }
 
 // libsndfile fixes a header that claims more than the file holds and only says so in its log.
@@ -84,15 +111,13 @@ std::string_view encodingName(int format) {
 }
 
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::path& path, std::string& error) {
-  // libsndfile would only say that it does not know the format.
-  if (std::error_code failure; std::filesystem::is_directory(path, failure)) {
-    error = "this is a folder, not a sound file";
-    return nullptr;
-  }
+  // For a folder libsndfile would only say that it does not know the format.
+  error = files::missingFileReason(path, "sound file");
+  if (!error.empty()) return nullptr;
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (file == nullptr) {
-    error = lastError(nullptr);
+    error = openFailure();
     return nullptr;
   }
   const SoundFileFormat format{info.samplerate, info.channels, static_cast<std::int64_t>(info.frames), info.format};
@@ -156,7 +181,7 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const std::filesystem::
   info.format = format.format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
-    error = lastError(nullptr);
+    error = openFailure();
     return nullptr;
   }
   // The peak chunk carries the time of writing, so the same audio would not give the same bytes.

@@ -6,8 +6,27 @@
 # tools/run.sh, which makes the plug-ins users install, stays with g++.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/tools/script_arguments.sh"
+takes_no_arguments 'usage: tools/test.sh
+    installs what building and testing need when it is missing (tools/setup.sh --tests), builds
+    the comma-decimal locale the number tests want in build/locale/ when the machine has none,
+    checks the include structure, builds everything with AddressSanitizer and
+    UndefinedBehaviorSanitizer in build/test-asan/ and runs every test, runs the thread tests under
+    ThreadSanitizer (build/test-tsan/) and each fuzzer for FUZZ_SECONDS seconds (60)' "$@"
 cd "$root"
-bash tools/setup.sh
+bash tools/setup.sh --tests
+# The number-formatting tests prove independence from a comma-decimal locale. When the machine has
+# none, one is built in the build folder and the tests find it there; the machine's locales stay as
+# they are.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if [ ! -d build/locale/de_DE.UTF-8 ]; then
+    rm -rf build/locale/partial
+    mkdir -p build/locale
+    localedef -i de_DE -f UTF-8 build/locale/partial
+    mv build/locale/partial build/locale/de_DE.UTF-8
+  fi
+  export LOCPATH="$root/build/locale"
+fi
 # Includes run one way through the rooms; checked before anything is built.
 bash tools/check_layout.sh
 
@@ -18,7 +37,7 @@ debug_flags=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 # Each test program runs as a few ctest tests of many cases rather than one per case: a sanitized
 # program takes longer to start than most of its cases take to run.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_SANITIZE=ON \
-  -DEMBERLINE_BENCH=ON -DEMBERLINE_FUZZ=ON -DEMBERLINE_TEST_SHARDS=4
+  -DEMBERLINE_BENCH=ON -DEMBERLINE_FUZZ=ON -DEMBERLINE_TEST_SHARDS=4 -DEMBERLINE_WERROR=ON
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -32,7 +51,8 @@ tsan="build/test-tsan"
 tsan_tests=(effect/effect_thread_tests effect/program_thread_tests editor/editor_thread_tests
             hostcore/hostcore_thread_tests hostprocess/hostprocess_thread_tests kova/kova_host_thread_tests
             adapter/adapter_thread_tests)
-CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_TSAN=ON
+CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_TSAN=ON \
+  -DEMBERLINE_WERROR=ON
 targets=()
 for t in "${tsan_tests[@]}"; do [ -f "tests/$(dirname "$t")/CMakeLists.txt" ] && targets+=("$(basename "$t")"); done
 cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"

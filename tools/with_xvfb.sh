@@ -4,10 +4,13 @@
 # Xvfb picks a free display number itself (-displayfd), so runs side by side do not collide.
 set -euo pipefail
 
-if (($# == 0)); then
-  echo "usage: $0 COMMAND [ARGS...]" >&2
-  exit 2
-fi
+usage="usage: $0 COMMAND [ARGS...]
+    runs the command under a private Xvfb server and ends with its exit status"
+case "${1-}" in
+  -h|--help) echo "$usage"; exit 0 ;;
+  -*) echo "with_xvfb.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+  "") echo "$usage" >&2; exit 2 ;;
+esac
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "with_xvfb: Xvfb is not installed (Debian package xvfb)" >&2
   exit 127

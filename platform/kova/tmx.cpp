@@ -126,6 +126,16 @@ int32_t Sds(int32_t result) {
   return QemIsAlive() ? result : -1;
 }
 
+// Direct MIDI clients, kept apart from the engine state: registered ones and those let go.
+struct DirectMIDIState {
+  std::mutex guard;
+  std::vector<TmxDirectMIDIClient> clients;
+};
+DirectMIDIState& MIDIState() {
+  static DirectMIDIState state;
+  return state;
+}
+
 }  // namespace
 
 extern "C" {
@@ -304,18 +314,6 @@ int32_t QemCreatePlugInSpec(uint32_t manufacturer, uint32_t product, uint32_t ty
   spec->typeId = type;
   return 0;
 }
-
-namespace {
-// Direct MIDI clients, kept apart from the engine state: registered ones and those let go.
-struct DirectMIDIState {
-  std::mutex guard;
-  std::vector<TmxDirectMIDIClient> clients;
-};
-DirectMIDIState& MIDIState() {
-  static DirectMIDIState state;
-  return state;
-}
-}  // namespace
 
 int32_t QemRegisterDirectMIDIClient(int32_t client, void* owner, const SQemPlugInSpec* spec, int32_t flags) {
   if (!spec) return -50;

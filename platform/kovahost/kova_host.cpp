@@ -63,7 +63,7 @@ std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, Open
   host->winClose = host->library->function<WinCloseProc>("WinPlugInClose");
   if (host->descriptorProc == nullptr || host->winOpen == nullptr || host->winClose == nullptr ||
       host->library->symbol("NewPlugIn") == nullptr) {
-    error = path.string() + " is not a KOVA module: it lacks one of the four module exports";
+    error = path.string() + ": not a KOVA module: it lacks one of the four module exports";
     host->isClosed = true;
     return nullptr;
   }

@@ -10,7 +10,8 @@ namespace kovahost {
 
 class ModuleLibrary {
  public:
-  // RTLD_NOW | RTLD_LOCAL. On failure answers nothing and puts dlerror's text into error.
+  // Opened as our VST host opens a plug-in library (platform/vsthost/library_file.h), with the same
+  // checks; on failure answers nothing and puts "PATH: why" into error.
   static std::unique_ptr<ModuleLibrary> open(const std::filesystem::path& path, std::string& error);
 
   ~ModuleLibrary();

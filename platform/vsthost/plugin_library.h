@@ -17,10 +17,8 @@ using PluginEntryProc = AEffect* (*)(audioMasterCallback);
 
 class PluginLibrary {
  public:
-  // Opens the library file (RTLD_NOW | RTLD_LOCAL); a name without a folder is a file in the current
-  // one, never a search of the system's library path. On failure answers nothing and puts the reason
-  // into error: a missing file, a folder or other non-file, a file that is not a complete shared
-  // library for this machine (elf_check.h), or the loader's own words.
+  // Opens the library file as openLibraryFile does (library_file.h); on failure answers nothing and
+  // puts the reason into error.
   static std::unique_ptr<PluginLibrary> open(const std::filesystem::path& path, std::string& error);
 
   ~PluginLibrary();

@@ -393,8 +393,7 @@ TEST_F(ShimWithFake, ProcessWorksInPlace) {
 
 TEST_F(ShimWithFake, MidiEventsAreSentWithTheNextBlock) {
   FakePlugin& plugin = make();
-  std::vector<std::vector<std::uint8_t>> sent;
-  plugin.onRequest = [&sent](FakePlugin&, VstInt32) {};
+  plugin.onRequest = [](FakePlugin&, VstInt32) {};
   attach(plugin);
   shim.QueueMidiEvent(0x90, 60, 100, 0, 5);
   std::vector<float> left(4), right(4);

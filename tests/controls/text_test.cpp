@@ -131,7 +131,7 @@ TEST_F(ValueEntryTest, OnlyPrintableAsciiIsTypedAndAtMost63Characters) {
   EXPECT_EQ(entry->getTypedText(), "7");
 
   window->typeText(std::string(70, '8'));
-  EXPECT_EQ(entry->getTypedText(), "7" + std::string(62, '8'));
+  EXPECT_EQ(entry->getTypedText(), std::string("7").append(62, '8'));
   EXPECT_EQ(window->keyDown(VstKeyCode{'9', 0, 0}), kKeyHandled) << "dropped, not passed on";
   EXPECT_EQ(window->pressKey(VKEY_SPACE), kKeyHandled);
   EXPECT_EQ(entry->getTypedText().size(), CMyTextEdit::kMaxEntryLength);
@@ -145,9 +145,9 @@ TEST_F(ValueEntryTest, OnlyPrintableAsciiIsTypedAndAtMost63Characters) {
 }
 
 TEST_F(ValueEntryTest, TextSetByTheProgramIsCleanedAndCut) {
-  const std::string longText = "1\n2\x01" + std::string(80, '3') + "\xc3\xa9";
+  const std::string longText = std::string("1\n2\x01").append(80, '3').append("\xc3\xa9");
   entry->setText(longText.c_str());
-  EXPECT_EQ(std::string(entry->getText()), "12" + std::string(61, '3'));
+  EXPECT_EQ(std::string(entry->getText()), std::string("12").append(61, '3'));
   const auto fresh = owned(new CMyTextEdit(kEntryRect, &editor, &editor, 58,
                                            "-\x7f"
                                            "6.5\r"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,12 +26,12 @@ std::vector<std::uint8_t> payloadOf(const std::vector<std::uint8_t>& chunk) {
 
 // A chunk around a payload given byte by byte; the size field says what the payload holds.
 std::vector<std::uint8_t> chunkAround(const std::vector<std::uint8_t>& payload) {
-  std::vector<std::uint8_t> chunk(kChunkHeaderBytes, 0);
-  const auto size = static_cast<std::uint32_t>(kChunkHeaderBytes + payload.size());
+  std::vector<std::uint8_t> chunk(kChunkHeaderBytes + payload.size(), 0);
+  const auto size = static_cast<std::uint32_t>(chunk.size());
   std::memcpy(chunk.data(), &size, 4);
   const std::int32_t version = 7;
   std::memcpy(chunk.data() + 4, &version, 4);
-  chunk.insert(chunk.end(), payload.begin(), payload.end());
+  std::copy(payload.begin(), payload.end(), chunk.begin() + kChunkHeaderBytes);
   return chunk;
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -68,10 +69,12 @@ inline int countMismatches(const kit::Image& shot, const kit::Image& expected, s
       const CColor a = shot.pixel(x, y);
       const CColor b = expected.pixel(x, y);
       if (a.red == b.red && a.green == b.green && a.blue == b.blue) continue;
-      if (count++ == 0)
-        where = "(" + std::to_string(x) + ", " + std::to_string(y) + "): shown " + std::to_string(a.red) + "," +
-                std::to_string(a.green) + "," + std::to_string(a.blue) + ", expected " + std::to_string(b.red) + "," +
-                std::to_string(b.green) + "," + std::to_string(b.blue);
+      if (count++ == 0) {
+        std::ostringstream text;
+        text << '(' << x << ", " << y << "): shown " << int{a.red} << ',' << int{a.green} << ',' << int{a.blue}
+             << ", expected " << int{b.red} << ',' << int{b.green} << ',' << int{b.blue};
+        where = text.str();
+      }
     }
   return count;
 }

@@ -261,6 +261,53 @@ TEST(HostCliInterruptedOutput, NoPartialFileAfterASignalOrTheFileSizeLimit) {
   }
 }
 
+// Both hosts keep one rule: 2 for a command line they cannot read, before anything is loaded; 1
+// for a library, a file or a part of the module that is not there. Every message names the tool
+// and the command, and a missing file is worded alike in both, in our words rather than the
+// loader's or the sound-file library's.
+TEST(HostCliRefusals, BothToolsKeepOneExitRuleAndWordTheirMessagesAlike) {
+  const testsupport::TempDir dir;
+  const fs::path in = dir.path() / "in.wav";
+  ASSERT_TRUE(toolstest::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, std::vector<float>(100, 0.25f)));
+  const std::string kova = testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI);
+  const std::string vst = testsupport::shellQuoted(EMBERLINE_VST_HOST_CLI);
+  const std::string m = module();
+  struct Case {
+    std::string command;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {kova + " info " + m + " --open sideways", 2,
+       "kova-host info: --open wants registered, host-open or both, not sideways"},
+      {kova + " info", 2, "kova-host info: expected a module library"},
+      {kova + " controls " + m + " --cards x", 2, "kova-host controls: --cards"},
+      {kova + " info nosuch.so", 1, "kova-host info: cannot load nosuch.so: no such file\n"},
+      {vst + " info nosuch.so", 1, "vst-host info: cannot load nosuch.so: no such file\n"},
+      {kova + " info " + quoted(dir.path()), 1,
+       "kova-host info: cannot load " + dir.path().string() + ": this is a folder"},
+      {kova + " info " + testsupport::shellQuoted(EMBERLINE_NOT_A_MODULE), 1,
+       std::string("kova-host info: cannot load ") + EMBERLINE_NOT_A_MODULE + ": not a KOVA module"},
+      {kova + " render nosuch.so in.wav out.wav", 1, "kova-host render: cannot load nosuch.so: no such file\n"},
+      {vst + " render nosuch.so in.wav out.wav", 1, "vst-host render: cannot load nosuch.so: no such file\n"},
+      {kova + " render " + m + " nosuch.wav out.wav", 1, "kova-host render: cannot read nosuch.wav: no such file\n"},
+      {vst + " render nosuch.so nosuch.wav out.wav", 1, "vst-host render: cannot read nosuch.wav: no such file\n"},
+      {kova + " render " + m + " in.wav no-folder/out.wav", 1,
+       "kova-host render: cannot write no-folder/out.wav: no such file or directory\n"},
+      {kova + " controls " + m + " --type XXXX", 1, "kova-host controls: the module has no type XXXX; its types:"},
+      {kova + " controls " + m + " --set 7=0", 1, "kova-host controls: --set 7=...: type KTmo has controls 1 to 6"},
+      {kova + " controls " + m + " --read-chunk elck nosuch.chunk", 1,
+       "kova-host controls: cannot read nosuch.chunk: no such file\n"},
+  };
+  for (const Case& c : cases) {
+    const testsupport::CliRun run = testsupport::runShell("cd " + quoted(dir.path()) + " && " + c.command);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.command << '\n' << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << '\n' << run.output;
+    EXPECT_EQ(run.output.find("System error"), std::string::npos) << c.command << '\n' << run.output;
+    EXPECT_EQ(run.output.find("shared object"), std::string::npos) << c.command << '\n' << run.output;
+  }
+}
+
 class HostCliRender : public ::testing::Test {
  protected:
   // Two channels of different sines under a ramp, so channels and block edges cannot mix unseen.
@@ -445,6 +492,7 @@ TEST_F(HostCliRender, CardsReachTheModuleAndChangeNoRender) {
     for (std::size_t i = 0; i < a.frames(); ++i)
       for (int ch = 0; ch < a.channels; ++ch) ASSERT_EQ(a.at(i, ch), b.at(i, ch)) << type << " frame " << i;
   }
+  // A --cards value that cannot be read is a command-line error: nothing is loaded.
   EXPECT_EQ(runKovaHost("info " + module() + " --cards 26:9").exitCode, 2);
   EXPECT_EQ(runKovaHost("controls " + module() + " --cards x").exitCode, 2);
 }

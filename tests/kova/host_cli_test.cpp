@@ -80,7 +80,7 @@ TEST(HostCliSelectors, DescriptorsAndAnswersForEveryInstanceSelector) {
 TEST(HostCli, UsageErrorsAndModulesThatAreNone) {
   EXPECT_EQ(runKovaHost("").exitCode, 2);
   EXPECT_EQ(runKovaHost("frobnicate " + module()).exitCode, 2);
-  EXPECT_EQ(runKovaHost("info " + module() + " --open sideways").exitCode, 1);
+  EXPECT_EQ(runKovaHost("info " + module() + " --open sideways").exitCode, 2);
   EXPECT_EQ(runKovaHost("info /nonexistent/module.so").exitCode, 1);
   // A shared library that is not a module: loaded, then refused for its missing exports.
   EXPECT_EQ(runKovaHost(std::string("info ") + testsupport::shellQuoted(EMBERLINE_NOT_A_MODULE)).exitCode, 1);

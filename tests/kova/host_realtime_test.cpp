@@ -25,7 +25,9 @@ class HostRealtime : public ::testing::Test {
     ASSERT_TRUE(host) << error;
   }
   void TearDown() override {
-    if (host) EXPECT_FALSE(host->close().leaked());
+    if (host) {
+      EXPECT_FALSE(host->close().leaked());
+    }
     TmxTestSetGestaltValue(kGestaltQuantum, 0);
   }
   void connect(uint32_t type, int32_t id, int ports) {

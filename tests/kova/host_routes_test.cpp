@@ -32,7 +32,9 @@ class HostRoutes : public ::testing::Test {
   void TearDown() override {
     TmxTestSetGestaltValue(kGestaltHostRequestForm, 0);
     ZxTestFailAllocationsAfter(-1);
-    if (host) EXPECT_FALSE(host->close().leaked());
+    if (host) {
+      EXPECT_FALSE(host->close().leaked());
+    }
   }
 
   // The last call the instance recorded.

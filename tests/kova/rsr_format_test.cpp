@@ -48,7 +48,8 @@ TEST(RsrFormatTest, RefusesMalformedFiles) {
   hugeCount[7] = 0x7F;
   bad.push_back(hugeCount);
   auto hugeSize = good;
-  hugeSize[good.size() - 5] = 0xFF;
+  ASSERT_GE(hugeSize.size(), 5u);
+  hugeSize[hugeSize.size() - 5] = 0xFF;
   bad.push_back(hugeSize);
   for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(RsrDecode(bad[i]).has_value()) << i;
 }

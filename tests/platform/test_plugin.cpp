@@ -161,8 +161,9 @@ class TestEffect : public AudioEffectX {
 
   template <typename Value>
   void append(Value value) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-    chunk.insert(chunk.end(), bytes, bytes + sizeof(value));
+    const std::size_t at = chunk.size();
+    chunk.resize(at + sizeof(value));
+    std::memcpy(chunk.data() + at, &value, sizeof(value));
   }
 
   static bool describePin(VstInt32 index, VstPinProperties* properties, const char* direction) {

@@ -171,7 +171,7 @@ TEST_F(Render, RefusalsExitNonZeroWithAReasonAndLeaveNoOutput) {
       {plugin + " " + files + " --set 0=-0.1", 2, "the value must be a number from 0 to 1"},
       {plugin + " " + files + " --set 0=0,5", 2, "the value must be a number from 0 to 1"},
       {plugin + " " + files + " --set 0=nan", 2, "the value must be a number from 0 to 1"},
-      {plugin + " " + files + " --set 0=0.5 --set 2=0.5", 2, "--set 2=...: the plug-in has parameters 0 to 1"},
+      {plugin + " " + files + " --set 0=0.5 --set 2=0.5", 1, "--set 2=...: the plug-in has parameters 0 to 1"},
       {plugin + " " + files + " --set", 2, "option --set needs a value"},
       {plugin + " " + files + " --block 0", 2, "--block wants a whole number from 1"},
       {plugin + " " + files + " --block 2000000", 2, "--block wants a whole number from 1"},
@@ -389,7 +389,7 @@ TEST_F(Render, FactoryProgramsByNameAndNumberMatchTheirValuesSetOneByOne) {
   };
   for (const Refusal& r : refusals) {
     const CliRun run = render(EMBERLINE_EMBERLINE2, in, file("refused.wav"), "--program " + r.program);
-    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(contains(run.output, r.message)) << run.output;
   }
 }

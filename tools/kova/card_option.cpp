@@ -1,9 +1,6 @@
 #include "tools/kova/card_option.h"
 
-#include <array>
 #include <deque>
-#include <stdexcept>
-#include <utility>
 
 namespace kovahostcli {
 
@@ -24,37 +21,6 @@ std::optional<int32_t> parseField(std::string_view text, int32_t low, int32_t hi
   if (!value || *value < low || *value > high) return std::nullopt;
   return value;
 }
-
-// A command keeps its name and function here; its wrapper of the same index runs it.
-struct CardCommand {
-  std::string_view name;
-  vsthostcli::CommandFunction run = nullptr;
-};
-constexpr std::size_t kMaximumCommands = 16;
-std::array<CardCommand, kMaximumCommands> cardCommands;
-
-template <std::size_t Index>
-int runWithCards(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  const CardCommand& command = cardCommands[Index];
-  std::vector<KlpTestCard> cards;
-  if (const auto text = line.option(kCardsOption)) {
-    std::string error;
-    auto parsed = parseCards(*text, error);
-    if (!parsed) {
-      err << "kova-host " << command.name << ": " << error << '\n';
-      return kExitUsage;
-    }
-    cards = std::move(*parsed);
-  }
-  KlpTestSetCards(cards);
-  return command.run(line, out, err);
-}
-
-template <std::size_t... Index>
-constexpr std::array<vsthostcli::CommandFunction, sizeof...(Index)> wrappers(std::index_sequence<Index...>) {
-  return {&runWithCards<Index>...};
-}
-constexpr auto kWrappers = wrappers(std::make_index_sequence<kMaximumCommands>());
 
 }  // namespace
 
@@ -87,19 +53,15 @@ std::optional<std::vector<KlpTestCard>> parseCards(std::string_view text, std::s
 }
 
 std::vector<Command> withCardsOption(std::span<const Command> commands) {
-  if (commands.size() > kMaximumCommands) throw std::length_error("more kova-host commands than --cards can wrap");
   // The option lists and usage texts live as long as the program: commands keep views of them.
   static std::deque<std::vector<std::string_view>> lists;
   static std::deque<std::string> usages;
   std::vector<Command> extended;
-  for (std::size_t index = 0; index < commands.size(); ++index) {
-    Command command = commands[index];
-    cardCommands[index] = {command.name, command.run};
+  for (Command command : commands) {
     auto& options = lists.emplace_back(command.options.begin(), command.options.end());
     options.push_back(kCardsOption);
     command.options = options;
     command.arguments = usages.emplace_back(std::string(command.arguments) + std::string(kCardsSyntax));
-    command.run = kWrappers[index];
     extended.push_back(command);
   }
   return extended;

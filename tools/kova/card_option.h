@@ -22,8 +22,8 @@ extern const std::string_view kCardsOption;
 std::optional<std::vector<KlpTestCard>> parseCards(std::string_view text, std::string& error);
 
 // The commands with --cards added to the options and the usage of every one (each opens a module).
-// Before a command runs, the cards its line names (none without --cards) are presented to the
-// module it loads; a value that cannot be read ends it with a usage error before anything loads.
+// The command reads the cards with the module it names (readModuleRequest) and presents them to it
+// when it loads it; a value that cannot be read ends it with a usage error before anything loads.
 std::vector<Command> withCardsOption(std::span<const Command> commands);
 
 // Where an instance ran: "instance.ID.dsp" is "card C dsp D" or "none", then the module's answer

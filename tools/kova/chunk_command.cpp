@@ -18,7 +18,7 @@ int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "kova-host chunk: " << error << '\n';
     return kExitUsage;
   }
-  auto session = InstanceSession::open(line, *request, err);
+  auto session = InstanceSession::open(*request, err);
   if (!session) return kExitFailure;
   kovahost::KovaHost& host = session->host();
   const uint32_t t = session->type();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/files/missing_file.h"
 #include "tools/partial_file.h"
 
 namespace kovahostcli {
@@ -112,12 +113,12 @@ bool applyChunkFile(kovahost::KovaHost& host, uint32_t type, int32_t instance, c
                     KeyValueWriter& writer, std::ostream& err) {
   const auto id = offeredChunkOf(host, type, instance, option, err);
   if (!id) return false;
-  std::error_code failure;
-  std::ifstream file;
   // A folder opens as a stream that reads nothing; say what it is.
-  if (!std::filesystem::is_directory(option.path, failure)) file.open(option.path, std::ios::binary);
+  const std::string reason = files::missingFileReason(option.path, "chunk file");
+  std::ifstream file;
+  if (reason.empty()) file.open(option.path, std::ios::binary);
   if (!file.is_open()) {
-    err << "kova-host: cannot read " << option.path << '\n';
+    err << "cannot read " << option.path << (reason.empty() ? "" : ": " + reason) << '\n';
     return false;
   }
   std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/kova/klp_test.h"
 #include "platform/kovahost/kova_host.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
@@ -24,11 +27,21 @@ using vsthostcli::kExitFailure;
 using vsthostcli::kExitOk;
 using vsthostcli::kExitUsage;
 
-// Loads the module named by the first positional argument, opened the way --open names
-// (registered, host-open or both; both unless given, and registered with --cards when the command
-// places its instances on them). Nothing, after a message on err, when that fails.
-std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err, bool placesOnCards = true);
+// The module the first positional argument names, opened the way --open names (registered,
+// host-open or both; both unless given, and registered with --cards when the command places its
+// instances on them), with the DSP cards --cards presents to it.
+struct ModuleRequest {
+  std::string path;
+  kovahost::OpenWay way = kovahost::OpenWay::Both;
+  std::vector<KlpTestCard> cards;
+};
+// Nothing, with the reason in error, when the command line names no module or --open or --cards
+// cannot be read; a command then stops with a usage error before anything is loaded.
+std::optional<ModuleRequest> readModuleRequest(const CommandLine& line, std::string& error,
+                                               bool placesOnCards = true);
 extern const std::string_view kOpenOption;
+// Loads and opens the module; nothing, after a message on err, when that fails.
+std::unique_ptr<kovahost::KovaHost> loadModule(const ModuleRequest& request, std::ostream& err);
 // Closes the module; false, after a message on err, when it left resources behind or held the
 // group lock after an entry.
 bool closeModule(kovahost::KovaHost& host, std::ostream& err);

@@ -87,7 +87,7 @@ int runEditor(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
   const std::string file(line.positional()[1]);
-  auto session = InstanceSession::open(line, *request, err);
+  auto session = InstanceSession::open(*request, err);
   if (!session) return kExitFailure;
   kovahost::KovaHost& host = session->host();
   const uint32_t t = session->type();

@@ -24,7 +24,13 @@ std::string key(int index, std::string_view field) { return "type." + std::to_st
 }  // namespace
 
 int runInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  auto host = loadModule(line, err);
+  std::string error;
+  const auto module = readModuleRequest(line, error);
+  if (!module) {
+    err << error << '\n';
+    return kExitUsage;
+  }
+  auto host = loadModule(*module, err);
   if (!host) return kExitFailure;
   KeyValueWriter writer(out);
 

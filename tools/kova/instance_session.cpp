@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "tools/kova/key_value.h"
 
@@ -46,6 +47,9 @@ std::optional<ControlSetting> parseControlSetting(std::string_view text, std::st
 
 std::optional<SessionRequest> readSessionRequest(const CommandLine& line, std::string& error) {
   SessionRequest request;
+  auto module = readModuleRequest(line, error);
+  if (!module) return std::nullopt;
+  request.module = std::move(*module);
   if (const auto text = line.option("type")) {
     request.type = parseFourCharacterCode(*text);
     if (!request.type) {
@@ -69,16 +73,15 @@ std::optional<SessionRequest> readSessionRequest(const CommandLine& line, std::s
   return request;
 }
 
-std::unique_ptr<InstanceSession> InstanceSession::open(const CommandLine& line, const SessionRequest& request,
-                                                       std::ostream& err) {
+std::unique_ptr<InstanceSession> InstanceSession::open(const SessionRequest& request, std::ostream& err) {
   std::unique_ptr<InstanceSession> session(new InstanceSession());
-  session->kova = loadModule(line, err);
+  session->kova = loadModule(request.module, err);
   if (!session->kova) return nullptr;
   kovahost::KovaHost& host = *session->kova;
   const auto types = host.types();
   if (request.type && std::none_of(types.begin(), types.end(),
                                    [&](const kovahost::TypeInfo& type) { return type.id == *request.type; })) {
-    err << "kova-host: the module has no type " << fourCharacterText(*request.type) << "; its types:";
+    err << "the module has no type " << fourCharacterText(*request.type) << "; its types:";
     for (const kovahost::TypeInfo& type : types) err << ' ' << fourCharacterText(type.id);
     err << '\n';
     return nullptr;
@@ -92,7 +95,7 @@ std::unique_ptr<InstanceSession> InstanceSession::open(const CommandLine& line, 
   }
   if (!chosen && !types.empty()) chosen = types.front().id;
   if (!chosen) {
-    err << "kova-host: the module offers no type\n";
+    err << "the module offers no type\n";
     return nullptr;
   }
   session->typeId = *chosen;
@@ -101,22 +104,21 @@ std::unique_ptr<InstanceSession> InstanceSession::open(const CommandLine& line, 
   host.call<7>(request.rate);
   const int32_t created = host.createInstance(session->typeId, session->instanceId);
   if (created != 0) {
-    err << "kova-host: creating an instance of " << fourCharacterText(session->typeId) << " answered " << created
-        << '\n';
+    err << "creating an instance of " << fourCharacterText(session->typeId) << " answered " << created << '\n';
     return nullptr;
   }
   int16_t controls = 0;
   host.call<40>(session->typeId, session->instanceId, &controls);
   for (const ControlSetting& setting : request.settings) {
     if (setting.index > controls) {
-      err << "kova-host: --set " << setting.index << "=...: type " << fourCharacterText(session->typeId)
-          << " has controls 1 to " << controls << '\n';
+      err << "--set " << setting.index << "=...: type " << fourCharacterText(session->typeId) << " has controls 1 to "
+          << controls << '\n';
       return nullptr;
     }
   }
   for (const ControlSetting& setting : request.settings) {
     const int32_t result = host.call<46>(session->typeId, session->instanceId, setting.index, setting.value);
-    if (result != 0) err << "kova-host: setting control " << setting.index << " answered " << result << '\n';
+    if (result != 0) err << "setting control " << setting.index << " answered " << result << '\n';
   }
   return session;
 }

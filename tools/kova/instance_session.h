@@ -28,21 +28,22 @@ inline constexpr int32_t kOfflineKind = 1;
 inline constexpr int32_t kRealtimeKind = 3;
 
 struct SessionRequest {
+  ModuleRequest module;
   std::optional<uint32_t> type;  // the first type unless named
   bool preferOffline = false;    // without a named type, the first offline type
   int32_t rate = 44100;
   std::vector<ControlSetting> settings;
 };
 
-// Reads --type, --rate and --set. Nothing, with the reason in error, on a malformed value.
+// Reads the module request, --type, --rate and --set. Nothing, with the reason in error, when the
+// command line names no module or a value cannot be read.
 std::optional<SessionRequest> readSessionRequest(const CommandLine& line, std::string& error);
 extern const std::string_view kSessionOptions[4];  // open, type, rate, set
 
 class InstanceSession {
  public:
   // Nothing, after a message on err, when the module, the type or the instance fails.
-  static std::unique_ptr<InstanceSession> open(const CommandLine& line, const SessionRequest& request,
-                                               std::ostream& err);
+  static std::unique_ptr<InstanceSession> open(const SessionRequest& request, std::ostream& err);
   ~InstanceSession();
 
   kovahost::KovaHost& host() { return *kova; }

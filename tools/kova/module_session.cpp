@@ -1,4 +1,5 @@
 #include <optional>
+#include <utility>
 
 #include "tools/kova/card_option.h"
 #include "tools/kova/commands.h"
@@ -7,29 +8,40 @@ namespace kovahostcli {
 
 const std::string_view kOpenOption = "open";
 
-std::unique_ptr<kovahost::KovaHost> loadModule(const CommandLine& line, std::ostream& err, bool placesOnCards) {
+std::optional<ModuleRequest> readModuleRequest(const CommandLine& line, std::string& error, bool placesOnCards) {
   if (line.positional().empty()) {
-    err << "kova-host: expected a module library\n";
-    return nullptr;
+    error = "expected a module library";
+    return std::nullopt;
   }
+  ModuleRequest request;
+  request.path = std::string(line.positional().front());
   // The library registers instances with the host's DSP manager, which places them on the
   // machine's DSPs, only while the host has not opened the module with WinPlugInOpen: with cards
   // the module is opened through its registered procedure alone unless --open says otherwise.
-  kovahost::OpenWay way =
-      placesOnCards && line.option(kCardsOption) ? kovahost::OpenWay::Registered : kovahost::OpenWay::Both;
+  if (placesOnCards && line.option(kCardsOption)) request.way = kovahost::OpenWay::Registered;
   if (const auto text = line.option(kOpenOption)) {
     if (*text == "registered") {
-      way = kovahost::OpenWay::Registered;
+      request.way = kovahost::OpenWay::Registered;
     } else if (*text == "host-open") {
-      way = kovahost::OpenWay::HostOpen;
+      request.way = kovahost::OpenWay::HostOpen;
     } else if (*text != "both") {
-      err << "kova-host: --open wants registered, host-open or both, not " << *text << '\n';
-      return nullptr;
+      error = "--open wants registered, host-open or both, not " + std::string(*text);
+      return std::nullopt;
     }
   }
+  if (const auto text = line.option(kCardsOption)) {
+    auto cards = parseCards(*text, error);
+    if (!cards) return std::nullopt;
+    request.cards = std::move(*cards);
+  }
+  return request;
+}
+
+std::unique_ptr<kovahost::KovaHost> loadModule(const ModuleRequest& request, std::ostream& err) {
+  KlpTestSetCards(request.cards);
   std::string error;
-  auto host = kovahost::KovaHost::load(std::string(line.positional().front()), way, error);
-  if (!host) err << "kova-host: " << error << '\n';
+  auto host = kovahost::KovaHost::load(request.path, request.way, error);
+  if (!host) err << vsthostcli::cannotLoad(request.path, error) << '\n';
   return host;
 }
 
@@ -37,11 +49,11 @@ bool closeModule(kovahost::KovaHost& host, std::ostream& err) {
   const kovahost::CloseReport report = host.close();
   bool clean = true;
   if (report.leaked()) {
-    err << "kova-host: the module left resources behind after its last close\n";
+    err << "the module left resources behind after its last close\n";
     clean = false;
   }
   if (host.lockLeaks() != 0) {
-    err << "kova-host: the group lock stayed held after " << host.lockLeaks() << " entries\n";
+    err << "the group lock stayed held after " << host.lockLeaks() << " entries\n";
     clean = false;
   }
   return clean;

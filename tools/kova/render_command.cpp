@@ -380,7 +380,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   TmxTestSetGestaltValue(kGestaltQuantum, request->quantum.value_or(0));
   TmxTestSetMaximumQuantum(request->quantum.value_or(0));
 
-  auto instance = InstanceSession::open(line, *session, err);
+  auto instance = InstanceSession::open(*session, err);
   if (!instance) return kExitFailure;
   kovahost::KovaHost& host = instance->host();
   const uint32_t t = instance->type();

@@ -30,7 +30,13 @@ uint32_t unknownTypeCode(const std::vector<kovahost::TypeInfo>& types) {
 int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // Its probes hand the module buffers for ports it would draw into, so the module is opened as the
   // host opens it, views off and instances not placed, unless --open says otherwise.
-  auto host = loadModule(line, err, false);
+  std::string error;
+  const auto module = readModuleRequest(line, error, false);
+  if (!module) {
+    err << error << '\n';
+    return kExitUsage;
+  }
+  auto host = loadModule(*module, err);
   if (!host) return kExitFailure;
   KeyValueWriter writer(out);
 

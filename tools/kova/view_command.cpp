@@ -21,37 +21,21 @@ namespace {
 
 constexpr std::string_view kName = "kova-host view";
 
-// The view selectors get the module opened as a registered plug-in: opened by the host's own
-// open procedure, a module suppresses its views.
-std::optional<CommandLine> withRegisteredOpen(const CommandLine& line, std::vector<std::string>& storage) {
-  if (line.option(kOpenOption)) return line;
-  for (std::string_view p : line.positional()) storage.emplace_back(p);
-  for (std::string_view name : kViewOptions)
-    for (std::string_view value : line.options(name)) {
-      storage.push_back("--" + std::string(name));
-      storage.emplace_back(value);
-    }
-  storage.push_back("--open");
-  storage.push_back("registered");
-  const std::vector<std::string_view> arguments(storage.begin(), storage.end());
-  std::string error;
-  return CommandLine::parse(arguments, kViewOptions, error);
-}
-
 }  // namespace
 
-int runView(const CommandLine& given, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> storage;
-  const auto line = withRegisteredOpen(given, storage);
+int runView(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string error;
-  const auto request = line ? readSessionRequest(*line, error) : std::nullopt;
-  const auto events = line ? readViewEvents(*line, error) : std::nullopt;
-  if (!line || !request || !events || line->positional().size() != 2) {
+  auto request = readSessionRequest(line, error);
+  const auto events = request ? readViewEvents(line, error) : std::nullopt;
+  if (!request || !events || line.positional().size() != 2) {
     err << kName << ": " << (error.empty() ? "wants MODULE.so OUT.png" : error) << '\n';
     return kExitUsage;
   }
-  const std::string output(line->positional()[1]);
-  auto session = InstanceSession::open(*line, *request, err);
+  // The view selectors get the module opened as a registered plug-in: opened by the host's own
+  // open procedure, a module suppresses its views.
+  if (!line.option(kOpenOption)) request->module.way = kovahost::OpenWay::Registered;
+  const std::string output(line.positional()[1]);
+  auto session = InstanceSession::open(*request, err);
   if (!session) return kExitFailure;
   kovahost::KovaHost& host = session->host();
   const uint32_t t = session->type();
