@@ -23,8 +23,9 @@ class InterruptedOutput : public ::testing::Test {
   // A second of stereo makes more output than a pipe holds, so a writer into an unread FIFO blocks.
   fs::path input() {
     const fs::path path = dir.path() / "in.wav";
-    if (!fs::exists(path))
+    if (!fs::exists(path)) {
       EXPECT_TRUE(writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, std::vector<float>(96000, 0.25f)));
+    }
     return path;
   }
 
