@@ -30,8 +30,15 @@ set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
 # Helper for DSP targets: the flags above already apply; kept as a single place to tighten them.
+# In the sanitized tree the audio kernels are optimised lightly: every test that renders audio spends
+# most of its time in them, and unoptimised they made the test run the longest stage of CI after the
+# build. The sanitizers check them as before, and without fast-math or contraction the results are
+# the same bits at any level.
 function(emberline_dsp_target target)
   target_compile_options(${target} PRIVATE -fno-fast-math -ffp-contract=off)
+  if(EMBERLINE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
 endfunction()
 
 # Plug-ins and modules are loaded into other programs: full RELRO and immediate binding, as Debian's
