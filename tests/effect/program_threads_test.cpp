@@ -18,13 +18,10 @@
 #include "editions/emberlet/emberlet.h"
 #include "editions/emberline2/emberline2.h"
 #include "platform/vst2/aeffeditor.h"
+#include "tests/effect/effect_with_editor.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
-
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-  return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 // Told of every value the effect applies, on the thread that applies it. Once, at one index, it runs
 // another thread's automation to its end before the applying thread goes on.
@@ -44,22 +41,11 @@ class InterruptingEditor : public AEffEditor, public effect::EffectEditorLink {
   std::function<void()> interruption;
 };
 
-struct Built {
-  std::unique_ptr<CPresetSystemEffect> effect;
-  InterruptingEditor* editor = nullptr;
-};
+using Built = effecttest::EffectWithEditor<CPresetSystemEffect, InterruptingEditor>;
 
 template <class Effect>
 Built build() {
-  Built built;
-  built.effect = std::make_unique<Effect>(quietHost, [&built](auto& effect) -> std::unique_ptr<AEffEditor> {
-    auto editor = std::make_unique<InterruptingEditor>(&effect);
-    built.editor = editor.get();
-    return editor;
-  });
-  built.effect->setSampleRate(48000.0f);
-  built.effect->resume();
-  return built;
+  return effecttest::makeEffectWithEditor<Effect, CPresetSystemEffect, InterruptingEditor>(48000.0f);
 }
 
 struct Edition {

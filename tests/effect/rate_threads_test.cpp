@@ -19,13 +19,10 @@
 #include "editions/emberline2/emberline2.h"
 #include "effect/engine_claim.h"
 #include "platform/vst2/aeffeditor.h"
+#include "tests/effect/effect_with_editor.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
-
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-  return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 // An editor that, once armed, runs something on a thread of its own when the effect resets its meters:
 // that is while the effect is being suspended, with its engine half prepared.
@@ -42,22 +39,11 @@ class InterruptingEditor : public AEffEditor, public effect::EffectEditorLink {
   std::function<void()> interruption;
 };
 
-struct Built {
-  std::unique_ptr<AudioEffect> effect;
-  InterruptingEditor* editor = nullptr;
-};
+using Built = effecttest::EffectWithEditor<AudioEffect, InterruptingEditor>;
 
 template <class Effect>
 Built build() {
-  Built built;
-  built.effect = std::make_unique<Effect>(quietHost, [&built](auto& effect) -> std::unique_ptr<AEffEditor> {
-    auto editor = std::make_unique<InterruptingEditor>(&effect);
-    built.editor = editor.get();
-    return editor;
-  });
-  built.effect->setSampleRate(44100.0f);
-  built.effect->resume();
-  return built;
+  return effecttest::makeEffectWithEditor<Effect, AudioEffect, InterruptingEditor>(44100.0f);
 }
 
 struct Edition {
