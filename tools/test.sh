@@ -37,7 +37,7 @@ debug_flags=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 # Each test program runs as a few ctest tests of many cases rather than one per case: a sanitized
 # program takes longer to start than most of its cases take to run.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_SANITIZE=ON \
-  -DEMBERLINE_BENCH=ON -DEMBERLINE_FUZZ=ON -DEMBERLINE_TEST_SHARDS=4 -DEMBERLINE_WERROR=ON
+  -DEMBERLINE_BENCH=ON -DEMBERLINE_FUZZ=ON -DEMBERLINE_TEST_SHARDS=4 -DEMBERLINE_WERROR=ON -DEMBERLINE_LIBRARY_PCH=ON
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -52,7 +52,7 @@ tsan_tests=(effect/effect_thread_tests effect/program_thread_tests editor/editor
             hostcore/hostcore_thread_tests hostprocess/hostprocess_thread_tests kova/kova_host_thread_tests
             adapter/adapter_thread_tests)
 CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DEMBERLINE_TSAN=ON \
-  -DEMBERLINE_WERROR=ON
+  -DEMBERLINE_WERROR=ON -DEMBERLINE_LIBRARY_PCH=ON
 targets=()
 for t in "${tsan_tests[@]}"; do [ -f "tests/$(dirname "$t")/CMakeLists.txt" ] && targets+=("$(basename "$t")"); done
 cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"
