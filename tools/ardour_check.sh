@@ -1,38 +1,55 @@
 #!/usr/bin/env bash
 # Cross-checks a plug-in in a real VST 2 host: renders the default test signal through Ardour (headless,
 # with the session script and file player in tools/ardour/) and through our own vst-host, and
-# compares the two sample by sample. Ardour runs its engine before the export starts, so the plug-in
-# has already seen silence; our render gets one second of silence in front, which brings the
-# detectors to the same resting state, and that second is cut again before comparing.
-# Needs the Debian packages ardour and sox (installed here when missing).
+# compares the two sample by sample, bit for bit, with sound-samples from the same build: a round
+# trip through any other tool's sample format could hide a difference or make one. Ardour runs its
+# engine before the export starts, so the plug-in has already seen silence; our render gets one
+# second of silence in front, which brings the detectors to the same resting state, and that second
+# is skipped again in the comparison.
+# Needs the Debian package ardour (installed here when missing).
 # Use: tools/ardour_check.sh PLUGIN.so ["idx=value,idx=value"]   (after tools/run.sh has built build/)
 set -euo pipefail
 usage='usage: tools/ardour_check.sh PLUGIN.so ["idx=value,idx=value"]
     render the default test signal through the plug-in in Ardour and in vst-host and compare them'
-case "${1:-}" in
-  -h|--help) echo "$usage"; exit 0 ;;
-  -*) echo "ardour_check.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
-  "") echo "$usage" >&2; exit 2 ;;
-esac
-if (($# > 2)); then echo "$usage" >&2; exit 2; fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/tools/script_arguments.sh"
+answers_help "$usage" "$@"
+refuses_options "$usage" "$@"
+if (($# == 0)); then refuses_arguments "$usage" "expected a plug-in library"; fi
+if (($# > 2)); then refuses_arguments "$usage" "takes a plug-in library and a parameter list, not also ${*:3}"; fi
+if [ ! -f "$1" ] || [ ! -r "$1" ]; then refuses_arguments "$usage" "no readable plug-in library at $1"; fi
 plugin="$(readlink -f "$1")"
 params="${2:-}"
+# As vst-host --set reads them: an index from 0 and a value from 0 to 1, with a point for decimals.
+IFS=',' read -ra pairs <<< "$params"
+sets=()
+for pair in "${pairs[@]}"; do
+  [ -n "$pair" ] || continue
+  if ! [[ "$pair" =~ ^([0-9]{1,9})=(([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?)$ ]] ||
+     ! LC_ALL=C awk -v value="${BASH_REMATCH[2]}" 'BEGIN { exit !(value + 0 <= 1) }'; then
+    refuses_arguments "$usage" "parameters are idx=value with idx from 0 and value from 0 to 1, not $pair"
+  fi
+  sets+=(--set "$pair")
+done
 kit="$root/tools/ardour"
 # Another build folder may be named in EMBERLINE_BUILD.
-host="${EMBERLINE_BUILD:-$root/build}/bin/vst-host"
+build="${EMBERLINE_BUILD:-$root/build}"
+host="$build/bin/vst-host"
+samples="$build/bin/sound-samples"
+for tool in "$host" "$samples"; do
+  if [ ! -x "$tool" ]; then
+    echo "ardour_check.sh: no $tool: build it with tools/run.sh, or name the build folder in EMBERLINE_BUILD" >&2
+    exit 1
+  fi
+done
 rate=48000
 block=1024
 
-missing=()
-for p in ardour sox; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
+if ! dpkg-query -W -f='${Status}' ardour 2>/dev/null | grep -q "install ok installed"; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends ardour
 fi
 
 work="$(mktemp -d)"
@@ -63,16 +80,8 @@ if ! grep -q "^EXPORTED ok=true" "$work/ardour.log"; then
   exit 1
 fi
 lag="$(sed -n 's/^EXPORTED .* lag=\([0-9]*\).*/\1/p' "$work/ardour.log")"
-sox -V1 "$work/ardour-raw.wav" -e floating-point -b 32 "$work/ardour.wav" trim "${lag}s"
 
-sox -n -r "$rate" -c 2 -b 32 -e floating-point "$work/silence.wav" trim 0 1.0
-sox -V1 "$work/silence.wav" "$work/in.wav" "$work/preroll.wav"
-sets=()
-IFS=',' read -ra pairs <<< "$params"
-for pair in "${pairs[@]}"; do [ -n "$pair" ] && sets+=(--set "$pair"); done
-"$host" render "$plugin" "$work/preroll.wav" "$work/ours-preroll.wav" --block "$block" "${sets[@]}" > /dev/null
-sox "$work/ours-preroll.wav" "$work/ours.wav" trim "${rate}s" 2> /dev/null
-
-difference="$(sox -m -v 1 "$work/ardour.wav" -v -1 "$work/ours.wav" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')"
-echo "largest difference between Ardour and vst-host: $difference"
-[ "$difference" = "0.000000" ]
+"$samples" pad "$work/in.wav" "$work/preroll.wav" --frames "$rate" > /dev/null
+"$host" render "$plugin" "$work/preroll.wav" "$work/ours.wav" --block "$block" "${sets[@]}" > /dev/null
+echo "Ardour's render (A) against vst-host's (B), sample by sample:"
+"$samples" compare "$work/ardour-raw.wav" "$work/ours.wav" --skip-a "$lag" --skip-b "$rate"

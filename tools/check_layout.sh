@@ -4,6 +4,10 @@
 # adapter share a level); tests and bench may include anything.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source tools/script_arguments.sh
+takes_no_arguments 'usage: tools/check_layout.sh
+    checks that includes run one way through the rooms: a file includes only files of its own room
+    or of rooms below it, and no two rooms include each other' "$@"
 
 declare -A level=([platform]=0 [hostlib]=1 [presets]=2 [effect]=3 [adapter]=3 [editor]=4 [resources]=5
                   [editions]=6 [tools]=7)

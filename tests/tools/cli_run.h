@@ -64,6 +64,15 @@ inline std::string fileBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A stand-in command that appends its name and arguments to the log and answers with `answer`.
+inline void writeStandIn(const std::filesystem::path& folder, const std::string& name, const std::string& answer,
+                         const std::filesystem::path& log) {
+  const std::filesystem::path path = folder / name;
+  std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $*\" >> " << shellQuoted(log.string()) << "\n"
+                      << answer << "\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 inline bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -16,14 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::shellQuoted;
-
-// A stand-in command that appends its name and arguments to the log and answers with `answer`.
-void writeStandIn(const fs::path& folder, const std::string& name, const std::string& answer, const fs::path& log) {
-  const fs::path path = folder / name;
-  std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $*\" >> " << shellQuoted(log.string()) << "\n"
-                      << answer << "\n";
-  fs::permissions(path, fs::perms::owner_all);
-}
+using toolstest::writeStandIn;
 
 TEST(SetupScript, InstallsWhatEachCommandNeedsAndLeavesTheLocalesAlone) {
   struct Case {

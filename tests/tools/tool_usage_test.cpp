@@ -32,6 +32,8 @@ TEST(ToolUsage, HelpPrintsTheUsageAndWritesNothing) {
   const std::string testScript = "bash " + shellQuoted(EMBERLINE_SOURCE_DIR "/tools/test.sh");
   const std::string setupScript = "bash " + shellQuoted(EMBERLINE_SOURCE_DIR "/tools/setup.sh");
   const std::string withXvfb = "bash " + shellQuoted(EMBERLINE_SOURCE_DIR "/tools/with_xvfb.sh");
+  const std::string checkLayout = "bash " + shellQuoted(EMBERLINE_SOURCE_DIR "/tools/check_layout.sh");
+  const std::string soundSamples = shellQuoted(EMBERLINE_SOUND_SAMPLES);
 #ifdef EMBERLINE_KOVA_HOST_CLI
   const std::string kovaHost = shellQuoted(EMBERLINE_KOVA_HOST_CLI);
 #endif
@@ -71,6 +73,11 @@ TEST(ToolUsage, HelpPrintsTheUsageAndWritesNothing) {
       {setupScript, "everything", 2, "setup.sh: takes no arguments but --tests, not everything"},
       {withXvfb, "-h", 0, "COMMAND [ARGS...]\n"},
       {withXvfb, "--bogus", 2, "with_xvfb.sh: unknown option --bogus"},
+      {checkLayout, "-h", 0, "usage: tools/check_layout.sh\n"},
+      {checkLayout, "--bogus", 2, "check_layout.sh: unknown option --bogus\nusage: tools/check_layout.sh"},
+      {checkLayout, "extra", 2, "check_layout.sh: takes no arguments, not extra\nusage: tools/check_layout.sh"},
+      {soundSamples, "-h", 0, "usage:\n  sound-samples pad IN OUT --frames N"},
+      {soundSamples, "compare a.wav b.wav --bogus", 2, "sound-samples compare: unknown option --bogus"},
       // "help" asks for help here as it does of vst-host, rather than naming the output folder.
       {snapshots, "help", 0, "usage: editor-snapshots [--edition"},
       {artwork, "help", 0, "usage: render-artwork [--edition"},
