@@ -101,7 +101,11 @@ int runCommandTable(std::string_view program, std::span<const Command> commands,
   }
   const std::vector<std::string_view> views(joined.begin(), joined.end());
   std::string error;
-  const auto line = CommandLine::parse(views, command->options, command->flags, error);
+  auto line = CommandLine::parse(views, command->options, command->flags, error);
+  if (line && line->positional().size() > command->positionals) {
+    error = "unexpected argument " + std::string(line->positional()[command->positionals]);
+    line.reset();
+  }
   if (!line) {
     std::cerr << program << ' ' << command->name << ": " << error << '\n';
     std::cerr << "usage: " << program << ' ' << command->name << ' ' << command->arguments << '\n';

@@ -23,11 +23,13 @@ std::optional<CommandLine> CommandLine::parse(std::span<const std::string_view> 
   CommandLine line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (!argument.starts_with("--")) {
+    if (!argument.starts_with('-')) {
       line.positionals.push_back(argument);
       continue;
     }
-    const std::string_view name = argument.substr(2);
+    // Our options all start with two dashes; a file named like an option ("-x") is a typo, not a
+    // wish, and would otherwise be loaded or written as one. No option has an empty name.
+    const std::string_view name = argument.starts_with("--") ? argument.substr(2) : std::string_view();
     if (contains(knownFlags, name)) {
       line.givenFlags.push_back(name);
       continue;
@@ -62,6 +64,12 @@ std::vector<std::string_view> CommandLine::options(std::string_view name) const 
 
 bool CommandLine::flag(std::string_view name) const {
   return contains(givenFlags, name);
+}
+
+std::optional<std::string> outputFolderRefusal(const std::filesystem::path& output, std::string_view who) {
+  std::error_code failure;
+  if (!std::filesystem::is_directory(output, failure)) return std::nullopt;
+  return output.string() + " is a folder; " + std::string(who) + " wants the name of the file to write";
 }
 
 std::optional<double> parseSampleRate(std::string_view text, std::string& error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,8 +16,9 @@ namespace vsthostcli {
 
 class CommandLine {
  public:
-  // Splits arguments into positionals, "--name value" options and "--name" flags. Unknown options
-  // and options without a value are refused with a message in error.
+  // Splits arguments into positionals, "--name value" options and "--name" flags. Unknown options,
+  // any other argument that starts with a dash among them, and options without a value are refused
+  // with a message in error.
   static std::optional<CommandLine> parse(std::span<const std::string_view> arguments,
                                           std::span<const std::string_view> knownOptions, std::string& error);
   static std::optional<CommandLine> parse(std::span<const std::string_view> arguments,
@@ -57,6 +59,11 @@ std::string formatNumber(Number value) {
   const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
   return std::string(buffer, result.ptr);
 }
+
+// The refusal of an output that names a folder ("OUT is a folder; WHO wants the name of the file to
+// write"), or nothing when it names none. Commands check it with the rest of their command line,
+// before anything is loaded.
+std::optional<std::string> outputFolderRefusal(const std::filesystem::path& output, std::string_view who);
 
 // A sample rate in Hz from the command line: a positive number up to kMaxSampleRate. Nothing, with
 // "--rate wants ..." in error, otherwise.

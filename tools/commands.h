@@ -2,6 +2,7 @@
 // vst_host_cli.cpp.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <span>
 #include <string>
@@ -32,6 +33,7 @@ using CommandFunction = int (*)(const CommandLine& line, std::ostream& out, std:
 struct Command {
   std::string_view name;
   std::string_view arguments;  // usage after the command's name
+  std::size_t positionals;     // the most arguments it takes that are not options
   std::string_view summary;
   std::span<const std::string_view> options;  // names without the leading "--"
   CommandFunction run;

@@ -4,9 +4,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <system_error>
 
 #include "platform/files/missing_file.h"
+#include "tools/command_line.h"
 
 namespace vsthostcli {
 
@@ -238,8 +238,8 @@ std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& inpu
     error = output.string() + " is the input file; render never overwrites its input";
     return std::nullopt;
   }
-  if (std::error_code failure; std::filesystem::is_directory(output, failure)) {
-    error = output.string() + " is a folder; render wants the name of the file to write";
+  if (auto refusal = outputFolderRefusal(output, "render")) {
+    error = std::move(*refusal);
     return std::nullopt;
   }
   return outputFormatFor(output, error);

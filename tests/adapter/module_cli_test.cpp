@@ -213,7 +213,8 @@ TEST_P(ModuleCli, CardsPresentChangeNothing) {
 }
 
 // The offline type swallows the plug-in's latency at the start of the pass and reads ahead by as
-// much, so its output is the real-time type's advanced by the latency, and not silence.
+// much, so its output is the real-time type's advanced by the latency, and not silence; each render
+// says by how much its output lags the input.
 TEST_P(ModuleCli, OfflineRenderIsTheRealtimeRenderWithoutTheLatency) {
   const Module& module = GetParam();
   const fs::path path = kovaDir() / module.wrapper;
@@ -225,6 +226,9 @@ TEST_P(ModuleCli, OfflineRenderIsTheRealtimeRenderWithoutTheLatency) {
   ASSERT_EQ(offline.exitCode, 0) << offline.output;
   const std::size_t latency = std::stoul(realtime.at("latency"));
   ASSERT_GT(latency, 0u);
+  EXPECT_EQ(realtime.at("output.lag"), realtime.at("latency"));
+  EXPECT_EQ(offline.at("latency"), realtime.at("latency"));
+  EXPECT_EQ(offline.at("output.lag"), "0");
   EXPECT_EQ(offline.at("out.peak"), realtime.at("out.peak"));
   const std::vector<float> rt = samples(dir / "rt.wav");
   const std::vector<float> ol = samples(dir / "ol.wav");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -298,8 +299,27 @@ TEST(HostCliRefusals, BothToolsKeepOneExitRuleAndWordTheirMessagesAlike) {
       {kova + " controls " + m + " --set 7=0", 1, "kova-host controls: --set 7=...: type KTmo has controls 1 to 6"},
       {kova + " controls " + m + " --read-chunk elck nosuch.chunk", 1,
        "kova-host controls: cannot read nosuch.chunk: no such file\n"},
+      // What a command does not take is named and refused before anything loads: loading the module
+      // named here, which is not there, would end with 1.
+      {kova + " info nosuch.so extra", 2, "kova-host info: unexpected argument extra\n"},
+      {kova + " controls nosuch.so extra", 2, "kova-host controls: unexpected argument extra\n"},
+      {kova + " info nosuch.so -x", 2, "kova-host info: unknown option -x\n"},
+      {kova + " info -v nosuch.so", 2, "kova-host info: unknown option -v\n"},
+      {kova + " selectors nosuch.so -x", 2, "kova-host selectors: unknown option -x\n"},
+      {kova + " chunk nosuch.so -x", 2, "kova-host chunk: unknown option -x\n"},
+      {kova + " render nosuch.so in.wav out.wav -x", 2, "kova-host render: unknown option -x\n"},
+      {vst + " info -x nosuch.so", 2, "vst-host info: unknown option -x\n"},
+      {kova + " chunk nosuch.so --write-chunk elck .", 2,
+       "kova-host chunk: . is a folder; --write-chunk wants the name of the file to write\n"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+#if defined(KOVA_HOST_VIEW)
+  all.push_back({kova + " view nosuch.so .", 2, "kova-host view: . is a folder; view wants the name"});
+#endif
+#if defined(KOVA_HOST_EDITOR)
+  all.push_back({kova + " editor nosuch.so .", 2, "kova-host editor: . is a folder; editor wants the name"});
+#endif
+  for (const Case& c : all) {
     const testsupport::CliRun run = testsupport::runShell("cd " + quoted(dir.path()) + " && " + c.command);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.command << '\n' << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << '\n' << run.output;

@@ -14,6 +14,7 @@ int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const auto request = readSessionRequest(line, error);
   const auto toWrite = readChunkFileOption(line, "write-chunk", error);
   const auto toRead = readChunkFileOption(line, "read-chunk", error);
+  if (toWrite && error.empty()) error = vsthostcli::outputFolderRefusal(toWrite->path, "--write-chunk").value_or("");
   if (!request || !error.empty()) {
     err << "kova-host chunk: " << error << '\n';
     return kExitUsage;

@@ -82,6 +82,7 @@ int runEditor(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string error;
   auto request = readSessionRequest(line, error);
   if (request && line.positional().size() != 2) error = "expected a module and an output file";
+  if (request && error.empty()) error = vsthostcli::outputFolderRefusal(line.positional()[1], "editor").value_or("");
   if (!request || !error.empty()) {
     err << "kova-host editor: " << error << '\n';
     return kExitUsage;

@@ -19,22 +19,23 @@ namespace kovahostcli {
 namespace {
 
 const std::array kCommands{
-    Command{"info", "MODULE.so [--open registered|host-open|both]",
+    Command{"info", "MODULE.so [--open registered|host-open|both]", 1,
             "open the module and print its group name, its types and their answers to capability queries 0 to 60",
             kInfoOptions, runInfo},
-    Command{"selectors", "MODULE.so [--open registered|host-open|both]",
+    Command{"selectors", "MODULE.so [--open registered|host-open|both]", 1,
             "fetch the entry of every routine selector and call every instance selector with an unknown type, "
             "instance 0 and a live instance of the first type",
             kSelectorsOptions, runSelectors},
-    Command{"controls", "MODULE.so [--type ID] [--rate R] [--set N=VALUE ...] [--read-chunk ID FILE]",
+    Command{"controls", "MODULE.so [--type ID] [--rate R] [--set N=VALUE ...] [--read-chunk ID FILE]", 1,
             "create an instance and print every control: name, mapping, steps, default, value and texts; latency",
             kControlsOptions, runControls},
     Command{"chunk",
             "MODULE.so [--type ID] [--rate R] [--set N=VALUE ...] [--write-chunk ID FILE] [--read-chunk ID FILE]",
+            1,
             "create an instance and print the size and SHA-256 of every chunk it offers; write or apply one chunk",
             kChunkOptions, runChunk},
 #if KOVA_HOST_VIEW
-    Command{"view", "MODULE.so OUT.png [--type ID] [--click X,Y] [--drag X,Y,DX,DY] [--key CODE]",
+    Command{"view", "MODULE.so OUT.png [--type ID] [--click X,Y] [--drag X,Y,DX,DY] [--key CODE]", 2,
             "create an instance, send the mouse and key events through the view requests, draw its view into a PNG "
             "and print the control values",
             kViewOptions, runView},
@@ -42,13 +43,14 @@ const std::array kCommands{
 #if KOVA_HOST_RENDER
     Command{"render",
             "MODULE.so IN.wav OUT.wav [--type ID] [--rate R] [--offline] [--set N=VALUE ...] [--bypass] [--quantum N]",
+            3,
             "render a mono or stereo sound file through an instance, in real time through the engine callback or "
             "offline, into a file of the same length in the format its extension names\n"
             "      (.wav: 32-bit float WAV; also .flac .aiff .caf .ogg .opus .mp3 ...)",
             kRenderOptions, runRender, kRenderFlags},
 #endif
 #if KOVA_HOST_EDITOR
-    Command{"editor", "MODULE.so [--type ID] [--rate R] OUT.png",
+    Command{"editor", "MODULE.so [--type ID] [--rate R] OUT.png", 2,
             "open an instance's editor in an X11 window of ours and save its pixels as a PNG file", kEditorOptions,
             runEditor},
 #endif

@@ -274,8 +274,10 @@ bool renderRealtime(InstanceSession& session, InputStream& input, OutputStream& 
 
 // The host's offline render: the instance's ports connected to host connection records, the
 // format checked, then pass after pass through the offline selectors until the output is full.
+// `readAhead` is how far ahead of its output the instance read the input in the last pass: an
+// instance that swallows its latency reads ahead by as much, and its output does not lag.
 bool renderOffline(InstanceSession& session, InputStream& input, OutputStream& output, std::size_t inputCount,
-                   std::size_t outputCount, int64_t frames, std::ostream& err) {
+                   std::size_t outputCount, int64_t frames, int64_t& readAhead, std::ostream& err) {
   kovahost::KovaHost& host = session.host();
   const uint32_t t = session.type();
   const int32_t i = session.instance();
@@ -300,6 +302,7 @@ bool renderOffline(InstanceSession& session, InputStream& input, OutputStream& o
   while (delivered < frames && idlePasses < kMaxIdlePasses) {
     int32_t position = static_cast<int32_t>(delivered);
     host.call<103>(t, i, int16_t{1}, static_cast<int32_t>(delivered), &position);
+    readAhead = position - delivered;
     const int64_t from = std::clamp<int64_t>(position, 0, frames);
     // Past the end of the file the host keeps feeding silence so that latency drains out.
     input.copy(from, pass, inBuffers);
@@ -404,8 +407,9 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   InputStream input(*reader, inputCount);
   OutputStream output(*writer, outputCount);
   bool rendered = false;
+  int64_t readAhead = 0;
   if (request->offline) {
-    rendered = renderOffline(*instance, input, output, inputCount, outputCount, frames, err);
+    rendered = renderOffline(*instance, input, output, inputCount, outputCount, frames, readAhead, err);
   } else {
     int32_t hostCount = 0;
     host.call<93>(t, kHostCountQuery, &hostCount);
@@ -432,6 +436,9 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   values.word("output.format", request->outputFormat.description);
   values.number("rate", fileRate);
   values.number("latency", latency);
+  // The real-time engine's output lags the input by the latency, as a host's does; offline the
+  // instance may make up for it by reading ahead.
+  values.number("output.lag", latency - readAhead);
   values.number("frames", frames);
   writePlacement(values, i, host.placement(t, i));
   printLevels(values, "in", input.channels(), input.levels());

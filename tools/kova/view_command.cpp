@@ -27,7 +27,9 @@ int runView(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string error;
   auto request = readSessionRequest(line, error);
   const auto events = request ? readViewEvents(line, error) : std::nullopt;
-  if (!request || !events || line.positional().size() != 2) {
+  if (events && line.positional().size() == 2)
+    error = vsthostcli::outputFolderRefusal(line.positional()[1], "view").value_or("");
+  if (!request || !events || line.positional().size() != 2 || !error.empty()) {
     err << kName << ": " << (error.empty() ? "wants MODULE.so OUT.png" : error) << '\n';
     return kExitUsage;
   }
