@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "hostlib/core/dsp_process_type.h"
 #include "hostlib/core/pstring.h"
@@ -143,11 +144,29 @@ int32_t CDSPProcessGroup::GetGroupInfo(void* object, int16_t request, void* out)
 }
 
 void CDSPProcessGroup::ReleaseAllInstances() {
+  // Each DSP object goes back as the type of an instance that used it releases it, as a delete
+  // would; an object no instance used goes as the first DSP type releases it.
+  std::map<CDSP*, CDSPProcessType*> releasers;
+  for (CProcessType* type : Types()) {
+    auto* dspType = dynamic_cast<CDSPProcessType*>(type);
+    for (CProcess* process : type->InstanceSnapshot()) {
+      auto* dspProcess = dynamic_cast<CDSPProcess*>(process);
+      if (dspType && dspProcess && dspProcess->GetDSP()) releasers.emplace(dspProcess->GetDSP(), dspType);
+    }
+  }
   // Every instance drops its use of its DSP object while uninitialising, so the instances go
   // before the objects they use.
   for (CProcessType* type : Types()) type->ReleaseInstances();
   if (listC) {
-    // The objects are detached and, unlike the lists, would otherwise never be freed.
+    // Unused now, each object gives its card back: the host would otherwise keep the DSP held
+    // after the module has gone.
+    CDSPProcessType* firstType = CardReleaser(0);
+    for (CDSP* dsp : DSPList(*listC)) {
+      const auto user = releasers.find(dsp);
+      if (CDSPProcessType* releaser = user != releasers.end() ? user->second : firstType)
+        releaser->ReleaseDSPIfIdleGuarded(dsp);
+    }
+    // What could not go that way is detached and, unlike the lists, would otherwise never be freed.
     for (CDSP* dsp : *listC) {
       dsp->Detach();
       delete dsp;

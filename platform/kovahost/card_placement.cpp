@@ -1,5 +1,7 @@
 #include "platform/kovahost/card_placement.h"
 
+#include <utility>
+
 #include "platform/kova/klp_test.h"
 
 namespace kovahost {
@@ -11,6 +13,14 @@ namespace {
 constexpr int32_t kNoProcessInterface = -1;
 constexpr int32_t kNoTypeInterface = -2;
 constexpr int32_t kNoDSPObject = -3;
+
+// The placement under way on this thread: the module asks for its DSP (request 10) from inside the
+// activation, on the activating thread.
+struct Underway {
+  const CardPlacement* placement = nullptr;
+  std::size_t index = 0;  // in the placement's list
+};
+thread_local Underway underway;
 
 KlpDSPRecord* FirstDSP() {
   KlpRef first = nullptr;
@@ -60,6 +70,15 @@ void CardPlacement::place(KRM::IUnknown* process) {
   DSPPlacement placement;
   placement.process = process;
   placement.result = kNoProcessInterface;
+  // Listed before the module is asked, so that the DSP it is given, and gives back when it cannot
+  // use it, is recorded with the placement.
+  std::size_t index = 0;
+  {
+    const std::lock_guard guard(mutex);
+    index = made.size();
+    made.push_back(placement);
+  }
+  const Underway outer = std::exchange(underway, Underway{this, index});
   void* face = nullptr;
   if (process != nullptr && process->QueryInterface(IID_IKovaDSPProcess, &face) == 0 && face != nullptr) {
     auto* dspProcess = static_cast<IKovaDSPProcess*>(face);
@@ -67,8 +86,11 @@ void CardPlacement::place(KRM::IUnknown* process) {
     if (placement.result == 0) Locate(dspProcess->GetDSPTag(), placement);
     dspProcess->Release();
   }
+  underway = outer;
   const std::lock_guard guard(mutex);
-  made.push_back(placement);
+  placement.handedOut = made[index].handedOut;
+  placement.released = made[index].released;
+  made[index] = placement;
 }
 
 KlpRef CardPlacement::handOut(uintptr_t& value) {
@@ -78,6 +100,7 @@ KlpRef CardPlacement::handOut(uintptr_t& value) {
   for (KlpDSPRecord* dsp = FirstDSP(); dsp != nullptr; dsp = dsp->next, ++position) {
     if (!holding.insert(dsp).second) continue;
     value = position;
+    if (underway.placement == this) made[underway.index].handedOut = dsp;
     return dsp;
   }
   return nullptr;
@@ -87,7 +110,7 @@ void CardPlacement::takeBack(KlpRef dsp) {
   const std::lock_guard guard(mutex);
   if (holding.erase(dsp) == 0) return;
   for (DSPPlacement& placement : made)
-    if (placement.descriptor == dsp) placement.released = true;
+    if (placement.descriptor == dsp || placement.handedOut == dsp) placement.released = true;
 }
 
 int32_t CardPlacement::held() const {

@@ -22,7 +22,8 @@ struct DSPPlacement {
   int32_t card = 0;             // 1-based in the machine's card list, 0 when not placed
   int32_t dsp = 0;              // 1-based on its card
   int32_t codeWords = 0;        // words of DSP code the module loaded onto the DSP
-  bool released = false;        // the module gave the DSP back (request 11)
+  KlpRef handedOut = nullptr;   // the DSP the module was given for it (request 10), placed or not
+  bool released = false;        // the module gave back the DSP it was given or placed on (request 11)
 };
 
 class CardPlacement final : public ChipBrokerPlacer {

@@ -362,14 +362,26 @@ TEST(DSPCards, WithoutCardsEveryResourceIsNewAndTheBudgetIsNothing) {
   EXPECT_NE(again, resource);
 }
 
+// The module closes with instances still on their DSPs: the instances go before the DSP objects
+// they use (no read of freed memory), and every DSP still held goes back to the host as a delete
+// gives it back, with its client value.
 TEST(DSPCards, TheGroupGoesWhileAnInstanceStillUsesItsDSPObject) {
-  auto* scope = new CardScope({Card(18, 1)});
-  int32_t id = 0;
-  hostlib::CDSP* dsp = nullptr;
-  ASSERT_EQ(scope->place(id, dsp), 0);
-  // Instances are released before the DSP objects they use are deleted: no read of freed memory.
+  auto* scope = new CardScope({Card(18, 4)});
+  std::vector<int32_t> ids(4);
+  std::vector<uintptr_t> descriptors;
+  for (int32_t& id : ids) {
+    hostlib::CDSP* dsp = nullptr;
+    ASSERT_EQ(scope->place(id, dsp), 0);
+    descriptors.push_back(reinterpret_cast<uintptr_t>(dsp->GetDescriptor()));
+  }
+  ASSERT_EQ(scope->group().DeleteInstance(kCardType, ids[0]), 0);
+  seen.clear();
   delete scope;
   EXPECT_EQ(KlpTestLiveShellCount(), 0);
+  EXPECT_EQ(Selectors(), (std::vector<int16_t>{14, 20, 11, 14, 20, 11, 14, 20, 11}));
+  EXPECT_EQ(CardReleases(),
+            (std::vector<std::vector<uintptr_t>>{
+                {descriptors[1], kHostValue}, {descriptors[2], kHostValue}, {descriptors[3], kHostValue}}));
 }
 
 TEST(DSPCards, AnUnknownOrUnboundCardTypeMakesNoDSPObject) {

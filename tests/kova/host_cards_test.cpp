@@ -81,11 +81,11 @@ TEST_F(HostCards, EachCardKindTakesAnInstanceWithItsCodeAndGetsItsDSPBack) {
         EXPECT_EQ(placed->card, 0);
         EXPECT_EQ(host->cardPlacement().held(), 0) << "a DSP the module could not use goes back at once";
       }
-      EXPECT_FALSE(placed->released);
+      EXPECT_EQ(placed->released, c.result != 0);
       host->hostRequests().clear();
       EXPECT_EQ(host->deleteInstance(type, id), 0);
       EXPECT_EQ(host->cardPlacement().held(), 0);
-      EXPECT_EQ(host->placement(type, id)->released, c.result == 0);
+      EXPECT_TRUE(host->placement(type, id)->released);
       const auto released = Selectors(host->hostRequests().requests());
       EXPECT_EQ(std::count(released.begin(), released.end(), 11), c.result == 0 ? 1 : 0);
       TearDown();

@@ -519,17 +519,27 @@ TEST_F(HostCliRender, CardsReachTheModuleAndChangeNoRender) {
 
 // A render with cards runs its instance on a simulated DSP of each kind the library knows: placed,
 // its DSP code loaded, the DSP given back when the instance goes; the output is the render without
-// cards. An instance without a usable DSP runs on the host's processor.
+// cards. An instance without a usable DSP runs on the host's processor, its DSP given back at once.
+// A module the host opened with WinPlugInOpen hands no instance to the DSP manager.
 TEST_F(HostCliRender, EachInstanceRunsOnADSPOfTheCardsAndGivesItBack) {
   struct Case {
     const char* cards;
+    const char* open;  // --open, none when empty
     const char* dsp;
-    const char* result;  // "<missing>" when nothing was placed
+    const char* result;    // "<missing>" when nothing was placed
+    const char* released;  // likewise
   };
   const Case cases[] = {
-      {"18:2", "card 1 dsp 1", "0"}, {"21", "card 1 dsp 1", "0"},   {"26:2,21", "card 1 dsp 1", "0"},
-      {"28", "card 1 dsp 1", "0"},   {"31:3", "card 1 dsp 1", "0"}, {"22", "none", "-7401"},
-      {"", "none", "<missing>"},
+      {"18:2", "", "card 1 dsp 1", "0", "1"},
+      {"21", "", "card 1 dsp 1", "0", "1"},
+      {"26:2,21", "", "card 1 dsp 1", "0", "1"},
+      {"28", "", "card 1 dsp 1", "0", "1"},
+      {"31:3", "", "card 1 dsp 1", "0", "1"},
+      {"22", "", "none", "-7401", "1"},
+      {"", "", "none", "<missing>", "<missing>"},
+      {"18:2", "registered", "card 1 dsp 1", "0", "1"},
+      {"18:2", "both", "none", "<missing>", "<missing>"},
+      {"18:2", "host-open", "none", "<missing>", "<missing>"},
   };
   const fs::path in = writeInput(2, 1000);
   for (const char* type : {"KTs2", "KTmo"}) {
@@ -538,18 +548,18 @@ TEST_F(HostCliRender, EachInstanceRunsOnADSPOfTheCardsAndGivesItBack) {
               0);
     const toolstest::SoundData expected = toolstest::readSound(plain);
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(type) + " --cards " + c.cards);
+      SCOPED_TRACE(std::string(type) + " --cards " + c.cards + " --open " + c.open);
       const fs::path out = dir.path() / "cards.wav";
-      const std::string option = *c.cards ? std::string(" --cards ") + c.cards : "";
+      std::string option = *c.cards ? std::string(" --cards ") + c.cards : "";
+      if (*c.open) option += std::string(" --open ") + c.open;
       const KovaRun run =
           runKovaHost("render " + module() + " " + quoted(in) + " " + quoted(out) + " --type " + type + option);
       ASSERT_EQ(run.exitCode, 0) << run.output;
       EXPECT_EQ(run.at("instance.1.dsp"), c.dsp);
       EXPECT_EQ(run.at("instance.1.dsp.result"), c.result);
-      if (std::string(c.result) == "0") {
+      EXPECT_EQ(run.at("instance.1.dsp.released"), c.released);
+      if (std::string(c.result) == "0")
         EXPECT_EQ(run.at("instance.1.dsp.code_words"), std::to_string(kovatestmodule::kDSPCodeWords));
-        EXPECT_EQ(run.at("instance.1.dsp.released"), "1");
-      }
       const toolstest::SoundData rendered = toolstest::readSound(out);
       ASSERT_EQ(rendered.frames(), expected.frames());
       for (std::size_t i = 0; i < rendered.frames(); ++i)

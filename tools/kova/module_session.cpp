@@ -24,7 +24,9 @@ std::optional<ModuleRequest> readModuleRequest(const CommandLine& line, std::str
       request.way = kovahost::OpenWay::Registered;
     } else if (*text == "host-open") {
       request.way = kovahost::OpenWay::HostOpen;
-    } else if (*text != "both") {
+    } else if (*text == "both") {
+      request.way = kovahost::OpenWay::Both;
+    } else {
       error = "--open wants registered, host-open or both, not " + std::string(*text);
       return std::nullopt;
     }
