@@ -16,9 +16,13 @@ void LevelMeter::addSamples(std::span<const Sample> samples) noexcept {
       ++nonFinite;
       continue;
     }
-    const double magnitude = std::fabs(value);
+    double magnitude = std::fabs(value);
+    if (overs == Overs::Clipped && magnitude > 1.0) {
+      magnitude = 1.0;
+      ++clipped;
+    }
     if (magnitude > peakMagnitude) peakMagnitude = magnitude;
-    sumOfSquares += value * value;
+    sumOfSquares += magnitude * magnitude;
     ++finite;
   }
 }
@@ -58,6 +62,8 @@ std::string describeLevels(const LevelMeter& meter) {
   std::string text = "peak " + formatDbfs(meter.peak()) + " dBFS, RMS " + formatDbfs(meter.rms()) + " dBFS";
   if (meter.nonFiniteSamples() > 0)
     text += ", " + formatNumber(meter.nonFiniteSamples()) + " samples not a finite number";
+  if (meter.clippedSamples() > 0)
+    text += ", " + formatNumber(meter.clippedSamples()) + " samples clipped at full scale";
   return text;
 }
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,12 +26,8 @@ int refuse(std::ostream& err, int exitCode, std::string_view message) {
   return exitCode;
 }
 
-std::vector<float> interleaved(const StereoSignal& signal) {
-  std::vector<float> frames(signal[0].size() * signal.size());
-  for (std::size_t c = 0; c < signal.size(); ++c)
-    for (std::size_t i = 0; i < signal[c].size(); ++i) frames[i * signal.size() + c] = signal[c][i];
-  return frames;
-}
+// Written a block at a time, so that an hour of signal takes no more memory than a second.
+constexpr std::size_t kBlockFrames = 4096;
 
 }  // namespace
 
@@ -57,32 +54,39 @@ int runMakeTestSignal(const CommandLine& line, std::ostream& out, std::ostream& 
     seconds = *parsed;
   }
 
-  const StereoSignal signal = makeTestSignal(rate, seconds);
-  if (signal[0].empty()) return refuse(err, kExitUsage, "--seconds is shorter than one sample");
+  TestSignal signal(rate, seconds);
+  if (signal.frames() == 0) return refuse(err, kExitUsage, "--seconds is shorter than one sample");
 
   std::string error;
   const auto format = outputFormatFor(path, error);
   if (!format) return refuse(err, kExitUsage, error);
-  const auto channels = static_cast<int>(signal.size());
-  if (!canWrite(*format, rate, channels, error))
+  constexpr std::size_t kChannels = TestSignal::kChannels;
+  constexpr int kFileChannels = static_cast<int>(kChannels);
+  if (!canWrite(*format, rate, kFileChannels, error))
     return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
   PartialFile partial(path);
-  const auto writer = SoundFileWriter::create(partial.path(), *format, rate, channels, error);
+  const auto writer = SoundFileWriter::create(partial.path(), *format, rate, kFileChannels, error);
   if (!writer) return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
-  if (!writer->write(std::span<const float>(interleaved(signal))))
-    return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + writer->error());
+  std::vector<float> block(kBlockFrames * kChannels);
+  std::array<std::vector<float>, kChannels> sides{std::vector<float>(kBlockFrames), std::vector<float>(kBlockFrames)};
+  std::array<LevelMeter, kChannels> meters;
+  while (const std::size_t count = signal.read(block)) {
+    for (std::size_t c = 0; c < kChannels; ++c) {
+      for (std::size_t i = 0; i < count; ++i) sides[c][i] = block[i * kChannels + c];
+      meters[c].add(std::span<const float>(sides[c].data(), count));
+    }
+    if (!writer->write(std::span<const float>(block.data(), count * kChannels)))
+      return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + writer->error());
+  }
   if (!writer->close(error) || !partial.commit(error))
     return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
 
-  const auto frames = static_cast<std::int64_t>(signal[0].size());
+  const auto frames = static_cast<std::int64_t>(signal.frames());
   out << "test signal: " << path.string() << ": " << formatNumber(rate) << " Hz, stereo, " << format->description
       << ", " << formatNumber(frames) << " frames (" << formatFixed(static_cast<double>(frames) / rate, 2) << " s)\n";
   constexpr std::string_view kLabels[] = {"L", "R"};
-  for (std::size_t c = 0; c < signal.size(); ++c) {
-    LevelMeter meter;
-    meter.add(std::span<const float>(signal[c]));
-    out << "test signal " << kLabels[c] << ": " << describeLevels(meter) << '\n';
-  }
+  for (std::size_t c = 0; c < kChannels; ++c)
+    out << "test signal " << kLabels[c] << ": " << describeLevels(meters[c]) << '\n';
   return kExitOk;
 }
 

@@ -145,13 +145,13 @@ class PluginSession {
 template <typename Sample>
 class BlockRenderer {
  public:
-  BlockRenderer(AEffect& record, int fileChannels, std::size_t blockFrames)
+  BlockRenderer(AEffect& record, int fileChannels, std::size_t blockFrames, Overs outputOvers)
       : record(record),
         file(static_cast<std::size_t>(fileChannels), std::vector<Sample>(blockFrames)),
         inputs(static_cast<std::size_t>(record.numInputs), std::vector<Sample>(blockFrames)),
         outputs(static_cast<std::size_t>(record.numOutputs), std::vector<Sample>(blockFrames)),
         inputLevels(static_cast<std::size_t>(fileChannels)),
-        outputLevels(kOutputChannels) {
+        outputLevels(kOutputChannels, LevelMeter(outputOvers)) {
     for (auto& channel : inputs) inputPointers.push_back(channel.data());
     for (auto& channel : outputs) outputPointers.push_back(channel.data());
   }
@@ -213,9 +213,10 @@ struct RenderResult {
 
 template <typename Sample>
 std::optional<RenderResult> renderFile(AEffect& record, SoundFileReader& reader, SoundFileOutput& writer,
-                                       std::size_t block, ProgressLine* progress, std::string& error) {
+                                       Overs outputOvers, std::size_t block, ProgressLine* progress,
+                                       std::string& error) {
   const int fileChannels = reader.format().channels;
-  BlockRenderer<Sample> renderer(record, fileChannels, block);
+  BlockRenderer<Sample> renderer(record, fileChannels, block, outputOvers);
   std::vector<Sample> fileFrames(block * static_cast<std::size_t>(fileChannels));
   std::vector<Sample> stereoFrames(block * kOutputChannels);
   RenderResult result;
@@ -404,9 +405,10 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (showsProgress(out)) progress.emplace(out, input.frames, rate, ProgressLine::Clock::now());
   ProgressLine* const shownProgress = progress ? &*progress : nullptr;
   const auto block = static_cast<std::size_t>(request->block);
+  const Overs overs = oversIn(request->outputFormat);
   const auto result = request->doublePrecision
-                          ? renderFile<double>(record, *reader, *writer, block, shownProgress, error)
-                          : renderFile<float>(record, *reader, *writer, block, shownProgress, error);
+                          ? renderFile<double>(record, *reader, *writer, overs, block, shownProgress, error)
+                          : renderFile<float>(record, *reader, *writer, overs, block, shownProgress, error);
   if (progress) progress->finish();
   if (!result) return refuse(err, kExitFailure, error);
   if (!writer->commit(error))

@@ -14,6 +14,11 @@ bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DEMBERLINE_TESTS=OFF
 cmake --build build -j "$(nproc)"
 
+# The plug-ins keep per-user settings (default bank and preset, folders, meter preferences); these
+# renders are no user's, so what they keep stays in build/ with the rest and no user's own settings
+# change what they play.
+export VOQ_SETTINGS_ROOT="$root/build/settings"
+
 host="build/bin/vst-host"
 for plugin in build/vst/*.so; do
   "$host" info "$plugin"

@@ -148,6 +148,10 @@ std::string SoundFileReader::error() const {
   return sf_error(file) != SF_ERR_NO_ERROR ? lastError(file) : std::string();
 }
 
+Overs oversIn(const OutputFormat& format) noexcept {
+  return isIntegerEncoding(format.format) ? Overs::Clipped : Overs::Kept;
+}
+
 const OutputFormat& floatWavFormat() noexcept { return kOutputFormats.front(); }
 
 std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, std::string& error) {
@@ -187,7 +191,7 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const std::filesystem::
   // The peak chunk carries the time of writing, so the same audio would not give the same bytes.
   sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   // Without it an over wraps round to the opposite sign instead of stopping at full scale.
-  if (isIntegerEncoding(format.format)) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if (oversIn(format) == Overs::Clipped) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   return std::unique_ptr<SoundFileWriter>(new SoundFileWriter(file, channels));
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tools/levels.h"
 #include "tools/partial_file.h"
 
 namespace vsthostcli {
@@ -64,6 +65,9 @@ struct OutputFormat {
   int format = 0;              // libsndfile's major type and encoding
   std::string_view description;
 };
+
+// Integer encodings stop overs at full scale; float and the lossy codecs keep them.
+Overs oversIn(const OutputFormat& format) noexcept;
 
 // The format for a file name, or nothing, with the extensions there are in error, when the name's
 // extension is not one libsndfile can write.

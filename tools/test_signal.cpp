@@ -1,10 +1,12 @@
 #include "tools/test_signal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <span>
+#include <vector>
 
 namespace vsthostcli {
 
@@ -90,117 +92,210 @@ class OnePole {
   double state = 0.0;
 };
 
-// Hits on one side. Their noise is mostly shared with the other side and partly the side's own, so
-// the two sides are alike but not the same.
-class HitRenderer {
+// One hit on one side, sounding a block at a time. Its noise is mostly shared with the other side
+// and partly the side's own, so the two sides are alike but not the same.
+class SoundingHit {
  public:
-  HitRenderer(double rate, std::uint32_t ownSeed) noexcept : rate(rate), own(ownSeed) {}
+  SoundingHit(Voice voice, double velocity, double gain, std::uint32_t sharedSeed, NoiseSource own, double rate,
+              std::size_t start, std::size_t end) noexcept
+      : voice(voice),
+        velocity(velocity),
+        gain(gain),
+        rate(rate),
+        shared(sharedSeed),
+        own(own),
+        low(voice == Voice::Snare ? 8000.0 : 16000.0, rate),
+        high1(voice == Voice::Snare ? 1000.0 : 7000.0, rate),
+        high2(voice == Voice::Snare ? 1000.0 : 7000.0, rate),
+        start(start),
+        end(end) {}
 
-  void add(Voice voice, double velocity, double gain, std::uint32_t sharedSeed, std::vector<double>& channel,
-           std::size_t start) {
-    NoiseSource shared(sharedSeed);
-    const std::size_t length = static_cast<std::size_t>(shapeOf(voice).seconds * rate);
-    const std::size_t end = std::min(channel.size(), start + length);
-    OnePole low(voice == Voice::Snare ? 8000.0 : 16000.0, rate);
-    OnePole high1(voice == Voice::Snare ? 1000.0 : 7000.0, rate);
-    OnePole high2(voice == Voice::Snare ? 1000.0 : 7000.0, rate);
-    double phase = 0.0;
-    for (std::size_t i = start; i < end; ++i) {
-      const double t = static_cast<double>(i - start) / rate;
-      const double n = kSharedNoise * shared.next() + kOwnNoise * own.next();
-      double sample = 0.0;
-      switch (voice) {
-        case Voice::Kick: {
-          phase += kTwoPi * (45.0 + 110.0 * std::exp(-t / 0.03)) / rate;
-          const double click = t < 0.002 ? 0.3 * n : 0.0;
-          sample = std::sin(phase) * std::exp(-t / 0.18) + click;
-          break;
-        }
-        case Voice::Snare: {
-          const double tone = 0.5 * std::sin(kTwoPi * 185.0 * t) + 0.25 * std::sin(kTwoPi * 330.0 * t);
-          const double rattle = high1.highPass(low.lowPass(n));
-          sample = tone * std::exp(-t / 0.06) + 1.4 * rattle * std::exp(-t / 0.09);
-          break;
-        }
-        case Voice::ClosedHat:
-        case Voice::OpenHat: {
-          const double decay = voice == Voice::OpenHat ? 0.12 : 0.015;
-          sample = 1.2 * high2.highPass(high1.highPass(n)) * std::exp(-t / decay);
-          break;
-        }
+  // Adds what sounds in frames [from, from + block's size) to the block.
+  void addTo(std::span<double> block, std::size_t from) noexcept {
+    const std::size_t last = std::min(end, from + block.size());
+    for (std::size_t i = std::max(start, from); i < last; ++i) block[i - from] += gain * velocity * next(i);
+  }
+  bool overBy(std::size_t frame) const noexcept { return end <= frame; }
+
+ private:
+  double next(std::size_t i) noexcept {
+    const double t = static_cast<double>(i - start) / rate;
+    const double n = kSharedNoise * shared.next() + kOwnNoise * own.next();
+    switch (voice) {
+      case Voice::Kick: {
+        phase += kTwoPi * (45.0 + 110.0 * std::exp(-t / 0.03)) / rate;
+        const double click = t < 0.002 ? 0.3 * n : 0.0;
+        return std::sin(phase) * std::exp(-t / 0.18) + click;
       }
-      channel[i] += gain * velocity * sample;
+      case Voice::Snare: {
+        const double tone = 0.5 * std::sin(kTwoPi * 185.0 * t) + 0.25 * std::sin(kTwoPi * 330.0 * t);
+        const double rattle = high1.highPass(low.lowPass(n));
+        return tone * std::exp(-t / 0.06) + 1.4 * rattle * std::exp(-t / 0.09);
+      }
+      case Voice::ClosedHat:
+      case Voice::OpenHat: {
+        const double decay = voice == Voice::OpenHat ? 0.12 : 0.015;
+        return 1.2 * high2.highPass(high1.highPass(n)) * std::exp(-t / decay);
+      }
     }
+    return 0.0;
+  }
+
+  Voice voice;
+  double velocity;
+  double gain;
+  double rate;
+  NoiseSource shared;
+  NoiseSource own;
+  OnePole low;
+  OnePole high1;
+  OnePole high2;
+  double phase = 0.0;
+  std::size_t start;
+  std::size_t end;
+};
+
+// The sweep and the hits before the signal is brought to its level, a block at a time. Each sample
+// is summed in one order whatever the blocks: the sweep, then the hits in the order the bars call
+// them. A side's own noise runs on from hit to hit in that order, so each hit takes it where the
+// one called before it left off.
+class Mix {
+ public:
+  Mix(double rate, std::size_t frames) noexcept
+      : rate(rate),
+        frames(frames),
+        stepFrames(kStepSeconds * rate),
+        fadeFrames(std::min(frames, static_cast<std::size_t>(kFadeOutSeconds * rate))),
+        duration(static_cast<double>(frames) / rate),
+        sweepRatio(std::min(kSweepHigh, 0.45 * rate) / kSweepLow),
+        sweepScale(kTwoPi * kSweepLow * duration / std::log(sweepRatio)) {}
+
+  // The next frames of both sides, as many as the blocks hold or are left; 0 at the end.
+  std::size_t next(std::array<std::vector<double>, 2>& blocks) {
+    const std::size_t from = position;
+    const std::size_t count = std::min(blocks[0].size(), frames - from);
+    position += count;
+    callBarsBefore(position);
+    for (std::size_t c = 0; c < blocks.size(); ++c) {
+      const std::span<double> block(blocks[c].data(), count);
+      std::fill(block.begin(), block.end(), 0.0);
+      addSweep(block, from, kSweepPhases[c]);
+      for (SoundingHit& hit : sounding[c]) hit.addTo(block, from);
+      std::erase_if(sounding[c], [this](const SoundingHit& hit) { return hit.overBy(position); });
+      fadeOut(block, from);
+    }
+    return count;
   }
 
  private:
-  double rate;
-  NoiseSource own;
-};
+  static constexpr double kSweepPhases[2] = {0.0, 0.2};
 
-void addSweep(std::vector<double>& channel, double rate, double phaseOffset) {
-  const double top = std::min(kSweepHigh, 0.45 * rate);
-  const double duration = static_cast<double>(channel.size()) / rate;
-  const double ratio = top / kSweepLow;
-  const double scale = kTwoPi * kSweepLow * duration / std::log(ratio);
-  for (std::size_t i = 0; i < channel.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    channel[i] += kSweepLevel * std::sin(scale * (std::pow(ratio, t / duration) - 1.0) + phaseOffset);
+  void addSweep(std::span<double> block, std::size_t from, double phaseOffset) const noexcept {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      const double t = static_cast<double>(from + i) / rate;
+      block[i] += kSweepLevel * std::sin(sweepScale * (std::pow(sweepRatio, t / duration) - 1.0) + phaseOffset);
+    }
   }
-}
 
-void addHits(std::array<std::vector<double>, 2>& mix, double rate) {
-  HitRenderer left(rate, 0x2545F491u);
-  HitRenderer right(rate, 0x9E3779B9u);
-  const auto stepFrames = kStepSeconds * rate;
-  const auto frames = static_cast<double>(mix[0].size());
-  std::uint32_t hitNumber = 0;
-  const auto addAll = [&](std::span<const Hit> hits, int bar) {
+  void fadeOut(std::span<double> block, std::size_t from) const noexcept {
+    for (std::size_t i = std::max(from, frames - fadeFrames); i < from + block.size(); ++i)
+      block[i - from] *= static_cast<double>(frames - 1 - i) / static_cast<double>(fadeFrames);
+  }
+
+  // Every bar that starts before `frame`: its hits may sound before then.
+  void callBarsBefore(std::size_t frame) {
+    while (barStart(nextBar) < static_cast<double>(frame)) {
+      call(kBar, nextBar);
+      if (nextBar % 2 == 1) call(kBusyBarExtras, nextBar);
+      ++nextBar;
+    }
+  }
+
+  double barStart(int bar) const noexcept { return static_cast<double>(bar * kStepsPerBar) * stepFrames; }
+
+  void call(std::span<const Hit> hits, int bar) {
     for (const Hit& hit : hits) {
-      const double position = static_cast<double>(bar * kStepsPerBar + hit.step) * stepFrames;
-      if (position >= frames) continue;
-      const auto start = static_cast<std::size_t>(position);
-      const Placement& place = shapeOf(hit.voice).placement;
+      const double at = static_cast<double>(bar * kStepsPerBar + hit.step) * stepFrames;
+      if (at >= static_cast<double>(frames)) continue;
+      const auto start = static_cast<std::size_t>(at);
+      const VoiceShape& shape = shapeOf(hit.voice);
+      const std::size_t end = std::min(frames, start + static_cast<std::size_t>(shape.seconds * rate));
       // Never 0, which would leave xorshift stuck.
       const std::uint32_t seed = (++hitNumber * 0x85EBCA6Bu) | 1u;
-      left.add(hit.voice, hit.velocity, place.left, seed, mix[0], start);
-      right.add(hit.voice, hit.velocity, place.right, seed, mix[1], start);
+      const double gains[2] = {shape.placement.left, shape.placement.right};
+      for (std::size_t c = 0; c < sounding.size(); ++c) {
+        sounding[c].emplace_back(hit.voice, hit.velocity, gains[c], seed, own[c], rate, start, end);
+        for (std::size_t i = start; i < end; ++i) own[c].next();
+      }
     }
-  };
-  for (int bar = 0; static_cast<double>(bar * kStepsPerBar) * stepFrames < frames; ++bar) {
-    addAll(kBar, bar);
-    if (bar % 2 == 1) addAll(kBusyBarExtras, bar);
   }
+
+  double rate;
+  std::size_t frames;
+  double stepFrames;
+  std::size_t fadeFrames;
+  double duration;
+  double sweepRatio;
+  double sweepScale;
+  std::size_t position = 0;
+  int nextBar = 0;
+  std::uint32_t hitNumber = 0;
+  std::array<NoiseSource, 2> own{NoiseSource(0x2545F491u), NoiseSource(0x9E3779B9u)};
+  std::array<std::vector<SoundingHit>, 2> sounding;
+};
+
+constexpr std::size_t kBlockFrames = 4096;
+
+std::size_t framesFor(int sampleRate, double seconds) {
+  return static_cast<std::size_t>(std::llround(seconds * static_cast<double>(sampleRate)));
+}
+
+// What brings the loudest peak of the mix to the target: one pass over the whole mix finds it.
+double levelGain(double rate, std::size_t frames) {
+  Mix mix(rate, frames);
+  std::array<std::vector<double>, 2> blocks{std::vector<double>(kBlockFrames), std::vector<double>(kBlockFrames)};
+  double peak = 0.0;
+  while (const std::size_t count = mix.next(blocks))
+    for (const auto& block : blocks)
+      for (std::size_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(block[i]));
+  return peak > 0.0 ? kTargetPeak / peak : 1.0;
 }
 
 }  // namespace
 
+struct TestSignal::Source {
+  Source(double rate, std::size_t frames) : gain(levelGain(rate, frames)), mix(rate, frames) {}
+  double gain;
+  Mix mix;
+  std::array<std::vector<double>, 2> blocks{std::vector<double>(kBlockFrames), std::vector<double>(kBlockFrames)};
+};
+
+TestSignal::TestSignal(int sampleRate, double seconds)
+    : rate(static_cast<double>(sampleRate)), length(framesFor(sampleRate, seconds)) {}
+
+TestSignal::~TestSignal() = default;
+
+std::size_t TestSignal::read(std::span<float> interleaved) {
+  if (!source) source = std::make_unique<Source>(rate, length);
+  const std::size_t want = std::min(interleaved.size() / kChannels, kBlockFrames);
+  auto& blocks = source->blocks;
+  for (auto& block : blocks) block.resize(want);
+  const std::size_t count = source->mix.next(blocks);
+  for (std::size_t c = 0; c < kChannels; ++c)
+    for (std::size_t i = 0; i < count; ++i)
+      interleaved[i * kChannels + c] = static_cast<float>(blocks[c][i] * source->gain);
+  return count;
+}
+
 StereoSignal makeTestSignal(int sampleRate, double seconds) {
-  const double rate = static_cast<double>(sampleRate);
-  const auto frames = static_cast<std::size_t>(std::llround(seconds * rate));
-  std::array<std::vector<double>, 2> mix{std::vector<double>(frames, 0.0), std::vector<double>(frames, 0.0)};
-  if (frames == 0) return {};
-
-  addSweep(mix[0], rate, 0.0);
-  addSweep(mix[1], rate, 0.2);
-  addHits(mix, rate);
-
-  const auto fadeFrames = std::min(frames, static_cast<std::size_t>(kFadeOutSeconds * rate));
-  double peak = 0.0;
-  for (auto& channel : mix) {
-    for (std::size_t i = 0; i < fadeFrames; ++i)
-      channel[frames - 1 - i] *= static_cast<double>(i) / static_cast<double>(fadeFrames);
-    for (const double x : channel) peak = std::max(peak, std::fabs(x));
-  }
-
-  const double gain = peak > 0.0 ? kTargetPeak / peak : 1.0;
-  StereoSignal signal;
-  for (std::size_t c = 0; c < signal.size(); ++c) {
-    signal[c].resize(frames);
-    std::transform(mix[c].begin(), mix[c].end(), signal[c].begin(),
-                   [gain](double x) { return static_cast<float>(x * gain); });
-  }
-  return signal;
+  TestSignal signal(sampleRate, seconds);
+  StereoSignal whole;
+  for (auto& channel : whole) channel.reserve(signal.frames());
+  std::vector<float> block(kBlockFrames * TestSignal::kChannels);
+  while (const std::size_t count = signal.read(block))
+    for (std::size_t i = 0; i < count; ++i)
+      for (std::size_t c = 0; c < whole.size(); ++c) whole[c].push_back(block[i * TestSignal::kChannels + c]);
+  return whole;
 }
 
 }  // namespace vsthostcli

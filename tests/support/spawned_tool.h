@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,9 +60,23 @@ inline ToolRun runTool(const std::vector<std::string>& arguments) {
 }
 
 struct InterruptedWrite {
-  bool wrote = false;  // the tool had begun to write when the signal went out
-  int status = -1;     // as waitpid tells it
+  bool wrote = false;      // the tool had begun to write when the signal went out
+  int status = -1;         // as waitpid tells it
+  long peakKilobytes = 0;  // the most memory the tool had held until then (its peak resident set)
 };
+
+// Read from the live process: its rusage after the end would also count the memory of the parent
+// it was spawned from, which a child shares until it starts the tool.
+inline long peakResidentKilobytes(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string key;
+  long kilobytes = 0;
+  while (status >> key) {
+    if (key == "VmHWM:" && status >> kilobytes) return kilobytes;
+    status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return 0;
+}
 
 // Signals the tool once it writes into `partial`, and waits for it to end. The partial file is made
 // a FIFO beforehand: the first bytes coming out of it show that the tool is writing, and since no
@@ -84,6 +100,7 @@ inline InterruptedWrite interruptWhileWriting(const std::vector<std::string>& ar
       ended = ::waitpid(child, &result.status, WNOHANG) == child;
   }
   if (!ended) {
+    result.peakKilobytes = peakResidentKilobytes(child);
     ::kill(child, signal);
     ::waitpid(child, &result.status, 0);
   }

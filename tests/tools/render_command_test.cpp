@@ -17,6 +17,7 @@
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 #include "tools/factory_programs.h"
+#include "tools/levels.h"
 #include "tools/test_signal.h"
 
 namespace {
@@ -238,6 +239,65 @@ TEST_F(Render, TheOutputNamesItsFormatAndIntegerFormatsClipOvers) {
     } else if (std::abs(full) < 0.99f) {
       ASSERT_NEAR(flac.at(i, 0), full, 1e-6f) << i;
     }
+  }
+}
+
+// A format that clips stops overs at full scale: the summary tells the levels the file holds and how
+// many samples were clipped, in vst-host's line per channel and in kova-host's keys for all
+// channels. The same render into a float file, which keeps the overs, tells which samples were over.
+TEST_F(Render, TheSummaryOfAFormatThatClipsTellsWhatTheFileHolds) {
+  const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 3000);
+  struct Case {
+    std::string command;  // input and output follow; the settings take the input past full scale
+    std::string settings;
+    bool vstHost;
+  };
+  std::vector<Case> cases = {
+      {shellQuoted(EMBERLINE_VST_HOST_CLI) + " render " + shellQuoted(EMBERLINE_TEST_PLUGIN), "--set 0=1", true},
+  };
+#ifdef EMBERLINE_KOVA_HOST_CLI
+  cases.push_back({shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " render " + shellQuoted(EMBERLINE_KOVA_TEST_MODULE),
+                   "--type KTs2 --set 2=0x7FFFFFFF", false});
+#endif
+  const fs::path floatFile = file("overs.wav");
+  const fs::path clippingFile = file("clipped.flac");
+  for (const Case& c : cases) {
+    const auto render = [&c, &in](const fs::path& out) {
+      return testsupport::runShell(c.command + " " + quoted(in) + " " + quoted(out) + " " + c.settings);
+    };
+    const CliRun keeps = render(floatFile);
+    const CliRun clips = render(clippingFile);
+    ASSERT_EQ(keeps.exitCode, 0) << keeps.output;
+    ASSERT_EQ(clips.exitCode, 0) << clips.output;
+    EXPECT_FALSE(contains(keeps.output, "clipped")) << keeps.output;
+
+    const SoundData overs = readSound(floatFile);
+    const SoundData held = readSound(clippingFile);
+    ASSERT_EQ(held.samples.size(), overs.samples.size());
+    // Levels and overs of one channel, or of all for -1.
+    const auto expected = [&](int channel) {
+      vsthostcli::LevelMeter meter;
+      std::int64_t clipped = 0;
+      for (std::size_t i = 0; i < held.samples.size(); ++i) {
+        if (channel >= 0 && static_cast<int>(i % 2) != channel) continue;
+        meter.add(std::span<const float>(&held.samples[i], 1));
+        if (std::fabs(overs.samples[i]) > 1.0f) ++clipped;
+      }
+      return std::pair(meter, std::to_string(clipped));
+    };
+    std::vector<std::string> lines;
+    if (c.vstHost) {
+      for (const int channel : {0, 1}) {
+        const auto [meter, clipped] = expected(channel);
+        lines.push_back(std::string(channel == 0 ? "output L: " : "output R: ") + vsthostcli::describeLevels(meter) +
+                        ", " + clipped + " samples clipped at full scale\n");
+      }
+    } else {
+      const auto [meter, clipped] = expected(-1);
+      lines = {"out.peak_dbfs=" + vsthostcli::formatDbfs(meter.peak()) + "\n",
+               "out.rms_dbfs=" + vsthostcli::formatDbfs(meter.rms()) + "\n", "out.clipped=" + clipped + "\n"};
+    }
+    for (const std::string& line : lines) EXPECT_TRUE(contains(clips.output, line)) << line << clips.output;
   }
 }
 

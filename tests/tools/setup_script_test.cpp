@@ -1,6 +1,7 @@
-// tools/setup.sh on a machine of stand-ins: the package tools and everything that could change the
-// machine's locales only record how they were called. The main job's setup installs what building
-// needs and nothing of the tests', and neither setup touches the machine's locales.
+// tools/setup.sh and tools/run.sh on a machine of stand-ins: the package tools, the build and
+// everything that could change the machine's locales only record how they were called. The main
+// job's setup installs what building needs and nothing of the tests', neither setup touches the
+// machine's locales, and the main job keeps the plug-ins' settings in build/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +56,37 @@ TEST(SetupScript, InstallsWhatEachCommandNeedsAndLeavesTheLocalesAlone) {
     for (const std::string_view change : {"locale-gen", "localedef", "sed ", "locale.gen"})
       EXPECT_FALSE(toolstest::contains(calls, change)) << c.arguments << " ran " << change << '\n' << calls;
   }
+}
+
+// The hosts are stand-ins that record the settings root they are given, beside a copy of run.sh in
+// a tree of its own.
+TEST(RunScript, KeepsThePlugInsSettingsInBuild) {
+  const testsupport::TempDir dir;
+  const fs::path root = dir.path() / "tree";
+  const fs::path bin = dir.path() / "bin";
+  const fs::path log = dir.path() / "calls.log";
+  for (const fs::path& folder : {bin, root / "tools", root / "build/bin", root / "build/vst"})
+    fs::create_directories(folder);
+  for (const char* script : {"run.sh", "script_arguments.sh"})
+    fs::copy_file(fs::path(EMBERLINE_SOURCE_DIR) / "tools" / script, root / "tools" / script);
+  std::ofstream(root / "build/vst/VOQ Emberline2.so");
+  writeStandIn(root / "tools", "setup.sh", "exit 0", log);
+  writeStandIn(bin, "cmake", "exit 0", log);
+  for (const char* host : {"vst-host", "kova-host"})
+    writeStandIn(root / "build/bin", host,
+                 std::string("echo \"") + host + " settings=$VOQ_SETTINGS_ROOT\" >> " + shellQuoted(log.string()), log);
+
+  // The caller names no root, so the plug-ins would fall back on the user's own.
+  const testsupport::CliRun run =
+      testsupport::runShell("PATH=" + shellQuoted(bin.string()) + ":\"$PATH\" VOQ_SETTINGS_ROOT= bash " +
+                            shellQuoted((root / "tools/run.sh").string()));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string calls = toolstest::fileBytes(log);
+  EXPECT_TRUE(toolstest::contains(calls, "vst-host settings=")) << calls;
+  EXPECT_TRUE(toolstest::contains(calls, "kova-host settings=")) << calls;
+  const std::string inBuild = " settings=" + (root / "build/settings").string() + "\n";
+  for (std::size_t at = calls.find(" settings="); at != std::string::npos; at = calls.find(" settings=", at + 1))
+    EXPECT_EQ(calls.substr(at, calls.find('\n', at) + 1 - at), inBuild) << calls;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "tools/test_signal.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "tests/support/spawned_tool.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 
@@ -28,6 +31,9 @@ TEST(TestSignal, SameBytesOnEveryRun) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(runCli("make-test-signal " + quoted(second)).exitCode, 0);
   EXPECT_EQ(fileBytes(first), fileBytes(second));
+  // The bytes the default input has always had, so that renders of it stay comparable.
+  EXPECT_TRUE(contains(testsupport::runShell("sha256sum " + quoted(first)).output,
+                       "5992a030a78bc93bca96eaa663444250db70c55bc13e58c56075252f43898d24"));
 
   const SoundData sound = readSound(first);
   EXPECT_EQ(sound.sampleRate, 48000);
@@ -35,6 +41,28 @@ TEST(TestSignal, SameBytesOnEveryRun) {
   EXPECT_EQ(sound.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   EXPECT_EQ(sound.frames(), 8u * 48000u);
   EXPECT_TRUE(contains(run.output, "test signal L: peak -0.20 dBFS")) << run.output;
+}
+
+// The signal is written as it is made: a long one takes no more memory than a short one. Each is
+// stopped once it writes into a FIFO that no one reads, when all of the signal made in memory would
+// be there.
+TEST(TestSignal, ALongSignalTakesNoMoreMemoryThanAShortOne) {
+  const testsupport::TempDir dir;
+  // AU, since libsndfile writes WAV only where it can seek.
+  const std::string out = (dir.path() / "signal.au").string();
+  const auto peakKilobytes = [&out](const char* seconds) {
+    const std::filesystem::path partial = out + ".partial";
+    const testsupport::InterruptedWrite run = testsupport::interruptWhileWriting(
+        {EMBERLINE_VST_HOST_CLI, "make-test-signal", out, "--rate", "8000", "--seconds", seconds}, partial, SIGTERM);
+    EXPECT_TRUE(run.wrote) << seconds;
+    std::filesystem::remove(partial);
+    return run.peakKilobytes;
+  };
+  // Both write more than a pipe holds, so neither can end before it is stopped.
+  const long shortPeak = peakKilobytes("2");
+  const long longPeak = peakKilobytes("40");
+  // 40 s at 8 kHz held whole, as the mix, the signal and the interleaved frames, would take 10 MB more.
+  EXPECT_LT(longPeak - shortPeak, 4 * 1024) << shortPeak << " KB for 2 s, " << longPeak << " KB for 40 s";
 }
 
 TEST(TestSignal, PeaksJustBelowFullScaleAndSidesDiffer) {

@@ -55,6 +55,7 @@ void printLevels(KeyValueWriter& values, std::string_view side, int channels, co
   values.word(key + ".peak_dbfs", vsthostcli::formatDbfs(meter.peak()));
   values.word(key + ".rms_dbfs", vsthostcli::formatDbfs(meter.rms()));
   values.number(key + ".nonfinite", meter.nonFiniteSamples());
+  if (meter.clips()) values.number(key + ".clipped", meter.clippedSamples());
 }
 
 // The input file as the type's inputs, read a block at a time: a mono type hears the first channel
@@ -148,7 +149,8 @@ class InputStream {
 // The output file, written from the instance's outputs as they come.
 class OutputStream {
  public:
-  OutputStream(vsthostcli::SoundFileOutput& file, std::size_t channels) : file(file), channels(channels) {}
+  OutputStream(vsthostcli::SoundFileOutput& file, std::size_t channels, vsthostcli::Overs overs)
+      : file(file), channels(channels), meter(overs) {}
 
   // The first `count` frames of every output; false, with the reason in error(), when the file did
   // not take them all.
@@ -405,7 +407,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const auto inputCount = static_cast<std::size_t>(inputs);
   const auto outputCount = static_cast<std::size_t>(outputs);
   InputStream input(*reader, inputCount);
-  OutputStream output(*writer, outputCount);
+  OutputStream output(*writer, outputCount, vsthostcli::oversIn(request->outputFormat));
   bool rendered = false;
   int64_t readAhead = 0;
   if (request->offline) {
