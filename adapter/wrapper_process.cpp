@@ -122,8 +122,14 @@ void CWrapperProcess::SetCounts(const Ports& ports, std::int32_t rendered) const
 
 void CWrapperProcess::ControlValueChanged(int32_t index) {
   if (index < controlOfParameter(0) || !IsValidControlIndex(index)) return;
-  const double value = hostlib::ControlToValue(ControlAt(index)->GetHostValue(), 0.0, 1.0);
-  shim->SetParameter(parameterOfControl(index), static_cast<float>(value));
+  const std::int32_t control = ControlAt(index)->GetHostValue();
+  const std::int32_t parameter = parameterOfControl(index);
+  // A control that already stands for the plug-in's value tells the plug-in nothing: so the controls
+  // follow the plug-in (its own moves, a program, a restored state) without writing back. A write
+  // would move a value between two control steps onto one, and a plug-in that keeps some
+  // parameters equal in every program would copy them from the current program into all.
+  if (control == hostlib::ValueToControl(shim->GetParameter(parameter), 0.0, 1.0)) return;
+  shim->SetParameter(parameter, static_cast<float>(hostlib::ControlToValue(control, 0.0, 1.0)));
 }
 
 void CWrapperProcess::Callback::Idle() {
