@@ -335,9 +335,12 @@ TEST(WrapperProcess, StateChunkRoundTripThroughTheHeader) {
     CWrapperKOVAProcess other(edition.data, EMBERLINE_VST_DIR);
     ASSERT_EQ(other.SetChunk(kStateChunkId, chunk), 0);
     EXPECT_EQ(other.Shim().GetParameter(6), 0.125f);
-    // A header that claims less than itself is ignored.
+    // A header that claims less than itself carries no payload: refused like any damaged one, the
+    // instance left as it was and the empty payload kept for the next save.
     chunk->totalSize = 20;
-    EXPECT_EQ(other.SetChunk(kStateChunkId, chunk), 0);
+    EXPECT_EQ(other.SetChunk(kStateChunkId, chunk), hostlib::kErrWrongChunk);
+    EXPECT_EQ(other.Shim().GetParameter(6), 0.125f);
+    EXPECT_EQ(other.Shim().GetStateSize(), 0);
   }
 }
 
