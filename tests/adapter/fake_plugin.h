@@ -58,6 +58,13 @@ class FakePlugin {
     for (const FakeRequest& request : requests) n += request.opcode == opcode ? 1 : 0;
     return n;
   }
+  // Whether a request from the first `from` on wrote into the plug-in: a chunk, a program name or a
+  // parameter (a program selected and selected back, as a read does, writes nothing).
+  bool writtenSince(std::size_t from) const {
+    for (std::size_t at = from; at < requests.size(); ++at)
+      if (requests[at].opcode == effSetChunk || requests[at].opcode == effSetProgramName) return true;
+    return !setCalls.empty();
+  }
 
   AEffect effect{};
   audioMasterCallback host = nullptr;
