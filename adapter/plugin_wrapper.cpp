@@ -378,8 +378,13 @@ void CPluginWrapper::Process(float** channels, std::int32_t count) noexcept {
 }
 
 std::int32_t CPluginWrapper::GetStateSize() {
+  ForgetKeptStateOnceThePluginChanged();
   if (keptState) return static_cast<std::int32_t>(keptState->size());
   if (record == nullptr) return static_cast<std::int32_t>(kEmptyPayloadBytes);
+  return PluginStateSize();
+}
+
+std::int32_t CPluginWrapper::PluginStateSize() {
   if ((record->flags & effFlagsProgramChunks) != 0) {
     void* data = nullptr;
     const VstIntPtr length = Dispatcher(effGetChunk, 0, 0, &data);
@@ -413,6 +418,7 @@ class PluginPrograms final : public ParameterFormSource {
 }  // namespace
 
 std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
+  ForgetKeptStateOnceThePluginChanged();
   if (keptState || record == nullptr) {
     const std::span<const std::uint8_t> kept =
         keptState ? std::span<const std::uint8_t>(*keptState) : std::span<const std::uint8_t>();
@@ -422,6 +428,10 @@ std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
     std::copy(kept.begin(), kept.end(), out.begin());
     return size;
   }
+  return GetPluginState(out);
+}
+
+std::size_t CPluginWrapper::GetPluginState(std::span<std::uint8_t> out) {
   const auto remembered = static_cast<std::int32_t>(Dispatcher(effGetProgram));
   currentProgram.store(remembered);
   if ((record->flags & effFlagsProgramChunks) != 0) {
@@ -440,9 +450,24 @@ std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
   return written;
 }
 
+std::vector<std::uint8_t> CPluginWrapper::PluginState() {
+  std::vector<std::uint8_t> state(static_cast<std::size_t>(std::max(PluginStateSize(), 0)));
+  state.resize(GetPluginState(state));
+  return state;
+}
+
+void CPluginWrapper::ForgetKeptStateOnceThePluginChanged() {
+  // The plug-in is asked rather than told: its editor may change it without a word to the host (a
+  // typed value is no automation), and a change undone before the save is no change.
+  if (!keptState || record == nullptr || PluginState() == pluginStateAtRefusal) return;
+  keptState.reset();
+  pluginStateAtRefusal.clear();
+}
+
 bool CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
   if (record != nullptr && ApplyState(data)) {
     keptState.reset();
+    pluginStateAtRefusal.clear();
     return true;
   }
   // Refused by the plug-in, or no plug-in to judge it: kept as it came and handed back when the
@@ -450,6 +475,7 @@ bool CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
   // payload too large to be handed back in a chunk is not ours to keep.
   if (data.size() > kLargestKeptState) return false;
   keptState.emplace(data.begin(), data.end());
+  if (record != nullptr) pluginStateAtRefusal = PluginState();
   // Only the plug-in could tell its own state from a foreign one: without it nothing is refused.
   return record == nullptr;
 }

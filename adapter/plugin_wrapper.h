@@ -141,8 +141,10 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   // The 'All ' payload (state_chunk.h). A payload restored from a project that the plug-in refuses
   // (damaged, another edition's) or that comes while no plug-in is loaded is kept as it came and
   // handed back unchanged until a later one is taken, so that a project opened with a missing or
-  // wrong library and saved again still holds the user's settings. Without a plug-in and with
-  // nothing restored the payload is 8 zero bytes.
+  // wrong library and saved again still holds the user's settings; but only while the plug-in
+  // holds the state it held at the refusal: once the user changed it (a control, a program, a
+  // chunk, its editor), its own state is handed out. Without a plug-in and with nothing restored
+  // the payload is 8 zero bytes.
   std::int32_t GetStateSize();
   // The bytes written into out (0 when nothing fits: out is never overrun).
   std::size_t GetState(std::span<std::uint8_t> out);
@@ -184,6 +186,11 @@ class CPluginWrapper final : public CPluginWrapperInterface {
     CPluginWrapper& shim;
   };
 
+  // The plug-in's own payload, whatever is kept.
+  std::int32_t PluginStateSize();
+  std::size_t GetPluginState(std::span<std::uint8_t> out);
+  std::vector<std::uint8_t> PluginState();
+  void ForgetKeptStateOnceThePluginChanged();
   // False when the plug-in cannot take the payload.
   bool ApplyState(std::span<const std::uint8_t> data);
   void ApplyParameterForm(const ParameterForm& form);
@@ -229,6 +236,7 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   std::unique_ptr<std::atomic<bool>[]> detached;
   std::atomic<std::int32_t> stateBusy{0};
   std::optional<std::vector<std::uint8_t>> keptState;  // a restored payload the plug-in did not take
+  std::vector<std::uint8_t> pluginStateAtRefusal;      // the plug-in's own payload when it was kept
   std::unique_ptr<std::unique_ptr<float[]>[]> channelBuffers;
   std::atomic<std::int32_t> currentProgram{0};
   std::int32_t blockSize = 1024;

@@ -122,8 +122,14 @@ void CWrapperProcess::SetCounts(const Ports& ports, std::int32_t rendered) const
 
 void CWrapperProcess::ControlValueChanged(int32_t index) {
   if (index < controlOfParameter(0) || !IsValidControlIndex(index)) return;
-  const double value = hostlib::ControlToValue(ControlAt(index)->GetHostValue(), 0.0, 1.0);
-  shim->SetParameter(parameterOfControl(index), static_cast<float>(value));
+  const std::int32_t control = ControlAt(index)->GetHostValue();
+  const std::int32_t parameter = parameterOfControl(index);
+  // A control that already stands for the plug-in's value tells the plug-in nothing: so the controls
+  // follow the plug-in (its own moves, a program, a restored state) without writing back. A write
+  // would move a value between two control steps onto one, and a plug-in that keeps some
+  // parameters equal in every program would copy them from the current program into all.
+  if (control == hostlib::ValueToControl(shim->GetParameter(parameter), 0.0, 1.0)) return;
+  shim->SetParameter(parameter, static_cast<float>(hostlib::ControlToValue(control, 0.0, 1.0)));
 }
 
 void CWrapperProcess::Callback::Idle() {
@@ -183,10 +189,13 @@ int32_t CWrapperProcess::GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
 
 int32_t CWrapperProcess::SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (chunkId != kStateChunkId) return CEffectProcessOL::SetChunk(chunkId, chunk);
-  if (chunk == nullptr || chunk->totalSize < kQemChunkHeaderSize) return 0;
+  if (chunk == nullptr) return 0;
   const auto* payload = reinterpret_cast<const std::uint8_t*>(chunk) + kQemChunkHeaderSize;
+  // A size field short of the header leaves no payload: the chunk is as damaged as one with
+  // nothing after its header, and is judged as that.
+  const std::size_t payloadBytes = chunk->totalSize > kQemChunkHeaderSize ? chunk->totalSize - kQemChunkHeaderSize : 0;
   // The shim keeps a refused payload for the next save; the host learns that it was not applied.
-  if (!shim->SetState({payload, chunk->totalSize - kQemChunkHeaderSize})) return hostlib::kErrWrongChunk;
+  if (!shim->SetState({payload, payloadBytes})) return hostlib::kErrWrongChunk;
   // A restored bank moves the controls through the plug-in's display refresh; per-parameter values
   // reach the plug-in as plain parameter writes, which it does not report. The controls, and with
   // them the controls chunk, follow whichever form came.

@@ -58,6 +58,13 @@ class FakePlugin {
     for (const FakeRequest& request : requests) n += request.opcode == opcode ? 1 : 0;
     return n;
   }
+  // Whether anything was written into the plug-in: a chunk or a program name from request `from` on,
+  // or any parameter. Selecting a program and selecting it back, as a read does, writes nothing.
+  bool writtenSince(std::size_t from) const {
+    for (std::size_t at = from; at < requests.size(); ++at)
+      if (requests[at].opcode == effSetChunk || requests[at].opcode == effSetProgramName) return true;
+    return !setCalls.empty();
+  }
 
   AEffect effect{};
   audioMasterCallback host = nullptr;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +16,11 @@
 #include <vector>
 
 #include "hostlib/core/host_services.h"
+#include "platform/vsthost/vst_host.h"
 #include "tests/kova/host_cli_run.h"
 #include "tests/support/cli.h"
 #include "tests/support/elf_hardening.h"
+#include "tests/tools/cli_run.h"
 #include "tools/sound_file.h"
 
 namespace {
@@ -125,6 +129,38 @@ TEST_P(ModuleCli, TheStateChunkGoesByTheSpellingChunkListsAndByItsFourCharacters
   EXPECT_EQ(read.at("setchunk.result"), "0");
   EXPECT_EQ(read.at("chunk.All_.sha256"), written.at("chunk.All_.sha256"));
   EXPECT_EQ(testsupport::runShell("cmp " + q(saved) + " " + q(dir / "again.chunk")).exitCode, 0);
+}
+
+// A state the module takes comes back byte for byte: the controls follow the plug-in without
+// writing their own values back. Values between two control steps would move onto one, and
+// Emberline would copy the parameters it keeps equal in every program from the current one.
+TEST_P(ModuleCli, ATakenStateComesBackByteForByte) {
+  const Module& module = GetParam();
+  const fs::path path = kovaDir() / module.wrapper;
+  const fs::path saved = dir / "all.chunk";
+  ASSERT_EQ(kovaHost("chunk " + q(path) + " --write-chunk All_ " + q(saved)).exitCode, 0);
+  std::string chunk = toolstest::fileBytes(saved);
+
+  vsthost::Host plugin;
+  ASSERT_TRUE(plugin.load(fs::path(EMBERLINE_VST_DIR) / module.plugin)) << plugin.error();
+  for (VstInt32 i = 0; i < plugin.effect()->numParams; ++i) plugin.setParameter(i, 1e-6f * static_cast<float>(i + 1));
+  const std::vector<std::uint8_t> bank = plugin.getChunk();
+  plugin.close();
+  ASSERT_EQ(chunk.size(), 56 + bank.size() + 8);
+  std::copy(bank.begin(), bank.end(), chunk.begin() + 56);
+  const fs::path offGrid = dir / "off-grid.chunk";
+  std::ofstream(offGrid, std::ios::binary) << chunk;
+
+  const fs::path again = dir / "again.chunk";
+  const auto run =
+      kovaHost("chunk " + q(path) + " --read-chunk All_ " + q(offGrid) + " --write-chunk All_ " + q(again));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.at("setchunk.result"), "0");
+  const std::string back = toolstest::fileBytes(again);
+  ASSERT_EQ(back.size(), chunk.size());
+  std::size_t changedWords = 0;
+  for (std::size_t at = 0; at < chunk.size(); at += 4) changedWords += back.compare(at, 4, chunk, at, 4) != 0 ? 1 : 0;
+  EXPECT_EQ(changedWords, 0u);
 }
 
 // A state chunk the module refuses ends kova-host with 1 and the module's answer, writes no chunk

@@ -530,10 +530,12 @@ TEST_F(ShimWithFake, DamagedParameterStateChangesNothing) {
   Bytes payload(static_cast<std::size_t>(shim.GetStateSize()));
   ASSERT_EQ(shim.GetState(payload), payload.size());
   writeBigEndian32(payload.data() + 4, 1000);  // more programs than the payload holds
+  plugin.program = 1;
   const std::size_t before = plugin.requests.size();
   shim.SetState(payload);
-  EXPECT_EQ(plugin.requests.size(), before);
-  EXPECT_TRUE(plugin.setCalls.empty());
+  // The refusal reads the plug-in's state as a save does, and writes nothing into it.
+  EXPECT_FALSE(plugin.writtenSince(before));
+  EXPECT_EQ(plugin.program, 1);
 }
 
 // A payload the plug-in cannot take leaves it as it was and is what the next save hands out, as it

@@ -53,12 +53,14 @@ void fake(std::span<const std::uint8_t> payload, bool chunks, std::uint8_t shape
   CPluginWrapper shim(0);
   require(shim.AttachEntry(&FakePlugin::fakeEntry), "fake attaches");
   const std::size_t before = plugin.requests.size();
+  const VstInt32 program = plugin.program;
   const bool taken = shim.SetState(payload);
   const StatePayload read = adapter::readStatePayload(payload, chunks);
   require(taken == (read.kind != StatePayload::Kind::Refused), "the answer does not say whether it was refused");
   switch (read.kind) {
     case StatePayload::Kind::Refused: {
-      require(plugin.requests.size() == before && plugin.setCalls.empty(), "a refused payload reached the plug-in");
+      // Read as a save reads it, to tell later edits from the state it was refused in.
+      require(!plugin.writtenSince(before) && plugin.program == program, "a refused payload reached the plug-in");
       std::vector<std::uint8_t> kept(static_cast<std::size_t>(shim.GetStateSize()));
       require(shim.GetState(kept) == payload.size() && std::equal(kept.begin(), kept.end(), payload.begin()),
               "a refused payload was not handed back as it came");

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -335,9 +337,12 @@ TEST(WrapperProcess, StateChunkRoundTripThroughTheHeader) {
     CWrapperKOVAProcess other(edition.data, EMBERLINE_VST_DIR);
     ASSERT_EQ(other.SetChunk(kStateChunkId, chunk), 0);
     EXPECT_EQ(other.Shim().GetParameter(6), 0.125f);
-    // A header that claims less than itself is ignored.
+    // A header that claims less than itself carries no payload: refused like any damaged one, the
+    // instance left as it was and the empty payload kept for the next save.
     chunk->totalSize = 20;
-    EXPECT_EQ(other.SetChunk(kStateChunkId, chunk), 0);
+    EXPECT_EQ(other.SetChunk(kStateChunkId, chunk), hostlib::kErrWrongChunk);
+    EXPECT_EQ(other.Shim().GetParameter(6), 0.125f);
+    EXPECT_EQ(other.Shim().GetStateSize(), 0);
   }
 }
 
@@ -498,6 +503,54 @@ TEST(WrapperProcess, ProjectOpenedWithAnotherEditionsLibraryKeepsTheUsersState) 
   CWrapperKOVAProcess right(kEmberlineAdapter, EMBERLINE_VST_DIR);
   ASSERT_EQ(right.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(resaved.data())), 0);
   EXPECT_EQ(right.Shim().GetParameter(6), 0.125f);
+}
+
+// The kept payload stands for the plug-in only while the plug-in is as it was at the refusal. Once
+// the user changes it, through the host or in its editor without a word to the host (a typed value
+// is no automation), a save holds its own state, which a fresh instance restores.
+TEST(WrapperProcess, EditsAfterARefusedStateAreSavedInsteadOfIt) {
+  CWrapperKOVAProcess user(kEmberlineAdapter, EMBERLINE_VST_DIR);
+  const std::vector<std::uint8_t> stored = fetchStateChunk(user);
+  testsupport::TempDir install;
+  std::filesystem::create_symlink(std::filesystem::path(EMBERLINE_VST_DIR) / "VOQ Emberlet.so",
+                                  install.path() / "VOQ Emberline.so");
+  struct Case {
+    const char* what;
+    std::function<void(CWrapperKOVAProcess&)> edit;
+    std::string programName;
+  };
+  const Case cases[] = {
+      {"a control moved and the program renamed",
+       [](CWrapperKOVAProcess& process) {
+         process.SetControlValue(controlOfParameter(6), hostlib::ValueToControl(0.125, 0.0, 1.0));
+         char name[] = "Edited";
+         process.Shim().Dispatcher(effSetProgramName, 0, 0, name);
+       },
+       "Edited"},
+      {"a value set by the editor alone",
+       [](CWrapperKOVAProcess& process) {
+         AEffect* effect = process.Shim().Record();
+         effect->setParameter(effect, 6, 0.125f);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWrapperKOVAProcess wrong(kEmberlineAdapter, install.path());
+    std::vector<std::uint8_t> chunk = stored;
+    ASSERT_EQ(wrong.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), hostlib::kErrWrongChunk);
+    EXPECT_EQ(payloadOf(fetchStateChunk(wrong)), payloadOf(stored)) << "untouched";
+    c.edit(wrong);
+    std::vector<std::uint8_t> resaved = fetchStateChunk(wrong);
+    CWrapperKOVAProcess fresh(kEmberlineAdapter, install.path());
+    EXPECT_EQ(fresh.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(resaved.data())), 0);
+    EXPECT_EQ(fresh.Shim().GetParameter(6), 0.125f);
+    if (!c.programName.empty()) {
+      std::array<char, 256> name{};
+      fresh.Shim().Dispatcher(effGetProgramName, 0, 0, name.data());
+      EXPECT_EQ(std::string(name.data()), c.programName);
+    }
+  }
 }
 
 // Values for every parameter of one program, unlike a fresh instance's.

@@ -5,6 +5,8 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,16 +120,30 @@ TEST(HostCliChunk, BrokenChunkFilesAreRefusedAndForeignChunksLeaveTheControls) {
     const KovaRun run = runKovaHost("controls " + module() + " --read-chunk elck " + quoted(write(name, content)));
     EXPECT_EQ(run.exitCode, 1) << name;
   }
-  // Chunks the module refuses or reads as empty leave every control as it was.
+  // Chunks the module refuses or reads as empty leave every control as it was. A damaged one is read
+  // as empty, answered 0 and ends `chunk` with 0.
   std::string otherMaker = bytes;
   otherMaker[8] ^= 0x20;
   std::string badMagic = bytes;
   badMagic[56] = 0;
+  const auto cutTo = [&](std::size_t size) {
+    std::string cut = bytes.substr(0, size);
+    const auto field = static_cast<std::uint32_t>(size);
+    std::memcpy(cut.data(), &field, sizeof field);
+    return cut;
+  };
+  std::string unknownType = bytes;
+  unknownType[60] = 'x';
   for (const auto& [name, content, result] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"maker", otherMaker, "-7157"}, {"magic", badMagic, "0"}}) {
+           {"maker", otherMaker, "-7157"},
+           {"magic", badMagic, "0"},
+           {"magic only", cutTo(60), "0"},
+           {"an entry cut short", cutTo(100), "0"},
+           {"an unknown type", unknownType, "0"}}) {
     const fs::path path = write(name, content);
     const KovaRun chunk = runKovaHost("chunk " + module() + " --set 2=-2147483648 --read-chunk elck " + quoted(path));
     EXPECT_EQ(chunk.at("setchunk.result"), result) << name;
+    EXPECT_EQ(chunk.exitCode, result == "0" ? 0 : 1) << name;
     const KovaRun controls = runKovaHost("controls " + module() + " --set 2=-2147483648 --read-chunk elck " + quoted(path));
     EXPECT_EQ(controls.at("control.2.text"), "-24.0 dB") << name;
   }
