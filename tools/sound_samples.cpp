@@ -187,10 +187,10 @@ int runCompare(const CommandLine& line, std::ostream& out, std::ostream& err) {
 }
 
 const std::array kCommands{
-    Command{"pad", "IN OUT --frames N",
+    Command{"pad", "IN OUT --frames N", 2,
             "write IN's samples unchanged after N frames of silence, in the format OUT's extension names", kPadOptions,
             runPad},
-    Command{"compare", "A B [--skip-a N] [--skip-b N]",
+    Command{"compare", "A B [--skip-a N] [--skip-b N]", 2,
             "compare the samples as the files hold them, bit for bit, after skipping N frames of A and of B,\n"
             "      and print the largest difference in full, with its frame (from 0 after the skip) and channel\n"
             "      (from 1); exit status 1 when any sample differs",
