@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/kit/resources.h"
 
@@ -17,7 +18,10 @@ struct Holder {
   std::weak_ptr<const int> token;
 };
 
-// Like the registry, used from the GUI thread only.
+// Every editor registers its set as it opens, on whichever thread the host opens it: the holders
+// are kept under a lock, held over a whole set so that a number's holder and painter change together.
+std::mutex holdersMutex;
+
 std::map<std::int32_t, Holder>& holders() {
   static std::map<std::int32_t, Holder> kHolders;
   return kHolders;
@@ -30,9 +34,7 @@ void take(ArtworkSet set, const layout::BitmapSpec& bitmap, BitmapPainter paint)
                                                     [&bitmap, paint, token] { return paint(bitmap); });
 }
 
-}  // namespace
-
-std::optional<ArtworkSet> artworkSetOf(std::int32_t id) {
+std::optional<ArtworkSet> holderOf(std::int32_t id) {
   const auto it = holders().find(id);
   if (it == holders().end()) return std::nullopt;
   if (it->second.token.expired()) {
@@ -42,16 +44,25 @@ std::optional<ArtworkSet> artworkSetOf(std::int32_t id) {
   return it->second.set;
 }
 
+}  // namespace
+
+std::optional<ArtworkSet> artworkSetOf(std::int32_t id) {
+  const std::lock_guard hold(holdersMutex);
+  return holderOf(id);
+}
+
 void registerArtworkSet(ArtworkSet set, std::span<const layout::BitmapSpec> bitmaps, BitmapPainter paint) {
   const auto& registry = kit::ResourceRegistry::instance();
+  const std::lock_guard hold(holdersMutex);
   for (const layout::BitmapSpec& bitmap : bitmaps) {
-    const std::optional<ArtworkSet> holder = artworkSetOf(bitmap.id);
+    const std::optional<ArtworkSet> holder = holderOf(bitmap.id);
     const bool free = !registry.contains(bitmap.id);
     if (free || (holder && *holder != set)) take(set, bitmap, paint);
   }
 }
 
 void forceRegisterArtworkSet(ArtworkSet set, std::span<const layout::BitmapSpec> bitmaps, BitmapPainter paint) {
+  const std::lock_guard hold(holdersMutex);
   for (const layout::BitmapSpec& bitmap : bitmaps) take(set, bitmap, paint);
 }
 

@@ -5,7 +5,9 @@
 // edition's 19009 is a knob of another shape), and a process that opens editors of two editions
 // (a test, a preview tool) shares one registry. So a set takes over the numbers another edition's set
 // holds, keeps the numbers its own set holds together with the pixels already painted for them, and
-// leaves alone a picture that was registered some other way.
+// leaves alone a picture that was registered some other way. Registration may come from any thread;
+// two editions' editors opened at once in such a process may show each other's picture under a
+// number both use (a plug-in library holds one edition, so never does).
 #pragma once
 
 #include <cstdint>

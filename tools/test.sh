@@ -45,8 +45,9 @@ bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Code shared between threads, race-free under ThreadSanitizer: parameters and programs set from
 # host threads while audio runs, the editor opened and closed while the host renames and restores
-# programs, the host library's group lock and unlocked renders, processes and adapters rendered
-# while controls, meters and state change.
+# programs, editors of several instances opened at once on threads of their own (headless and on
+# X11 windows, hence the private display), the host library's group lock and unlocked renders,
+# processes and adapters rendered while controls, meters and state change.
 tsan="build/test-tsan"
 tsan_tests=(effect/effect_thread_tests effect/program_thread_tests editor/editor_thread_tests
             hostcore/hostcore_thread_tests hostprocess/hostprocess_thread_tests kova/kova_host_thread_tests
@@ -59,7 +60,7 @@ cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"
 for t in "${tsan_tests[@]}"; do
   [ -x "$tsan/tests/$t" ] || continue
   echo "ThreadSanitizer: $t"
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/tests/$t"
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" bash tools/with_xvfb.sh "$tsan/tests/$t"
 done
 
 fuzz="$build/tests/fuzz"

@@ -1,6 +1,7 @@
 #include "platform/kit/knob.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -8,15 +9,19 @@
 #include "platform/kit/frame.h"
 
 namespace {
-// The kit-wide knob mode; see knob_mode.h.
-std::int32_t currentKnobMode = kCircularMode;
+// The kit-wide knob mode; see knob_mode.h. Every editor sets it as it opens, on its own thread.
+std::atomic<std::int32_t> currentKnobMode{kCircularMode};
 
 constexpr double kPi = std::numbers::pi;
 }  // namespace
 
 namespace kit {
-std::int32_t knobMode() noexcept { return currentKnobMode; }
-void setKnobMode(std::int32_t mode) noexcept { currentKnobMode = mode; }
+std::int32_t knobMode() noexcept {
+  return currentKnobMode.load(std::memory_order_relaxed);
+}
+void setKnobMode(std::int32_t mode) noexcept {
+  currentKnobMode.store(mode, std::memory_order_relaxed);
+}
 }  // namespace kit
 
 CKnob::CKnob(const CRect& size, CControlListener* listener, std::int32_t tag, CBitmap* background,

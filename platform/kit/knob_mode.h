@@ -1,6 +1,6 @@
 // The kit-wide knob mode (kCircularMode, kRelativCircularMode or kLinearMode): how knobs follow a
 // drag. One per process (in practice per plug-in library, each having its own copy of the kit);
-// GUI thread only.
+// any thread, as a host may open each editor on a thread of its own.
 #pragma once
 
 #include <cstdint>

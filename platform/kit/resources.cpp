@@ -15,21 +15,32 @@ ResourceRegistry& ResourceRegistry::instance() {
 
 bool ResourceRegistry::registerImage(std::int32_t id, Image image) {
   if (!inRange(id)) return false;
-  entries[id] = Entry{std::make_shared<const Image>(std::move(image)), {}};
+  auto pixels = std::make_shared<const Image>(std::move(image));
+  const std::lock_guard hold(mutex);
+  entries[id] = Entry{std::move(pixels), {}};
   return true;
 }
 
 bool ResourceRegistry::registerPainter(std::int32_t id, Painter painter) {
   if (!inRange(id) || !painter) return false;
+  const std::lock_guard hold(mutex);
   entries[id] = Entry{nullptr, std::move(painter)};
   return true;
 }
 
-void ResourceRegistry::unregister(std::int32_t id) { entries.erase(id); }
+void ResourceRegistry::unregister(std::int32_t id) {
+  const std::lock_guard hold(mutex);
+  entries.erase(id);
+}
 
-bool ResourceRegistry::contains(std::int32_t id) const { return entries.count(id) != 0; }
+bool ResourceRegistry::contains(std::int32_t id) const {
+  const std::lock_guard hold(mutex);
+  return entries.count(id) != 0;
+}
 
 std::shared_ptr<const Image> ResourceRegistry::find(std::int32_t id) {
+  // Painting under the lock paints each picture once, however many editors ask for it at once.
+  const std::lock_guard hold(mutex);
   const auto it = entries.find(id);
   if (it == entries.end()) return nullptr;
   Entry& entry = it->second;

@@ -2,13 +2,15 @@
 // makes them on first use) under ids 19000 to 19999; CBitmap(CResourceDescription(id)) finds them.
 //
 // The registry is one per process: every plug-in library links its own copy of the kit, so in
-// practice it is one per library. Like the rest of the kit it is used from the GUI thread only.
+// practice it is one per library. Every instance's editor uses it, and a host may open each editor on
+// a thread of its own, so it may be used from any thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/kit/image.h"
 
@@ -36,7 +38,8 @@ class ResourceRegistry {
   bool registerPainter(std::int32_t id, Painter painter);
   void unregister(std::int32_t id);
   bool contains(std::int32_t id) const;
-  // The pixels of id, painted now if only a painter is known; null for an unknown id.
+  // The pixels of id, painted now if only a painter is known; null for an unknown id. A painter
+  // runs once, under the registry's lock, and must not use the registry.
   std::shared_ptr<const Image> find(std::int32_t id);
 
  private:
@@ -44,6 +47,7 @@ class ResourceRegistry {
     std::shared_ptr<const Image> image;
     Painter painter;
   };
+  mutable std::mutex mutex;
   std::map<std::int32_t, Entry> entries;
 };
 

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <utility>
 
 extern char** environ;
@@ -460,16 +461,23 @@ struct ErrorSink {
   bool connectionLost = false;
 };
 
-// Our connections and where their errors go. GUI thread only, like the rest of the kit.
+// Our connections and where their errors go. Each editor opens and closes its connection on the
+// thread the host opened it on, and an error is handled on the thread of the call that caused it, so
+// the list is kept under a lock.
 class DisplayRegistry {
  public:
-  static void add(Display* display, ErrorSink* sink) { entries().push_back({display, sink}); }
+  static void add(Display* display, ErrorSink* sink) {
+    const std::lock_guard hold(mutex);
+    entries().push_back({display, sink});
+  }
   static void remove(Display* display) {
+    const std::lock_guard hold(mutex);
     auto& list = entries();
     list.erase(std::remove_if(list.begin(), list.end(), [display](const auto& e) { return e.first == display; }),
                list.end());
   }
   static ErrorSink* find(Display* display) noexcept {
+    const std::lock_guard hold(mutex);
     for (const auto& [known, sink] : entries())
       if (known == display) return sink;
     return nullptr;
@@ -480,6 +488,8 @@ class DisplayRegistry {
     static std::vector<std::pair<Display*, ErrorSink*>> list;
     return list;
   }
+
+  static inline std::mutex mutex;
 };
 
 // While one lives, X errors of our connections are recorded instead of reaching the process's
@@ -491,9 +501,14 @@ class DisplayRegistry {
 // A broken connection (the server gone) is caught the same way where Xlib lets a program live on
 // after one: the I/O error handler returns and the connection's exit handler, instead of exit(),
 // marks it lost. Nothing is called on a lost connection after that.
+//
+// Editors on several threads share the handler: it stays installed while any of their traps lives.
+// The count and the handlers it replaced are kept under a lock, which is never held while a handler
+// runs.
 class ErrorTrap {
  public:
   ErrorTrap() noexcept {
+    const std::lock_guard hold(mutex);
     if (depth++ > 0) return;
     previous = XSetErrorHandler(&onError);
 #ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
@@ -501,6 +516,7 @@ class ErrorTrap {
 #endif
   }
   ~ErrorTrap() {
+    const std::lock_guard hold(mutex);
     if (--depth > 0) return;
     // Someone who installed a handler of their own meanwhile keeps it.
     if (const XErrorHandler current = XSetErrorHandler(previous); current != &onError) XSetErrorHandler(current);
@@ -522,9 +538,17 @@ class ErrorTrap {
       if (aboutWindow && sink->watched != 0 && error->resourceid == sink->watched) sink->windowGone = true;
       return 0;
     }
-    return previous ? previous(display, error) : 0;
+    const XErrorHandler passOn = lockedCopy(previous);
+    return passOn ? passOn(display, error) : 0;
   }
 
+  template <class Handler>
+  static Handler lockedCopy(const Handler& replaced) {
+    const std::lock_guard hold(mutex);
+    return replaced;
+  }
+
+  static inline std::mutex mutex;
   static inline int depth = 0;
   static inline XErrorHandler previous = nullptr;
 
@@ -534,7 +558,8 @@ class ErrorTrap {
       sink->connectionLost = true;
       return 0;  // on to the connection's exit handler
     }
-    return previousIO ? previousIO(display) : 0;
+    const XIOErrorHandler passOn = lockedCopy(previousIO);
+    return passOn ? passOn(display) : 0;
   }
 
   static inline XIOErrorHandler previousIO = nullptr;

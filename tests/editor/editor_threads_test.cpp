@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "editions/emberlet/emberlet.h"
@@ -21,11 +23,16 @@
 #include "editions/emberline/emberline_editor.h"
 #include "editions/emberline2/emberline2.h"
 #include "editions/emberline2/emberline2_editor.h"
+#include "platform/kit/headless_window.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/platform_window.h"
 #include "presets/preset_system_editor.h"
 #include "presets/preset_system_effect.h"
 #include "tests/support/temp_settings.h"
+#ifdef EMBERLINE_KIT_X11
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
+#endif
 
 namespace {
 
@@ -64,7 +71,7 @@ class Plugin {
   CPresetSystemEffect& effect() const { return *static_cast<CPresetSystemEffect*>(aeffect->object); }
   CPresetSystemEditor& editor() const { return dynamic_cast<CPresetSystemEditor&>(*effect().getEditor()); }
 
-  bool open() { return dispatch(effEditOpen, 0, 0, kit::headlessParentWindow()) != 0; }
+  bool open(void* parent = kit::headlessParentWindow()) { return dispatch(effEditOpen, 0, 0, parent) != 0; }
   void idle() { dispatch(effEditIdle); }
   void close() { dispatch(effEditClose); }
   void rename(const char* name) {
@@ -209,5 +216,98 @@ TEST_P(EditorThreads, NamesProgramsAndChunksFromAnotherThreadWhileTheEditorOpens
 
 INSTANTIATE_TEST_SUITE_P(Editions, EditorThreads, testing::ValuesIn(kEditions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where a host opens its editors: headless, or X11 windows of its own (only with a display).
+enum class BackEnd { Headless, X11 };
+
+// The host's parent windows, one per editor: on a connection of the test's own, unmapped, so that
+// nothing shows on a display other tests may be looking at.
+class ParentWindows {
+ public:
+  ParentWindows(BackEnd backEnd, int count) {
+#ifdef EMBERLINE_KIT_X11
+    if (backEnd == BackEnd::X11 && (display = XOpenDisplay(nullptr)) != nullptr)
+      for (int i = 0; i < count; ++i)
+        windows.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, 500, 0, 0, 0));
+    if (display) XSync(display, False);
+#endif
+    if (backEnd == BackEnd::Headless) windows.assign(static_cast<std::size_t>(count), 0);
+  }
+  ~ParentWindows() {
+#ifdef EMBERLINE_KIT_X11
+    if (display) XCloseDisplay(display);
+#endif
+  }
+  ParentWindows(const ParentWindows&) = delete;
+  ParentWindows& operator=(const ParentWindows&) = delete;
+
+  bool available() const noexcept {
+    return !windows.empty();
+  }
+  void* operator[](std::size_t i) const {
+    return windows[i] != 0 ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(windows[i]))
+                           : kit::headlessParentWindow();
+  }
+
+ private:
+#ifdef EMBERLINE_KIT_X11
+  Display* display = nullptr;
+#endif
+  std::vector<unsigned long> windows;
+};
+
+// Instances of an edition with one of another edition beside them in the same process.
+struct Neighbours {
+  const char* name;
+  const Edition& edition;
+  const Edition& beside;
+};
+
+const Neighbours kNeighbours[] = {
+    {"Emberline2WithEmberline", kEditions[0], kEditions[1]},
+    {"EmberletWithEmberline2", kEditions[2], kEditions[0]},
+};
+
+class EditorsOnTheirOwnThreads : public testing::TestWithParam<std::tuple<Neighbours, BackEnd>> {
+ protected:
+  testsupport::TempSettingsRoot settings;
+};
+
+// A host may open each plug-in window on a thread of its own. What the kit keeps for every
+// instance (the pictures, the display connections, the knob mode) is then used from all of those
+// threads at once, while each editor's widgets stay on the thread that opened them.
+TEST_P(EditorsOnTheirOwnThreads, OpenIdleAndCloseAtOnce) {
+  const Neighbours& neighbours = std::get<0>(GetParam());
+  const BackEnd backEnd = std::get<1>(GetParam());
+  constexpr int kOfTheEdition = 3, kRounds = 2, kIdles = 2;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  for (int i = 0; i < kOfTheEdition; ++i) plugins.push_back(std::make_unique<Plugin>(neighbours.edition));
+  plugins.push_back(std::make_unique<Plugin>(neighbours.beside));
+  const ParentWindows parents(backEnd, static_cast<int>(plugins.size()));
+  if (!parents.available()) GTEST_SKIP() << "no X display; run under tools/with_xvfb.sh";
+
+  std::latch start(static_cast<std::ptrdiff_t>(plugins.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < plugins.size(); ++i)
+    threads.emplace_back([&, i] {
+      Plugin& plugin = *plugins[i];
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(plugin.open(parents[i]));
+        EXPECT_EQ(kit::headlessWindowOf(plugin.editor().getFrame()) == nullptr, backEnd == BackEnd::X11);
+        for (int k = 0; k < kIdles; ++k) plugin.idle();
+        plugin.close();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Neighbours, EditorsOnTheirOwnThreads,
+                         testing::Combine(testing::ValuesIn(kNeighbours),
+                                          testing::Values(BackEnd::Headless, BackEnd::X11)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == BackEnd::X11 ? "OnX11" : "Headless");
+                         });
 
 }  // namespace
