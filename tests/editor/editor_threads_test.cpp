@@ -2,9 +2,11 @@
 // their interface thread opens, idles and closes the editor. Only the editor's thread may touch the
 // preset strip: what the host changes from elsewhere is shown at the editor's next idle. Run under
 // ThreadSanitizer the storm shows the hand-over is race-free; in every build the other tests show
-// what the strip ends up showing.
+// what the strip ends up showing. The same editions also show how the program names that hosts
+// hand in are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -208,6 +210,27 @@ TEST_P(EditorThreads, NamesProgramsAndChunksFromAnotherThreadWhileTheEditorOpens
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, EditorThreads, testing::ValuesIn(kEditions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What hosts, files and the strip hand the plug-in as program names, and what it hands back.
+class ProgramNames : public testing::TestWithParam<Edition> {
+ protected:
+  testsupport::TempSettingsRoot settings;
+};
+
+// A host may fill the 24 bytes of a name and leave out the terminator; the sanitized build sees any
+// read past this exactly-sized allocation.
+TEST_P(ProgramNames, AHostRenameIsNotReadPastTwentyFourBytes) {
+  Plugin plugin(GetParam());
+  const auto text = std::make_unique<char[]>(kVstMaxProgNameLen);
+  std::fill_n(text.get(), kVstMaxProgNameLen, 'x');
+  plugin.dispatch(effSetProgramName, 0, 0, text.get());
+  char name[kVstMaxProgNameLen + 1] = {};
+  plugin.dispatch(effGetProgramName, 0, 0, name);
+  EXPECT_EQ(std::string(name), std::string(kVstMaxProgNameLen, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ProgramNames, testing::ValuesIn(kEditions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
