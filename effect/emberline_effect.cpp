@@ -160,7 +160,8 @@ void EmberlineEffect::savePreference(ParamId id, float value) const {
 // ---- life ----
 
 double EmberlineEffect::clampedRate() const noexcept {
-  if (!std::isfinite(sampleRate)) return 44100.0;
+  // An infinite rate lies beyond an end of the range like any other; only NaN is no rate at all.
+  if (std::isnan(sampleRate)) return 44100.0;
   return std::clamp(static_cast<double>(sampleRate), 22050.0, 192000.0);
 }
 

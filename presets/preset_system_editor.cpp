@@ -73,15 +73,13 @@ constexpr std::int32_t kProgramMenuStyle = kPopupStyle | kCheckStyle | kNoTextSt
 constexpr float kStoreThreshold = 0.75f;
 constexpr float kReversedLoadValue = 0.5f;
 
-// A typed program name keeps its UTF-8 text without control characters and is cut, as names from
-// files are, to what a program name holds without splitting a character.
+// A typed program name keeps its UTF-8 text without control characters and is cut to what a program
+// name holds without splitting a character: the field's text is UTF-8, unlike names from files.
 presets::ProgramNameText typedProgramName(std::string_view typed) {
   std::string kept;
   for (const char c : typed)
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) kept += c;
-  presets::ProgramNameText name{};
-  std::copy_n(kept.begin(), presets::programNameLength(kept.c_str()), name.begin());
-  return name;
+  return presets::shownProgramName(kept.c_str());
 }
 
 // Frames are stacked in the bitmap; a height that does not divide evenly leaves the rest unused.
@@ -293,11 +291,10 @@ void CPresetSystemEditor::stepProgram(float direction) {
   const VstInt32 current = owner->getCurrentProgramIndex();
   // No wrap-around: next on the last program applies it again.
   const VstInt32 program = direction > 0.0f ? std::min(current + 1, last) : std::max(current - 1, 0);
-  const presets::ProgramNameText name = owner->programName(program);
   setCurrentMenuEntry(program);
-  showNameInField(name.data());
+  showNameInField(owner->programName(program).data());
   owner->selectProgram(program);
-  owner->setCurrentProgramName(name.data());
+  renameToStoredName();
 }
 
 void CPresetSystemEditor::pickProgram(COptionMenu& programs) {
@@ -307,8 +304,12 @@ void CPresetSystemEditor::pickProgram(COptionMenu& programs) {
   if (entry == nullptr) return;
   const std::string title = entry->getTitle();
   owner->selectProgram(program);
-  owner->setCurrentProgramName(title.c_str());
+  renameToStoredName();
   showNameInField(title.c_str());
+}
+
+void CPresetSystemEditor::renameToStoredName() {
+  owner->setCurrentProgramName(owner->storedProgramName(owner->getCurrentProgramIndex()).data());
 }
 
 void CPresetSystemEditor::showNameInField(const char* name) {
@@ -349,11 +350,10 @@ void CPresetSystemEditor::programsChanged() {
 
 void CPresetSystemEditor::renameCurrentProgram(const char* text) {
   if (owner == nullptr) return;
-  // Show exactly what the store will hold, not the longer text that was typed.
-  presets::ProgramNameText name{};
-  if (text != nullptr) std::copy_n(text, presets::programNameLength(text), name.begin());
-  showNameInField(name.data());
-  setMenuEntryTitle(owner->getCurrentProgramIndex(), name.data());
+  // Show the name the store will hold, as names are shown, not the longer text that was typed.
+  const presets::ProgramNameText shown = presets::shownProgramName(text);
+  showNameInField(shown.data());
+  setMenuEntryTitle(owner->getCurrentProgramIndex(), shown.data());
   owner->setCurrentProgramName(text);
 }
 
@@ -392,7 +392,7 @@ void CPresetSystemEditor::decodePreset(std::span<const std::uint8_t> blob, bool 
   const auto program = presets::decodePresetBlob(owner->presetConfig(), blob, reversed);
   if (!program) return;
   owner->setProgramData(current, *program);
-  renameCurrentProgram(presets::programNameText(*program).data());
+  renameCurrentProgram(presets::storedProgramNameText(program->name).data());
   owner->selectProgram(current);
 }
 

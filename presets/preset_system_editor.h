@@ -142,6 +142,9 @@ class CPresetSystemEditor : public AEffGUIEditor, public CControlListener, publi
   void renameFromField(const CTextEdit& field);
   void stepProgram(float direction);
   void pickProgram(COptionMenu& programs);
+  // Names the current program again with its own bytes, which asks the host to refresh. The title
+  // the strip shows may be cut short and must not replace the name.
+  void renameToStoredName();
 
   // Brings the strip in line with the store: every menu title, the current entry and the name field.
   void showStoredPrograms();

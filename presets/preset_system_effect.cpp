@@ -137,7 +137,7 @@ void CPresetSystemEffect::setProgramName(char* name) {
   presets::ProgramNameText bounded{};
   std::memcpy(bounded.data(), name, presets::programNameLength(name));
   store.setName(program, bounded.data());
-  if (presets::PresetView* view = presetView()) view->showProgramName(bounded.data());
+  if (presets::PresetView* view = presetView()) view->showProgramName(presets::shownProgramName(bounded.data()).data());
 }
 
 void CPresetSystemEffect::getProgramName(char* name) {
@@ -236,6 +236,11 @@ void CPresetSystemEffect::setValueInAllPrograms(int index, float value) {
 presets::ProgramNameText CPresetSystemEffect::programName(int program) const {
   if (!store.hasProgram(program)) return {};
   return presets::programNameText(store.name(program));
+}
+
+presets::ProgramNameText CPresetSystemEffect::storedProgramName(int program) const {
+  if (!store.hasProgram(program)) return {};
+  return presets::storedProgramNameText(store.name(program));
 }
 
 void CPresetSystemEffect::setProgramNameAt(int program, const char* text) {

@@ -83,7 +83,10 @@ class CPresetSystemEffect : public AudioEffectX {
   void setProgramValue(int program, int index, float value);
   // For global parameters, which every program shares.
   void setValueInAllPrograms(int index, float value);
+  // The name as hosts and the strip are shown it.
   presets::ProgramNameText programName(int program) const;
+  // The name's bytes as stored: what names the program again without changing it.
+  presets::ProgramNameText storedProgramName(int program) const;
   void setProgramNameAt(int program, const char* text);
   presets::ProgramData programData(int program) const;
   void setProgramData(int program, const presets::ProgramData& data);

@@ -38,7 +38,15 @@ std::size_t programNameLength(const char* text) noexcept {
   if (text == nullptr) return 0;
   std::size_t length = 0;
   while (length < kProgramNameBytes && text[length] != 0) ++length;
-  return length == kProgramNameBytes ? utf8::cutToCharacterBoundary(text, length) : length;
+  return length;
+}
+
+ProgramNameText shownProgramName(const char* text) noexcept {
+  ProgramNameText shown{};
+  const std::size_t length = programNameLength(text);
+  if (length == 0) return shown;
+  std::copy_n(text, length == kProgramNameBytes ? utf8::cutToCharacterBoundary(text, length) : length, shown.begin());
+  return shown;
 }
 
 void storeProgramName(std::span<std::uint8_t> record, const char* text) noexcept {
@@ -48,9 +56,8 @@ void storeProgramName(std::span<std::uint8_t> record, const char* text) noexcept
 }
 
 void copyProgramName(std::span<const std::uint8_t> record, char* out) noexcept {
-  const std::size_t length = programNameLength(reinterpret_cast<const char*>(record.data() + kRecordNameOffset));
-  std::memcpy(out, record.data() + kRecordNameOffset, length);
-  std::fill(out + length, out + kProgramNameBytes + 1, char{0});
+  const ProgramNameText shown = shownProgramName(reinterpret_cast<const char*>(record.data() + kRecordNameOffset));
+  std::copy(shown.begin(), shown.end(), out);
 }
 
 ProgramNameText programNameText(std::span<const std::uint8_t> record) noexcept {
@@ -61,6 +68,12 @@ ProgramNameText programNameText(std::span<const std::uint8_t> record) noexcept {
 
 ProgramNameText programNameText(const ProgramData& program) noexcept {
   return programNameText(program.name);
+}
+
+ProgramNameText storedProgramNameText(std::span<const std::uint8_t> record) noexcept {
+  ProgramNameText text{};
+  std::copy_n(record.begin() + kRecordNameOffset, kProgramNameBytes, text.begin());
+  return text;
 }
 
 static_assert(kProgramNameBytes % kValueBytes == 0, "records are whole words");

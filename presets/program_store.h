@@ -45,19 +45,24 @@ constexpr bool isUnitValue(float value) noexcept {
   return value >= 0.0f && value <= 1.0f;
 }
 
-// Length of text as a program name: at most 24 bytes, never reading further. A name that fills all
-// 24 bytes is cut back so that it does not end inside a UTF-8 character, which hosts would show as
-// garbage.
+// Length of text as a program name: at most 24 bytes, never reading further.
 std::size_t programNameLength(const char* text) noexcept;
 
-// Writes text as the record's name: zero-padded, no terminator when it fills all 24 bytes. A null
-// text gives an empty name.
+// Text as a program name handed to hosts and shown in the strip: a name that fills all 24 bytes is
+// cut back so that it does not end inside a UTF-8 character, which they would show as garbage.
+// Stored names keep their bytes: a name in an 8-bit code page may end in any byte.
+ProgramNameText shownProgramName(const char* text) noexcept;
+
+// Writes text as the record's name, its bytes as they are: zero-padded, no terminator when it fills
+// all 24 bytes. A null text gives an empty name.
 void storeProgramName(std::span<std::uint8_t> record, const char* text) noexcept;
 
-// Writes the record's name and a terminator to out, which must hold 25 bytes.
+// Writes the record's name as shown and a terminator to out, which must hold 25 bytes.
 void copyProgramName(std::span<const std::uint8_t> record, char* out) noexcept;
 ProgramNameText programNameText(std::span<const std::uint8_t> record) noexcept;
 ProgramNameText programNameText(const ProgramData& program) noexcept;
+// The record's name bytes as stored and a terminator: text that stores the very same name again.
+ProgramNameText storedProgramNameText(std::span<const std::uint8_t> record) noexcept;
 
 // Owns the N records. Indices are preconditions: callers test them with the has* queries, which
 // are unsigned tests so negative indices fail too.

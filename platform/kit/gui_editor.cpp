@@ -32,8 +32,14 @@ void AEffGUIEditor::idle() {
 }
 
 namespace {
+// Modifiers come as a float; one that the modifier byte cannot hold (negative, too large, NaN) means
+// none rather than an undefined conversion.
+std::uint8_t modifierByte(float modifiers) noexcept {
+  return modifiers >= 0.0f && modifiers < 256.0f ? static_cast<std::uint8_t>(modifiers) : 0;
+}
+
 VstKeyCode keyCode(VstInt32 character, VstIntPtr virtualKey, float modifiers) {
-  return {character, static_cast<std::uint8_t>(virtualKey), static_cast<std::uint8_t>(modifiers)};
+  return {character, static_cast<std::uint8_t>(virtualKey), modifierByte(modifiers)};
 }
 }  // namespace
 

@@ -134,8 +134,9 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
       return getProgram();
     case effSetProgramName:
       if (ptr != nullptr) {
-        // The host's text may be longer than a program name; hand over a bounded copy.
-        TextScratch name{};
+        // A program name holds 24 characters, and a host's buffer of that size need not end in a
+        // terminator: nothing after them is read.
+        std::array<char, kVstMaxProgNameLen + 1> name{};
         copyHostText(name.data(), static_cast<const char*>(ptr), name.size());
         setProgramName(name.data());
       }

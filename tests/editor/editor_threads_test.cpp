@@ -2,9 +2,11 @@
 // their interface thread opens, idles and closes the editor. Only the editor's thread may touch the
 // preset strip: what the host changes from elsewhere is shown at the editor's next idle. Run under
 // ThreadSanitizer the storm shows the hand-over is race-free; in every build the other tests show
-// what the strip ends up showing.
+// what the strip ends up showing. The same editions also show how the program names that hosts,
+// files and the strip hand in are kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "platform/kit/headless_window.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/platform_window.h"
+#include "presets/preset_blobs.h"
 #include "presets/preset_system_editor.h"
 #include "presets/preset_system_effect.h"
 #include "tests/support/temp_settings.h"
@@ -309,5 +312,91 @@ INSTANTIATE_TEST_SUITE_P(Neighbours, EditorsOnTheirOwnThreads,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) == BackEnd::X11 ? "OnX11" : "Headless");
                          });
+
+// What hosts, files and the strip hand the plug-in as program names, and what it hands back.
+class ProgramNames : public testing::TestWithParam<Edition> {
+ protected:
+  testsupport::TempSettingsRoot settings;
+};
+
+// A host may fill the 24 bytes of a name and leave out the terminator; the sanitized build sees any
+// read past this exactly-sized allocation.
+TEST_P(ProgramNames, AHostRenameIsNotReadPastTwentyFourBytes) {
+  Plugin plugin(GetParam());
+  const auto text = std::make_unique<char[]>(kVstMaxProgNameLen);
+  std::fill_n(text.get(), kVstMaxProgNameLen, 'x');
+  plugin.dispatch(effSetProgramName, 0, 0, text.get());
+  char name[kVstMaxProgNameLen + 1] = {};
+  plugin.dispatch(effGetProgramName, 0, 0, name);
+  EXPECT_EQ(std::string(name), std::string(kVstMaxProgNameLen, 'x'));
+}
+
+// A 24-byte name in an 8-bit code page may end in a byte that UTF-8 reads as the start of a
+// character. Whichever way it arrives, the program keeps all 24 bytes, so a saved session, bank or
+// preset has them back; only the copies handed to the host are cut to a whole character.
+TEST_P(ProgramNames, AStoredNameKeepsItsBytesAndOnlyTheHostsCopyIsCut) {
+  const std::string eightBit = std::string("Mastering First Aid Caf") + '\xE9';
+  ASSERT_EQ(eightBit.size(), kVstMaxProgNameLen);
+  const auto withRecordName = [&](presets::ProgramData program) {
+    std::copy(eightBit.begin(), eightBit.end(), program.name.begin());
+    return program;
+  };
+  struct Case {
+    const char* path;
+    // Gives the program that is current afterwards the name, the way the path does.
+    std::function<void(Plugin&)> name;
+  };
+  const Case cases[] = {
+      {"the host's rename", [&](Plugin& p) { p.rename(eightBit.c_str()); }},
+      {"a preset file",
+       [&](Plugin& p) {
+         const CPresetSystemEffect& e = p.effect();
+         p.editor().decodePreset(
+             presets::encodePresetBlob(e.presetConfig(), withRecordName(e.programData(e.getCurrentProgramIndex()))),
+             false);
+       }},
+      {"a bank file",
+       [&](Plugin& p) {
+         std::vector<presets::ProgramData> bank = p.effect().allPrograms();
+         bank[0] = withRecordName(bank[0]);
+         p.editor().decodeBank(presets::encodeBankBlob(p.effect().presetConfig(), bank), false);
+       }},
+      {"a chunk", [&](Plugin& p) { p.restore(withName(withProgram(p.chunk(), 2), p.effect(), 2, eightBit)); }},
+      {"the program menu",
+       [&](Plugin& p) {
+         p.restore(withName(withProgram(p.chunk(), 0), p.effect(), 2, eightBit));
+         COptionMenu& menu = *p.editor().programMenu();
+         menu.setValue(2.0f);
+         p.editor().valueChanged(&menu);
+       }},
+      {"the rocker",
+       [&](Plugin& p) {
+         p.restore(withName(withProgram(p.chunk(), 0), p.effect(), 1, eightBit));
+         CControl& rocker = *p.editor().stripControl(presets::kRockerTag);
+         rocker.setValue(rocker.getMax());
+         p.editor().valueChanged(&rocker);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Plugin plugin(GetParam());
+    ASSERT_TRUE(plugin.open());
+    c.name(plugin);
+    const int current = plugin.effect().getCurrentProgramIndex();
+    const presets::ProgramData stored = plugin.effect().programData(current);
+    EXPECT_EQ(std::string(stored.name.begin(), stored.name.end()), eightBit) << "program " << current;
+
+    const std::string cut = eightBit.substr(0, kVstMaxProgNameLen - 1);
+    char text[kVstMaxProgNameLen + 1] = {};
+    plugin.dispatch(effGetProgramName, 0, 0, text);
+    EXPECT_EQ(std::string(text), cut);
+    plugin.dispatch(effGetProgramNameIndexed, current, 0, text);
+    EXPECT_EQ(std::string(text), cut);
+    plugin.close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ProgramNames, testing::ValuesIn(kEditions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -298,6 +298,10 @@ TEST_F(EmberlineLifecycle, FactoryValuesTypedByHand) {
 }
 
 TEST_F(EmberlineLifecycle, LatencyFollowsTheRateBand) {
+  // Infinite rates lie beyond the range's ends like any other; a rate that is not a number counts as
+  // 44,100.
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     float rate;
     int samples;
@@ -306,11 +310,12 @@ TEST_F(EmberlineLifecycle, LatencyFollowsTheRateBand) {
     double workingRate;
   };
   const Case cases[] = {
-      {44100.0f, 639, 512, 256, 44100.0},       {49999.0f, 639, 512, 256, 49999.0},
-      {50000.0f, 1151, 1024, 512, 50000.0},     {96000.0f, 1151, 1024, 512, 96000.0},
-      {99999.0f, 1151, 1024, 512, 99999.0},     {100000.0f, 2175, 2048, 1024, 100000.0},
-      {192000.0f, 2175, 2048, 1024, 192000.0},  {10000.0f, 639, 512, 256, 22050.0},
-      {384000.0f, 2175, 2048, 1024, 192000.0},
+      {44100.0f, 639, 512, 256, 44100.0},      {49999.0f, 639, 512, 256, 49999.0},
+      {50000.0f, 1151, 1024, 512, 50000.0},    {96000.0f, 1151, 1024, 512, 96000.0},
+      {99999.0f, 1151, 1024, 512, 99999.0},    {100000.0f, 2175, 2048, 1024, 100000.0},
+      {192000.0f, 2175, 2048, 1024, 192000.0}, {10000.0f, 639, 512, 256, 22050.0},
+      {384000.0f, 2175, 2048, 1024, 192000.0}, {kInfinity, 2175, 2048, 1024, 192000.0},
+      {-kInfinity, 639, 512, 256, 22050.0},    {kNaN, 639, 512, 256, 44100.0},
   };
   EXPECT_EQ(host().effect()->initialDelay, 639);
   EXPECT_EQ(effect().engineForAudioThread().oversampler(0).getLatency(), 126);

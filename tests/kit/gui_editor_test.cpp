@@ -2,6 +2,7 @@
 // from the host, the kit-wide knob mode, and closing.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,21 @@ TEST_F(GuiEditorTest, HostKeysGoToTheFocusView) {
   EXPECT_TRUE(editor.onKeyDown(0, VKEY_UP, MODIFIER_SHIFT));
   EXPECT_NEAR(editor.knob->getValue(), 0.61f, 1e-6);
   EXPECT_FALSE(editor.onKeyUp(0, VKEY_UP, 0));
+}
+
+// The host's modifiers come as a float; one that no modifier byte can hold means no modifier.
+TEST_F(GuiEditorTest, HostModifiersOutsideTheByteCountAsNone) {
+  editor.open(kit::headlessParentWindow());
+  editor.knob->setWheelInc(0.1f);
+  editor.getFrame()->setFocusView(editor.knob);
+  for (const float modifiers :
+       {-5.0f, -1.0f, 256.0f, 1e9f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(modifiers);
+    editor.knob->setValue(0.5f);
+    EXPECT_TRUE(editor.onKeyDown(0, VKEY_UP, modifiers));
+    EXPECT_NEAR(editor.knob->getValue(), 0.6f, 1e-6) << "the coarse step, as without Shift";
+    EXPECT_FALSE(editor.onKeyUp(0, VKEY_UP, modifiers));
+  }
 }
 
 TEST_F(GuiEditorTest, ReopeningAfterCloseBuildsAFreshFrame) {

@@ -22,25 +22,32 @@ struct NameCase {
   const char* label;
   std::string text;
   std::string stored;  // the 24 name bytes, without padding
+  std::string shown;   // what hosts and the strip are given
 };
 
-// "é" is C3 A9, "€" is E2 82 AC: a name cut at 24 bytes must not end inside either.
+// "é" is C3 A9, "€" is E2 82 AC: a name cut at 24 bytes keeps those bytes, but is not shown ending
+// inside either. An 8-bit code page's "é" is E9, which UTF-8 reads as the start of a character.
 const NameCase kNameCases[] = {
-    {"empty", "", ""},
-    {"short", "Guitar Track", "Guitar Track"},
-    {"exactly 24", std::string(24, 'a'), std::string(24, 'a')},
-    {"longer is cut", "A thirty character long name!!", "A thirty character long "},
-    {"two-byte character across the cut", std::string(23, 'a') + "\xC3\xA9", std::string(23, 'a')},
-    {"three-byte character across the cut", std::string(22, 'a') + "\xE2\x82\xAC" + "b", std::string(22, 'a')},
+    {"empty", "", "", ""},
+    {"short", "Guitar Track", "Guitar Track", "Guitar Track"},
+    {"exactly 24", std::string(24, 'a'), std::string(24, 'a'), std::string(24, 'a')},
+    {"longer is cut", "A thirty character long name!!", "A thirty character long ", "A thirty character long "},
+    {"two-byte character across the cut", std::string(23, 'a') + "\xC3\xA9", std::string(23, 'a') + "\xC3",
+     std::string(23, 'a')},
+    {"three-byte character across the cut", std::string(22, 'a') + "\xE2\x82\xAC" + "b",
+     std::string(22, 'a') + "\xE2\x82", std::string(22, 'a')},
     {"three-byte character ends at the cut", std::string(21, 'a') + "\xE2\x82\xAC" + "b",
-     std::string(21, 'a') + "\xE2\x82\xAC"},
-    {"two-byte character ends at the cut", std::string(22, 'a') + "\xC3\xA9" + "b", std::string(22, 'a') + "\xC3\xA9"},
-    {"8-bit text shorter than a name is kept", "Caf\xE9", "Caf\xE9"},
+     std::string(21, 'a') + "\xE2\x82\xAC", std::string(21, 'a') + "\xE2\x82\xAC"},
+    {"two-byte character ends at the cut", std::string(22, 'a') + "\xC3\xA9" + "b", std::string(22, 'a') + "\xC3\xA9",
+     std::string(22, 'a') + "\xC3\xA9"},
+    {"8-bit text shorter than a name is kept", "Caf\xE9", "Caf\xE9", "Caf\xE9"},
+    {"8-bit character ending a full name", "Mastering First Aid Caf\xE9", "Mastering First Aid Caf\xE9",
+     "Mastering First Aid Caf"},
 };
 
 class ProgramNames : public testing::TestWithParam<NameCase> {};
 
-TEST_P(ProgramNames, StoreCutsAtACharacterBoundaryAndCopyTerminates) {
+TEST_P(ProgramNames, StoreKeepsTheBytesAndCopyCutsAtACharacterBoundaryAndTerminates) {
   const NameCase& c = GetParam();
   std::vector<std::uint8_t> record(presets::programRecordBytes(2), 0xEE);
   presets::storeProgramName(record, c.text.c_str());
@@ -50,12 +57,14 @@ TEST_P(ProgramNames, StoreCutsAtACharacterBoundaryAndCopyTerminates) {
   EXPECT_EQ(std::vector<std::uint8_t>(record.begin(), record.begin() + kProgramNameBytes), expected);
   EXPECT_TRUE(std::all_of(record.begin() + kProgramNameBytes, record.end(), [](auto b) { return b == 0xEE; }))
       << "the values must stay untouched";
+  EXPECT_EQ(std::string(presets::storedProgramNameText(record).data()), c.stored);
 
   char out[40];
   std::fill(std::begin(out), std::end(out), '#');
   presets::copyProgramName(record, out);
-  EXPECT_EQ(std::string(out), c.stored);
+  EXPECT_EQ(std::string(out), c.shown);
   EXPECT_TRUE(std::all_of(out + kProgramNameBytes + 1, std::end(out), [](char ch) { return ch == '#'; }));
+  EXPECT_EQ(std::string(presets::shownProgramName(c.text.c_str()).data()), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramNames, testing::ValuesIn(kNameCases), [](const auto& info) {
