@@ -15,6 +15,7 @@
 #include "adapter/plugin_wrapper.h"
 #include "adapter/state_chunk.h"
 #include "tests/adapter/fake_plugin.h"
+#include "tests/support/temp_settings.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ struct Edition {
 };
 
 CPluginWrapper& edition(int which) {
+  // The editions keep per-user settings; made first, the root outlives the plug-ins that write it.
+  static const testsupport::TempSettingsRoot settings;
   static Edition editions[2];
   Edition& edition = editions[which];
   if (!edition.shim) {
