@@ -60,7 +60,9 @@ cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"
 for t in "${tsan_tests[@]}"; do
   [ -x "$tsan/tests/$t" ] || continue
   echo "ThreadSanitizer: $t"
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" bash tools/with_xvfb.sh "$tsan/tests/$t"
+  # The settings root CTest gives the same programs: the plug-ins they load keep per-user settings.
+  VOQ_SETTINGS_ROOT="$root/$tsan/test-settings" TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    bash tools/with_xvfb.sh "$tsan/tests/$t"
 done
 
 fuzz="$build/tests/fuzz"
