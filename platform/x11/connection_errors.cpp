@@ -23,9 +23,9 @@ struct Receiving {
 };
 
 // Where each caught connection's errors go. Connections open and close on the host's threads, and
-// an error is read on the thread of the call that read it, so the list is kept under a lock. The
-// receiver runs under it, so that it outlives no CaughtErrors; the order is always the connection's
-// lock (held by Xlib around the hook) before this one.
+// an error is read on the thread of the call that read it, so the list is kept under a lock. A
+// receiver runs under it too, so that none is told anything once its CaughtErrors has ended; the
+// connection's lock (held by Xlib around the hook) is always taken before this one.
 class Receivers {
  public:
   static void add(const Receiving& receiving) {
