@@ -4,86 +4,30 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
-#include <vector>
+#include <optional>
+
+#include "platform/x11/connection_errors.h"
 
 namespace adapter {
 
-namespace {
-
-// Connections whose errors the trap swallows, with what it saw on each.
-struct ErrorRecord {
-  Display* display = nullptr;
-  bool failed = false;
-};
-
-std::mutex& registryLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::vector<ErrorRecord*>& registry() {
-  static std::vector<ErrorRecord*> list;
-  return list;
-}
-
-// Installed only around our own Xlib calls, so the host's handler stays in place otherwise; errors
-// of other connections meanwhile go on to the handler that was there before.
-class ErrorTrap {
- public:
-  ErrorTrap() : guard(trapLock()) { previous = XSetErrorHandler(&onError); }
-  ~ErrorTrap() {
-    if (const XErrorHandler current = XSetErrorHandler(previous); current != &onError) XSetErrorHandler(current);
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
- private:
-  static std::recursive_mutex& trapLock() {
-    static std::recursive_mutex lock;
-    return lock;
-  }
-  static int onError(Display* display, XErrorEvent* error) {
-    {
-      const std::lock_guard lock(registryLock());
-      for (ErrorRecord* record : registry())
-        if (record->display == display) {
-          record->failed = true;
-          return 0;
-        }
-    }
-    return previous ? previous(display, error) : 0;
-  }
-
-  std::lock_guard<std::recursive_mutex> guard;
-  static inline XErrorHandler previous = nullptr;
-};
-
-}  // namespace
-
+// A display connection of our own, whose X errors mark it failed instead of reaching the process's
+// handler: that one stays the host's, never set by us.
 class EditorWindow::State {
  public:
   State() : display(XOpenDisplay(nullptr)) {
-    if (!display) return;
-    record.display = display;
-    const std::lock_guard lock(registryLock());
-    registry().push_back(&record);
+    if (display) errors.emplace(display, &record, &failed);
   }
   ~State() {
     if (!display) return;
-    {
-      const ErrorTrap trap;
-      if (window && !destroyed) XDestroyWindow(display, window);
-      XCloseDisplay(display);
-    }
-    const std::lock_guard lock(registryLock());
-    std::erase(registry(), &record);
+    if (window && !destroyed) XDestroyWindow(display, window);
+    errors.reset();
+    XCloseDisplay(display);
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
   bool create(Window parent, int x, int y, int width, int height) {
     if (!display) return false;
-    const ErrorTrap trap;
     XSetWindowAttributes attributes{};
     attributes.event_mask = StructureNotifyMask;
     window = XCreateWindow(display, parent, x, y, static_cast<unsigned>(std::max(width, 1)),
@@ -91,13 +35,18 @@ class EditorWindow::State {
                            CWEventMask, &attributes);
     XMapWindow(display, window);
     XSync(display, False);
-    return !record.failed;
+    return !failed;
   }
 
   Display* display;
   Window window = 0;
   bool destroyed = false;
-  ErrorRecord record;
+  bool failed = false;
+
+ private:
+  static void record(void* failed, const XErrorEvent&) { *static_cast<bool*>(failed) = true; }
+
+  std::optional<x11::CaughtErrors> errors;
 };
 
 std::unique_ptr<EditorWindow> EditorWindow::create(unsigned long parent, int x, int y, int width, int height) {
@@ -117,9 +66,8 @@ std::unique_ptr<EditorWindow> EditorWindow::createOnDesktop(int x, int y, int wi
 std::optional<WindowRect> EditorWindow::clientRect(unsigned long window) {
   State probe;
   if (!probe.display || window == 0) return std::nullopt;
-  const ErrorTrap trap;
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(probe.display, window, &attributes) || probe.record.failed) return std::nullopt;
+  if (!XGetWindowAttributes(probe.display, window, &attributes) || probe.failed) return std::nullopt;
   return WindowRect{.top = 0, .left = 0, .bottom = attributes.height, .right = attributes.width};
 }
 
@@ -136,7 +84,6 @@ void* EditorWindow::handle() const noexcept {
 
 void EditorWindow::moveResize(int x, int y, int width, int height) {
   if (gone()) return;
-  const ErrorTrap trap;
   XMoveResizeWindow(state->display, state->window, x, y, static_cast<unsigned>(std::max(width, 1)),
                     static_cast<unsigned>(std::max(height, 1)));
   XSync(state->display, False);
@@ -144,20 +91,18 @@ void EditorWindow::moveResize(int x, int y, int width, int height) {
 
 void EditorWindow::invalidate() {
   if (gone()) return;
-  const ErrorTrap trap;
   XClearArea(state->display, state->window, 0, 0, 0, 0, True);
   XFlush(state->display);
 }
 
 bool EditorWindow::gone() {
   if (state->destroyed) return true;
-  const ErrorTrap trap;
   while (XPending(state->display) > 0) {
     XEvent event;
     XNextEvent(state->display, &event);
     if (event.type == DestroyNotify && event.xdestroywindow.window == state->window) state->destroyed = true;
   }
-  if (state->record.failed) state->destroyed = true;
+  if (state->failed) state->destroyed = true;
   return state->destroyed;
 }
 

@@ -46,7 +46,9 @@ bash tools/with_xvfb.sh ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # Code shared between threads, race-free under ThreadSanitizer: parameters and programs set from
 # host threads while audio runs, the editor opened and closed while the host renames and restores
 # programs, editors of several instances opened at once on threads of their own (headless and on
-# X11 windows, hence the private display), the host library's group lock and unlocked renders,
+# X11 windows, hence the private display), the plug-in libraries of two editions loaded side by side
+# with editors on threads of their own (after which the host's X error handlers are in place and
+# still reached once the libraries are unloaded), the host library's group lock and unlocked renders,
 # processes and adapters rendered while controls, meters and state change.
 tsan="build/test-tsan"
 tsan_tests=(effect/effect_thread_tests effect/program_thread_tests editor/editor_thread_tests

@@ -5,6 +5,7 @@
 #include "platform/kit/popup_menu_view.h"
 
 // After the kit's headers: Xlib's macros (None, Bool, Status, ...) must not reach them.
+#include "platform/x11/connection_errors.h"
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <mutex>
+#include <optional>
 #include <utility>
 
 extern char** environ;
@@ -461,124 +462,26 @@ struct ErrorSink {
   bool connectionLost = false;
 };
 
-// Our connections and where their errors go. Each editor opens and closes its connection on the
-// thread the host opened it on, and an error is handled on the thread of the call that caused it, so
-// the list is kept under a lock.
-class DisplayRegistry {
- public:
-  static void add(Display* display, ErrorSink* sink) {
-    const std::lock_guard hold(mutex);
-    entries().push_back({display, sink});
-  }
-  static void remove(Display* display) {
-    const std::lock_guard hold(mutex);
-    auto& list = entries();
-    list.erase(std::remove_if(list.begin(), list.end(), [display](const auto& e) { return e.first == display; }),
-               list.end());
-  }
-  static ErrorSink* find(Display* display) noexcept {
-    const std::lock_guard hold(mutex);
-    for (const auto& [known, sink] : entries())
-      if (known == display) return sink;
-    return nullptr;
-  }
-
- private:
-  static std::vector<std::pair<Display*, ErrorSink*>>& entries() {
-    static std::vector<std::pair<Display*, ErrorSink*>> list;
-    return list;
-  }
-
-  static inline std::mutex mutex;
-};
-
-// While one lives, X errors of our connections are recorded instead of reaching the process's
-// handler. A connection's errors are read only inside Xlib calls on that connection, and only we
-// call Xlib on ours, so the handler is installed around our own calls and the host's handler stays
-// in place the rest of the time. An error of another connection meanwhile (a host callback run from
-// one of our events) is passed on to the handler that was there before.
-//
-// A broken connection (the server gone) is caught the same way where Xlib lets a program live on
-// after one: the I/O error handler returns and the connection's exit handler, instead of exit(),
-// marks it lost. Nothing is called on a lost connection after that.
-//
-// Editors on several threads share the handler: it stays installed while any of their traps lives.
-// The count and the handlers it replaced are kept under a lock, which is never held while a handler
-// runs.
-class ErrorTrap {
- public:
-  ErrorTrap() noexcept {
-    const std::lock_guard hold(mutex);
-    if (depth++ > 0) return;
-    previous = XSetErrorHandler(&onError);
 #ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
-    previousIO = XSetIOErrorHandler(&onIOError);
-#endif
-  }
-  ~ErrorTrap() {
-    const std::lock_guard hold(mutex);
-    if (--depth > 0) return;
-    // Someone who installed a handler of their own meanwhile keeps it.
-    if (const XErrorHandler current = XSetErrorHandler(previous); current != &onError) XSetErrorHandler(current);
-    previous = nullptr;
-#ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
-    if (const XIOErrorHandler current = XSetIOErrorHandler(previousIO); current != &onIOError)
-      XSetIOErrorHandler(current);
-    previousIO = nullptr;
-#endif
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
- private:
-  static int onError(Display* display, XErrorEvent* error) {
-    if (ErrorSink* sink = DisplayRegistry::find(display)) {
-      ++sink->errors;
-      const bool aboutWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
-      if (aboutWindow && sink->watched != 0 && error->resourceid == sink->watched) sink->windowGone = true;
-      return 0;
-    }
-    const XErrorHandler passOn = lockedCopy(previous);
-    return passOn ? passOn(display, error) : 0;
-  }
-
-  template <class Handler>
-  static Handler lockedCopy(const Handler& replaced) {
-    const std::lock_guard hold(mutex);
-    return replaced;
-  }
-
-  static inline std::mutex mutex;
-  static inline int depth = 0;
-  static inline XErrorHandler previous = nullptr;
-
-#ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
-  static int onIOError(Display* display) {
-    if (ErrorSink* sink = DisplayRegistry::find(display)) {
-      sink->connectionLost = true;
-      return 0;  // on to the connection's exit handler
-    }
-    const XIOErrorHandler passOn = lockedCopy(previousIO);
-    return passOn ? passOn(display) : 0;
-  }
-
-  static inline XIOErrorHandler previousIO = nullptr;
-#endif
-};
-
-#ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
-// Called by Xlib instead of exit() once our I/O error handler returned.
+// Called by Xlib instead of exit() once the process's I/O error handler returned.
 void onConnectionLost(Display*, void* sink) {
   static_cast<ErrorSink*>(sink)->connectionLost = true;
 }
 #endif
 
-// A display connection of our own, registered for the error trap while open.
+// A display connection of our own. Its X errors are recorded in the sink and never reach the
+// process's error handler, which stays the host's: the kit sets no handler of the process.
+//
+// A connection the server closed (it ended, or killed our client) is noticed before each use and
+// marked lost; nothing is sent or read on it after that. Should the server close it in the midst of
+// one of our calls, Xlib tells the process's I/O error handler, as it does for every connection; a
+// host whose handler returns, so as to live on after a broken connection of its own, lets the
+// connection's exit handler mark ours lost instead of ending the process.
 class Connection {
  public:
   explicit Connection(ErrorSink& sink) : sink(sink), display(XOpenDisplay(nullptr)) {
     if (!display) return;
-    DisplayRegistry::add(display, &sink);
+    errors.emplace(display, &record, &sink);
 #ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
     XSetIOErrorExitHandler(display, &onConnectionLost, &sink);
 #endif
@@ -591,23 +494,32 @@ class Connection {
 
   void close() noexcept {
     if (!display) return;
-    {
-      const ErrorTrap trap;
-      XCloseDisplay(display);
-    }
-    DisplayRegistry::remove(display);
+    errors.reset();
+    x11::closedByServer(display);  // else closing would write to it
+    XCloseDisplay(display);
     display = nullptr;
   }
   Display* get() const noexcept {
     return display;
   }
+  // Asked before every use; notes in the sink when the server has closed the connection.
   bool usable() const noexcept {
-    return display && !sink.connectionLost;
+    if (!display || sink.connectionLost) return false;
+    if (x11::closedByServer(display)) sink.connectionLost = true;
+    return !sink.connectionLost;
   }
 
  private:
+  static void record(void* context, const XErrorEvent& error) {
+    ErrorSink& sink = *static_cast<ErrorSink*>(context);
+    ++sink.errors;
+    const bool aboutWindow = error.error_code == BadWindow || error.error_code == BadDrawable;
+    if (aboutWindow && sink.watched != 0 && error.resourceid == sink.watched) sink.windowGone = true;
+  }
+
   ErrorSink& sink;
   Display* display;
+  std::optional<x11::CaughtErrors> errors;
 };
 
 struct PixelArea {
@@ -909,7 +821,6 @@ class X11Window::State {
   ~State() {
     *alive = false;
     if (!connection.get()) return;
-    const ErrorTrap trap;
     if (gc) XFreeGC(display(), gc);  // on a lost connection too: it frees our side of the GC
     if (window && !sink.windowGone && connection.usable()) {
       XDestroyWindow(display(), window);
@@ -923,7 +834,6 @@ class X11Window::State {
 
   bool create(Window parent, int width, int height) {
     if (!connection.get()) return false;
-    const ErrorTrap trap;
     XWindowAttributes parentAttributes{};
     if (!XGetWindowAttributes(display(), parent, &parentAttributes)) return false;
     if (!parentAttributes.visual || !isTrueColor(*parentAttributes.visual) || parentAttributes.c_class != InputOutput)
@@ -959,7 +869,6 @@ class X11Window::State {
   void pump() {
     const std::shared_ptr<bool> living = alive;  // an event handler may close the frame and us with it
     if (connection.usable()) {
-      const ErrorTrap trap;
       while (*living && connection.usable() && XPending(display()) > 0) {
         XEvent event;
         XNextEvent(display(), &event);
@@ -979,7 +888,6 @@ class X11Window::State {
 
   void keepShowing() {
     if (!connection.usable()) return;
-    const ErrorTrap trap;
     while (connection.usable() && XPending(display()) > 0) {
       XEvent event;
       XNextEvent(display(), &event);
@@ -990,7 +898,6 @@ class X11Window::State {
 
   std::optional<std::int32_t> runPopup(const PopupMenuRequest& request) {
     if (request.entries.empty() || !usable()) return std::nullopt;
-    const ErrorTrap trap;
     return runPopupLoop(
         display(), window, request, [this](const XEvent& event) { handleModal(event); }, [this] { return usable(); });
   }
@@ -1122,7 +1029,6 @@ bool X11Window::setSize(CCoord width, CCoord height) {
   const int w = std::max(toPixel(width), 1);
   const int h = std::max(toPixel(height), 1);
   if (!state->connection.get()) return true;
-  const ErrorTrap trap;
   if (state->usable())
     XResizeWindow(state->display(), state->window, static_cast<unsigned>(w), static_cast<unsigned>(h));
   state->resizePicture(w, h);
@@ -1131,7 +1037,6 @@ bool X11Window::setSize(CCoord width, CCoord height) {
 
 void X11Window::present(const Image& backBuffer, const std::vector<CRect>& rects) {
   if (!state->usable()) return;
-  const ErrorTrap trap;
   if (!state->picture || state->picture->width() != std::max(backBuffer.width(), 1) ||
       state->picture->height() != std::max(backBuffer.height(), 1))
     state->resizePicture(backBuffer.width(), backBuffer.height());

@@ -2,9 +2,12 @@
 // happens when the host's window goes first. Needs an X display (tools/with_xvfb.sh gives one).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "adapter/editor_window.h"
 #include "adapter/plugin_wrapper.h"
 #include "tests/kit/x11_fixture.h"
 
@@ -154,6 +157,59 @@ TEST_F(EditorEmbedding, EditorShowsThePluginsPixels) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(painted);
+}
+
+// The host's error handler, counting what reaches it, and another library's, which like many puts
+// its own in place around its Xlib calls and then puts back what it found.
+std::atomic<int> hostErrors{0};
+int countingHostHandler(Display*, XErrorEvent*) {
+  ++hostErrors;
+  return 0;
+}
+int otherLibraryHandler(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// The shim's windows catch the errors of their own connections and never set the process's
+// handler: another library swapping its own in and out meanwhile always finds the host's and puts
+// it back, and an error of the host's connection reaches the host.
+TEST_F(EditorEmbedding, EditorWindowsLeaveTheProcesssErrorHandlerToTheHost) {
+  XSetErrorHandler(&countingHostHandler);
+  hostErrors = 0;
+  constexpr int kThreads = 3, kRounds = 20;
+  std::atomic<bool> done{false};
+  std::thread otherLibrary([&] {
+    while (!done.load()) {
+      const XErrorHandler found = XSetErrorHandler(&otherLibraryHandler);
+      std::this_thread::yield();
+      XSetErrorHandler(found);
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        const auto window = EditorWindow::create(parent, 0, 0, 100, 80);
+        ASSERT_NE(window, nullptr);
+        window->moveResize(10, 10, 60, 40);
+        EXPECT_FALSE(window->gone());
+        EXPECT_TRUE(EditorWindow::clientRect(window->id()).has_value());
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  done = true;
+  otherLibrary.join();
+
+  const XErrorHandler current = XSetErrorHandler(&countingHostHandler);
+  EXPECT_EQ(current, &countingHostHandler);
+  XSetErrorHandler(current);
+  EXPECT_FALSE(EditorWindow::clientRect(0x7fffff).has_value()) << "no such window";
+  EXPECT_EQ(hostErrors, 0) << "the shim's errors are its own";
+  const Window gone = host.createWindow(0, 0, 10, 10);
+  XDestroyWindow(host.get(), gone);
+  XMapWindow(host.get(), gone);
+  XSync(host.get(), False);
+  EXPECT_EQ(hostErrors, 1) << "the host's error reached the host";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <latch>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "platform/kit/headless_window.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/platform_window.h"
+#include "platform/vsthost/vst_host.h"
 #include "presets/preset_blobs.h"
 #include "presets/preset_system_editor.h"
 #include "presets/preset_system_effect.h"
@@ -35,6 +37,7 @@
 #ifdef EMBERLINE_KIT_X11
 // Last: Xlib's macros must not reach the headers above.
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
@@ -247,6 +250,11 @@ class ParentWindows {
   bool available() const noexcept {
     return !windows.empty();
   }
+#ifdef EMBERLINE_KIT_X11
+  Display* connection() const noexcept {
+    return display;
+  }
+#endif
   void* operator[](std::size_t i) const {
     return windows[i] != 0 ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(windows[i]))
                            : kit::headlessParentWindow();
@@ -312,6 +320,129 @@ INSTANTIATE_TEST_SUITE_P(Neighbours, EditorsOnTheirOwnThreads,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) == BackEnd::X11 ? "OnX11" : "Headless");
                          });
+
+#ifdef EMBERLINE_KIT_X11
+// The host's own X error handlers, counting what reaches them.
+std::atomic<int> hostErrors{0};
+std::atomic<int> hostIOErrors{0};
+int hostErrorHandler(Display*, XErrorEvent*) {
+  ++hostErrors;
+  return 0;
+}
+int hostIOErrorHandler(Display*) {
+  ++hostIOErrors;
+  return 0;
+}
+
+// Puts the handlers the process had back when the test ends, however it ends.
+class HostHandlers {
+ public:
+  HostHandlers()
+      : previous(XSetErrorHandler(&hostErrorHandler)), previousIO(XSetIOErrorHandler(&hostIOErrorHandler)) {}
+  ~HostHandlers() {
+    XSetErrorHandler(previous);
+    XSetIOErrorHandler(previousIO);
+  }
+  HostHandlers(const HostHandlers&) = delete;
+  HostHandlers& operator=(const HostHandlers&) = delete;
+
+  // Whether the process's handlers are the host's now; whatever they are, they stay.
+  static bool inPlace() {
+    const XErrorHandler error = XSetErrorHandler(&hostErrorHandler);
+    XSetErrorHandler(error);
+    const XIOErrorHandler io = XSetIOErrorHandler(&hostIOErrorHandler);
+    XSetIOErrorHandler(io);
+    return error == &hostErrorHandler && io == &hostIOErrorHandler;
+  }
+
+ private:
+  XErrorHandler previous;
+  XIOErrorHandler previousIO;
+};
+
+// A BadWindow on the host's own connection: a window of its own, destroyed, then mapped.
+void provokeHostError(Display* display) {
+  const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(display, gone);
+  XMapWindow(display, gone);
+  XSync(display, False);
+}
+
+bool loaded(const std::filesystem::path& library) {
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  ::dlclose(handle);
+  return true;
+}
+
+// The plug-in libraries of two editions, as a host loads them from their files.
+struct LibraryPair {
+  const char* name;
+  const char* first;
+  const char* second;
+};
+
+const LibraryPair kLibraryPairs[] = {
+    {"Emberline2AndEmberlet", "VOQ Emberline2.so", "VOQ Emberlet.so"},
+    {"Emberline2AndEmberline", "VOQ Emberline2.so", "VOQ Emberline.so"},
+    {"EmberlineAndEmberlet", "VOQ Emberline.so", "VOQ Emberlet.so"},
+};
+
+class LibrariesOnTheirOwnThreads : public testing::TestWithParam<LibraryPair> {
+ protected:
+  testsupport::TempSettingsRoot settings;
+};
+
+// Each library catches the X errors of its own connections. Whatever the order in which editors
+// of both libraries open and close on the host's threads, afterwards the process's handlers are the
+// host's: an error of the host's connection reaches the host, before and after the libraries are
+// unloaded.
+TEST_P(LibrariesOnTheirOwnThreads, LeaveTheHostsErrorHandlersInPlace) {
+  constexpr int kPerLibrary = 3, kRounds = 3, kIdles = 2;
+  const std::filesystem::path folder(EMBERLINE_VST_DIR);
+  const std::filesystem::path libraries[] = {folder / GetParam().first, folder / GetParam().second};
+  const ParentWindows parents(BackEnd::X11, 2 * kPerLibrary);
+  if (!parents.available()) GTEST_SKIP() << "no X display; run under tools/with_xvfb.sh";
+  const HostHandlers handlers;
+  hostErrors = 0;
+  hostIOErrors = 0;
+
+  std::vector<std::unique_ptr<vsthost::Host>> hosts;
+  for (const std::filesystem::path& library : libraries)
+    for (int i = 0; i < kPerLibrary; ++i) {
+      hosts.push_back(std::make_unique<vsthost::Host>());
+      ASSERT_TRUE(hosts.back()->load(library)) << hosts.back()->error();
+      hosts.back()->open();
+    }
+  std::latch start(static_cast<std::ptrdiff_t>(hosts.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    threads.emplace_back([&, i] {
+      vsthost::Host& host = *hosts[i];
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(host.openEditor(parents[i]));
+        for (int k = 0; k < kIdles; ++k) host.editorIdle();
+        host.closeEditor();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_TRUE(HostHandlers::inPlace()) << "the host's handlers once every editor closed";
+  provokeHostError(parents.connection());
+  EXPECT_EQ(hostErrors, 1) << "the host's error reached the host";
+
+  for (auto& host : hosts) host->close();
+  for (const std::filesystem::path& library : libraries) ASSERT_FALSE(loaded(library)) << library;
+  EXPECT_TRUE(HostHandlers::inPlace()) << "the host's handlers once the libraries are unloaded";
+  provokeHostError(parents.connection());
+  EXPECT_EQ(hostErrors, 2) << "the host's error reached the host";
+  EXPECT_EQ(hostIOErrors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoLibraries, LibrariesOnTheirOwnThreads, testing::ValuesIn(kLibraryPairs),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // What hosts, files and the strip hand the plug-in as program names, and what it hands back.
 class ProgramNames : public testing::TestWithParam<Edition> {

@@ -269,6 +269,32 @@ TEST_F(X11Test, AParentDestroyedFirstLeavesTheEditorWorkingInvisibly) {
   XSetErrorHandler(before);
 }
 
+// The user kills the editor's client (xkill on it): only the kit's connection ends. The host's own
+// connection and I/O error handler, which hears of nothing, go on.
+int hostIOErrors = 0;
+int hostIOErrorHandler(Display*) {
+  ++hostIOErrors;
+  return 0;
+}
+
+TEST_F(X11Test, AKilledClientIsNoticedAndTheHostHearsNothing) {
+  const XIOErrorHandler before = XSetIOErrorHandler(&hostIOErrorHandler);
+  hostIOErrors = 0;
+  open([](CFrame& f) { f.setBackgroundColor(kRedCColor); });
+  ASSERT_TRUE(idleUntil([&] { return window->isAlive(); }));
+  XKillClient(host.get(), window->nativeWindow());
+  XSync(host.get(), False);
+  EXPECT_TRUE(idleUntil([&] { return !window->isAlive(); })) << "the lost connection is noticed";
+  frame->invalid();
+  EXPECT_TRUE(frame->setSize(150, 100));
+  idleFor(50);
+  frame->close();
+  frame = nullptr;
+  EXPECT_EQ(hostIOErrors, 0) << "the kit's lost connection is its own";
+  EXPECT_EQ(XSetIOErrorHandler(before), &hostIOErrorHandler) << "the host's I/O error handler stayed";
+  EXPECT_TRUE(host.children(parent).empty()) << "the server took the killed client's window";
+}
+
 TEST_F(X11Test, NoWindowOrNoDisplayGivesAHeadlessWindow) {
   const CRect size(0, 0, 100, 50);
   int notAWindow = 0;
