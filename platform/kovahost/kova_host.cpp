@@ -67,6 +67,14 @@ std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, Open
     host->isClosed = true;
     return nullptr;
   }
+  // The host learns the type codes from the module's resource file, and the module reads its own
+  // resources there: without a whole one it offers no type, which would hide what is wrong.
+  const std::filesystem::path resourceFile = path.string() + ".rsr";
+  if (std::string reason; !RsrReadFile(resourceFile, reason)) {
+    error = "its resource file " + resourceFile.string() + " " + reason;
+    host->isClosed = true;
+    return nullptr;
+  }
 
   // The module's attach registered its procedures with the engine library, unless it opened itself.
   const KovaOpenProc registeredOpen = TmxTestOpenProc();

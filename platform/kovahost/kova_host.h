@@ -58,7 +58,7 @@ class KovaHost {
  public:
   // Loads and opens the module, installs the host callback and the group token and enables the
   // real-time and offline kinds. Nothing, with the reason in error, when the module cannot be
-  // loaded, lacks an export or its open fails.
+  // loaded, lacks an export, has no whole resource file (PATH.rsr) or its open fails.
   static std::unique_ptr<KovaHost> load(const std::filesystem::path& path, OpenWay way, std::string& error);
   // Closes (when close() was not called) and unloads the module.
   ~KovaHost();
