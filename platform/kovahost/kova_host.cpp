@@ -49,6 +49,7 @@ std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, Open
   host->openWay = way;
   host->baseline = currentResourceCounts();
   host->baselineForeignUnlocks = TmxTestForeignUnlockCount();
+  host->baselineMessages = ZxTestShownMessages().size();
   host->registry = std::make_unique<ObjectRegistry>();
   host->requests = std::make_unique<HostRequests>(*host->registry);
   host->requests->makeCurrent();
@@ -118,6 +119,12 @@ KovaHost::~KovaHost() {
   library.reset();
   if (requests) requests->release();
   if (cards) ChipBrokerTestSetPlacer(nullptr);
+}
+
+std::vector<std::string> KovaHost::shownMessages() const {
+  std::vector<std::string> shown = ZxTestShownMessages();
+  shown.erase(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(std::min(baselineMessages, shown.size())));
+  return shown;
 }
 
 int32_t KovaHost::descriptor(uint32_t selector, void** out) const { return descriptorProc(selector, out); }

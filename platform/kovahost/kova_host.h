@@ -101,6 +101,9 @@ class KovaHost {
   // its creation placed nothing (no DSP on the machine, or the module did not ask the broker).
   std::optional<DSPPlacement> placement(uint32_t type, int32_t instance) const;
 
+  // What the module told the user in the system's message box since it was loaded, oldest first.
+  std::vector<std::string> shownMessages() const;
+
   // Shared-data tokens the after-entry check has looked at, over the host's life: each once.
   std::size_t examinedTokenCount() const { return tokensExamined; }
 
@@ -156,6 +159,7 @@ class KovaHost {
   std::vector<PlacedInstance> placed;
   ResourceCounts baseline;
   int32_t baselineForeignUnlocks = 0;
+  std::size_t baselineMessages = 0;
   bool isClosed = false;
   std::size_t tokensExamined = 0;
   bool answeringTokens = false;

@@ -311,6 +311,48 @@ TEST_P(ModuleCli, ResourceFileCarriesTheVersion) {
   }
 }
 
+// A module whose plug-in is not beside it passes its audio through untouched, as a module must; the
+// host's command line does not call that a render. Every command that needs an instance says that
+// the plug-in could not be loaded, naming the file, and ends with 1, writing nothing.
+TEST_P(ModuleCli, WithoutItsPluginNoCommandGoesThrough) {
+  const Module& module = GetParam();
+  const fs::path alone = dir / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(kovaDir() / module.wrapper, alone / module.wrapper);
+  fs::copy_file(kovaDir() / (std::string(module.wrapper) + ".rsr"), alone / (std::string(module.wrapper) + ".rsr"));
+  const std::string wrapper = q(alone / module.wrapper);
+  const fs::path out = dir / "out.wav";
+  const std::string commands[] = {
+      "controls " + wrapper,
+      "chunk " + wrapper + " --write-chunk All_ " + q(dir / "state.chunk"),
+      "render " + wrapper + " " + q(dir / "in.wav") + " " + q(out),
+      "render " + wrapper + " " + q(dir / "in.wav") + " " + q(out) + " --offline",
+      "render " + wrapper + " " + q(dir / "in.wav") + " " + q(out) + " --type " + module.stereoType,
+      "view " + wrapper + " " + q(dir / "view.png"),
+  };
+  const std::string missing = (alone / module.plugin).string();
+  for (const std::string& command : commands) {
+    const testsupport::CliRun run =
+        testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + command);
+    EXPECT_EQ(run.exitCode, 1) << command << '\n' << run.output;
+    EXPECT_NE(run.output.find("cannot be used: the module reported: Plug-in core lib failed to load."),
+              std::string::npos)
+        << command << '\n' << run.output;
+    EXPECT_NE(run.output.find(missing), std::string::npos) << command << '\n' << run.output;
+    for (const fs::path& written : {out, dir / "state.chunk", dir / "view.png"})
+      EXPECT_FALSE(fs::exists(written)) << command;
+  }
+  // What needs no instance still answers: the types come from the resource file.
+  const auto info = kovaHost("info " + wrapper);
+  EXPECT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_EQ(info.at("type.count"), "3");
+  // With the plug-in beside it, the same copy is the module it always was.
+  fs::copy_file(kovaDir() / module.plugin, alone / module.plugin);
+  const auto controls = kovaHost("controls " + wrapper);
+  EXPECT_EQ(controls.exitCode, 0) << controls.output;
+  EXPECT_EQ(controls.at("control.count"), std::to_string(module.controls));
+}
+
 INSTANTIATE_TEST_SUITE_P(Adapters, ModuleCli, ::testing::ValuesIn(kModules),
                          [](const ::testing::TestParamInfo<Module>& info) {
                            return std::string(info.param.stereoType);

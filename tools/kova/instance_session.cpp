@@ -126,6 +126,15 @@ std::unique_ptr<InstanceSession> InstanceSession::open(const SessionRequest& req
     err << "creating an instance of " << fourCharacterText(session->typeId) << " answered " << created << '\n';
     return nullptr;
   }
+  // A module that had to tell the user something went wrong while it made the instance (the
+  // adapters: their plug-in could not be loaded) may still answer every request, passing audio
+  // through untouched; nothing it does then is what was asked for.
+  if (const std::vector<std::string> shown = host.shownMessages(); !shown.empty()) {
+    for (const std::string& message : shown)
+      err << "the instance of " << fourCharacterText(session->typeId)
+          << " cannot be used: the module reported: " << message << '\n';
+    return nullptr;
+  }
   int16_t controls = 0;
   host.call<40>(session->typeId, session->instanceId, &controls);
   for (const ControlSetting& setting : request.settings) {
