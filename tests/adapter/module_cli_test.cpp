@@ -291,6 +291,53 @@ TEST_P(ModuleCli, EditorPictureOfTheRealtimeAndTheOfflineType) {
   EXPECT_EQ(offline.at("editor.height"), std::to_string(height + 32));
 }
 
+// Without a display to open the editor on, `editor` names the display it tried and why it failed,
+// before it makes an instance.
+TEST_P(ModuleCli, EditorNamesTheDisplayItCannotOpen) {
+  const fs::path path = kovaDir() / GetParam().wrapper;
+  const std::string editor =
+      testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " editor " + q(path) + " " + q(dir / "editor.png");
+  struct Case {
+    std::string environment;
+    std::string message;
+  };
+  // No server listens at display 59999: its socket would be /tmp/.X11-unix/X59999.
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X59999"));
+  const Case cases[] = {
+      {"env DISPLAY=:59999 ",
+       "kova-host editor: cannot open X display :59999 for the editor: no X server answers there"},
+      {"env DISPLAY=unix:59999.0 ",
+       "kova-host editor: cannot open X display unix:59999.0 for the editor: no X server answers there"},
+      {"env -u DISPLAY ", "kova-host editor: no X display to open the editor on: DISPLAY is not set"},
+      {"env DISPLAY= ", "kova-host editor: no X display to open the editor on: DISPLAY is not set"},
+  };
+  for (const Case& c : cases) {
+    const testsupport::CliRun run = testsupport::runShell(c.environment + editor);
+    EXPECT_EQ(run.exitCode, 1) << c.environment << '\n' << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.environment << '\n' << run.output;
+    EXPECT_FALSE(fs::exists(dir / "editor.png"));
+  }
+}
+
+// A server that ends when its last client leaves (Xvfb -terminate; without -noreset it resets then,
+// refusing connections meanwhile) sees the editor through: kova-host holds its connection from
+// before the instance is made until the end, so no connection the module opens and closes on the
+// way can be the last one.
+TEST_P(ModuleCli, EditorOnAServerThatEndsWithItsLastClient) {
+  if (testsupport::runShell("command -v Xvfb").exitCode != 0) GTEST_SKIP() << "no Xvfb (Debian package xvfb)";
+  const fs::path path = kovaDir() / GetParam().wrapper;
+  const fs::path fifo = dir / "display";
+  const std::string script =
+      "mkfifo " + q(fifo) + " && { Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -terminate 3>" + q(fifo) +
+      " >/dev/null 2>&1 & server=$!; read -r -t 30 display < " + q(fifo) + " || exit 99; DISPLAY=:$display " +
+      testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " editor " + q(path) + " --type " + GetParam().stereoType +
+      " " + q(dir / "editor.png") + "; status=$?; kill $server 2>/dev/null; wait $server; exit $status; }";
+  const testsupport::CliRun run = testsupport::runShell("bash -c " + testsupport::shellQuoted(script));
+  ASSERT_NE(run.exitCode, 99) << "Xvfb did not start";
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_GT(fs::exists(dir / "editor.png") ? fs::file_size(dir / "editor.png") : 0u, 1000u);
+}
+
 // What a host reads as the module's version, and what the module's own version texts read.
 TEST_P(ModuleCli, ResourceFileCarriesTheVersion) {
   hostlib::VersionNumbers version;
