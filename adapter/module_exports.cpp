@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "adapter/module_life.h"
 #include "adapter/plugin_wrapper.h"
@@ -73,7 +74,15 @@ void CloseProcedure() {
   Life().Close();
 }
 
+// The plug-in's load failure goes to the user in the system's message box, with no caption, as any
+// message a module shows; the host sees it there too. The sink is this module's own.
+void ShowLoadFailure(std::string_view message, std::string_view reason) {
+  const std::string text = std::string(message) + " (" + std::string(reason) + ")";
+  ZxShowMessage("", text.c_str());
+}
+
 __attribute__((constructor)) void Attach() {
+  SetLoadFailureSink(&ShowLoadFailure);
   registered = hostlib::RegisterOrOpen(&OpenProcedure, &CloseProcedure);
 }
 

@@ -21,15 +21,20 @@ if [ ! -f "$1" ] || [ ! -r "$1" ]; then refuses_arguments "$usage" "no readable 
 plugin="$(readlink -f "$1")"
 params="${2:-}"
 # As vst-host --set reads them: an index from 0 and a value from 0 to 1, with a point for decimals.
+# An empty item is a slip of the hand (read would drop one at the end unseen), not a parameter.
+if [ -n "$params" ] && [[ ",$params," == *,,* ]]; then
+  refuses_arguments "$usage" "the parameter list $params has an empty item"
+fi
 IFS=',' read -ra pairs <<< "$params"
 sets=()
+indices=()
 for pair in "${pairs[@]}"; do
-  [ -n "$pair" ] || continue
   if ! [[ "$pair" =~ ^([0-9]{1,9})=(([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?)$ ]] ||
      ! LC_ALL=C awk -v value="${BASH_REMATCH[2]}" 'BEGIN { exit !(value + 0 <= 1) }'; then
     refuses_arguments "$usage" "parameters are idx=value with idx from 0 and value from 0 to 1, not $pair"
   fi
   sets+=(--set "$pair")
+  indices+=("$((10#${BASH_REMATCH[1]}))")
 done
 kit="$root/tools/ardour"
 # Another build folder may be named in EMBERLINE_BUILD.
@@ -42,6 +47,19 @@ for tool in "$host" "$samples"; do
     exit 1
   fi
 done
+# Ardour crashes on an index past the plug-in's last parameter instead of refusing it: vst-host
+# tells the count, and the list is checked against it before Ardour is installed or run.
+if ((${#indices[@]})); then
+  count="$("$host" info "$plugin" | sed -n 's/^parameters: \([0-9]*\)$/\1/p')" || exit 1
+  [ -n "$count" ] || { echo "ardour_check.sh: vst-host did not tell the parameters of $plugin" >&2; exit 1; }
+  has="parameters 0 to $((count - 1))"
+  ((count > 0)) || has="no parameters"
+  for i in "${!indices[@]}"; do
+    if ((indices[i] >= count)); then
+      refuses_arguments "$usage" "the plug-in has $has, not ${indices[i]} (in ${pairs[i]})"
+    fi
+  done
+fi
 rate=48000
 block=1024
 

@@ -31,3 +31,7 @@ KOVA_EXPORT std::optional<std::vector<RsrResource>> RsrDecode(const std::vector<
 // Whole-file forms; false / nothing when the file cannot be written or read or is malformed.
 KOVA_EXPORT bool RsrWriteFile(const std::filesystem::path& path, const std::vector<RsrResource>& resources);
 KOVA_EXPORT std::optional<std::vector<RsrResource>> RsrReadFile(const std::filesystem::path& path);
+// The same, with what is wrong in reason when nothing is read, worded to follow the file's name:
+// "is missing", "is cut short", "is not a resource file ...".
+KOVA_EXPORT std::optional<std::vector<RsrResource>> RsrReadFile(const std::filesystem::path& path,
+                                                                std::string& reason);

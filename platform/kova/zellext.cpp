@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -50,6 +51,7 @@ struct ExtensionState {
   int16_t memError = 0;
   std::vector<uint16_t> trace;
   std::vector<std::string> debugMessages;
+  std::vector<std::string> shownMessages;
   uint8_t scratch[32] = {};
   std::set<void*> regions;
 };
@@ -477,6 +479,17 @@ void ZxDebugStr(const uint8_t* message) {
   s.debugMessages.emplace_back(reinterpret_cast<const char*>(message + 1), message[0]);
 }
 
+void ZxShowMessage(const char* caption, const char* text) {
+  std::string shown = caption != nullptr && *caption != '\0' ? std::string(caption) + ": " : std::string();
+  if (text != nullptr) shown += text;
+  {
+    ZX_LOCK;
+    s.shownMessages.push_back(shown);
+  }
+  // The box the user would see: on a console, a line of standard error.
+  std::fprintf(stderr, "%s\n", shown.c_str());
+}
+
 void* ZxScratchArea() {
   ZxTraceCall(6500);
   return State().scratch;
@@ -535,6 +548,7 @@ void ZxTestReset() {
   std::memset(s.keys, 0, sizeof s.keys);
   s.trace.clear();
   s.debugMessages.clear();
+  s.shownMessages.clear();
 }
 
 void ZxTestFailAllocationsAfter(int32_t successes) {
@@ -581,6 +595,11 @@ int32_t ZxTestOpenResFileCount() {
 std::vector<std::string> ZxTestDebugMessages() {
   ZX_LOCK;
   return s.debugMessages;
+}
+
+std::vector<std::string> ZxTestShownMessages() {
+  ZX_LOCK;
+  return s.shownMessages;
 }
 
 namespace {

@@ -71,4 +71,8 @@ KOVA_EXPORT int32_t ZxObjectCall983(void* object);        // 983
 KOVA_EXPORT void ZxReleaseObject(void* object);           // 985
 KOVA_EXPORT void* ZxGetNativeWindow(OpaqueGrafPtr port);  // 7
 
+// The system's message box, in which a module tells the user what went wrong: the caption (left out
+// when empty) and the text on a line of standard error, and kept for the host (ZxTestShownMessages).
+KOVA_EXPORT void ZxShowMessage(const char* caption, const char* text);
+
 }  // extern "C"

@@ -8,7 +8,7 @@
 #include "platform/kova/zellext.h"
 
 // Everything back to the defaults: allocations succeed, real ticks, no event hook, no keys down,
-// the trace and the debugger messages cleared. Open resource files stay open.
+// the trace, the debugger and the shown messages cleared. Open resource files stay open.
 KOVA_EXPORT void ZxTestReset();
 
 // After `successes` more successful allocations every handle allocation fails; -1 never fails.
@@ -31,3 +31,6 @@ KOVA_EXPORT int32_t ZxTestOpenResFileCount();
 
 // Messages sent to the debugger (ordinal 239), as plain text.
 KOVA_EXPORT std::vector<std::string> ZxTestDebugMessages();
+
+// Messages shown in the message box (ZxShowMessage), caption and text as one line, oldest first.
+KOVA_EXPORT std::vector<std::string> ZxTestShownMessages();

@@ -49,6 +49,7 @@ std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, Open
   host->openWay = way;
   host->baseline = currentResourceCounts();
   host->baselineForeignUnlocks = TmxTestForeignUnlockCount();
+  host->baselineMessages = ZxTestShownMessages().size();
   host->registry = std::make_unique<ObjectRegistry>();
   host->requests = std::make_unique<HostRequests>(*host->registry);
   host->requests->makeCurrent();
@@ -64,6 +65,14 @@ std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, Open
   if (host->descriptorProc == nullptr || host->winOpen == nullptr || host->winClose == nullptr ||
       host->library->symbol("NewPlugIn") == nullptr) {
     error = path.string() + ": not a KOVA module: it lacks one of the four module exports";
+    host->isClosed = true;
+    return nullptr;
+  }
+  // The host learns the type codes from the module's resource file, and the module reads its own
+  // resources there: without a whole one it offers no type, which would hide what is wrong.
+  const std::filesystem::path resourceFile = path.string() + ".rsr";
+  if (std::string reason; !RsrReadFile(resourceFile, reason)) {
+    error = "its resource file " + resourceFile.string() + " " + reason;
     host->isClosed = true;
     return nullptr;
   }
@@ -110,6 +119,12 @@ KovaHost::~KovaHost() {
   library.reset();
   if (requests) requests->release();
   if (cards) ChipBrokerTestSetPlacer(nullptr);
+}
+
+std::vector<std::string> KovaHost::shownMessages() const {
+  std::vector<std::string> shown = ZxTestShownMessages();
+  shown.erase(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(std::min(baselineMessages, shown.size())));
+  return shown;
 }
 
 int32_t KovaHost::descriptor(uint32_t selector, void** out) const { return descriptorProc(selector, out); }

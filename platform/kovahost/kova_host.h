@@ -58,7 +58,7 @@ class KovaHost {
  public:
   // Loads and opens the module, installs the host callback and the group token and enables the
   // real-time and offline kinds. Nothing, with the reason in error, when the module cannot be
-  // loaded, lacks an export or its open fails.
+  // loaded, lacks an export, has no whole resource file (PATH.rsr) or its open fails.
   static std::unique_ptr<KovaHost> load(const std::filesystem::path& path, OpenWay way, std::string& error);
   // Closes (when close() was not called) and unloads the module.
   ~KovaHost();
@@ -100,6 +100,9 @@ class KovaHost {
   // Where the host placed an instance this host created, also after its deletion; nothing when
   // its creation placed nothing (no DSP on the machine, or the module did not ask the broker).
   std::optional<DSPPlacement> placement(uint32_t type, int32_t instance) const;
+
+  // What the module told the user in the system's message box since it was loaded, oldest first.
+  std::vector<std::string> shownMessages() const;
 
   // Shared-data tokens the after-entry check has looked at, over the host's life: each once.
   std::size_t examinedTokenCount() const { return tokensExamined; }
@@ -156,6 +159,7 @@ class KovaHost {
   std::vector<PlacedInstance> placed;
   ResourceCounts baseline;
   int32_t baselineForeignUnlocks = 0;
+  std::size_t baselineMessages = 0;
   bool isClosed = false;
   std::size_t tokensExamined = 0;
   bool answeringTokens = false;

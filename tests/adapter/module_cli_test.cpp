@@ -291,6 +291,53 @@ TEST_P(ModuleCli, EditorPictureOfTheRealtimeAndTheOfflineType) {
   EXPECT_EQ(offline.at("editor.height"), std::to_string(height + 32));
 }
 
+// Without a display to open the editor on, `editor` names the display it tried and why it failed,
+// before it makes an instance.
+TEST_P(ModuleCli, EditorNamesTheDisplayItCannotOpen) {
+  const fs::path path = kovaDir() / GetParam().wrapper;
+  const std::string editor =
+      testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " editor " + q(path) + " " + q(dir / "editor.png");
+  struct Case {
+    std::string environment;
+    std::string message;
+  };
+  // No server listens at display 59999: its socket would be /tmp/.X11-unix/X59999.
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X59999"));
+  const Case cases[] = {
+      {"env DISPLAY=:59999 ",
+       "kova-host editor: cannot open X display :59999 for the editor: no X server answers there"},
+      {"env DISPLAY=unix:59999.0 ",
+       "kova-host editor: cannot open X display unix:59999.0 for the editor: no X server answers there"},
+      {"env -u DISPLAY ", "kova-host editor: no X display to open the editor on: DISPLAY is not set"},
+      {"env DISPLAY= ", "kova-host editor: no X display to open the editor on: DISPLAY is not set"},
+  };
+  for (const Case& c : cases) {
+    const testsupport::CliRun run = testsupport::runShell(c.environment + editor);
+    EXPECT_EQ(run.exitCode, 1) << c.environment << '\n' << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.environment << '\n' << run.output;
+    EXPECT_FALSE(fs::exists(dir / "editor.png"));
+  }
+}
+
+// A server that ends when its last client leaves (Xvfb -terminate; without -noreset it resets then,
+// refusing connections meanwhile) sees the editor through: kova-host holds its connection from
+// before the instance is made until the end, so no connection the module opens and closes on the
+// way can be the last one.
+TEST_P(ModuleCli, EditorOnAServerThatEndsWithItsLastClient) {
+  if (testsupport::runShell("command -v Xvfb").exitCode != 0) GTEST_SKIP() << "no Xvfb (Debian package xvfb)";
+  const fs::path path = kovaDir() / GetParam().wrapper;
+  const fs::path fifo = dir / "display";
+  const std::string script =
+      "mkfifo " + q(fifo) + " && { Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -terminate 3>" + q(fifo) +
+      " >/dev/null 2>&1 & server=$!; read -r -t 30 display < " + q(fifo) + " || exit 99; DISPLAY=:$display " +
+      testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " editor " + q(path) + " --type " + GetParam().stereoType +
+      " " + q(dir / "editor.png") + "; status=$?; kill $server 2>/dev/null; wait $server; exit $status; }";
+  const testsupport::CliRun run = testsupport::runShell("bash -c " + testsupport::shellQuoted(script));
+  ASSERT_NE(run.exitCode, 99) << "Xvfb did not start";
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_GT(fs::exists(dir / "editor.png") ? fs::file_size(dir / "editor.png") : 0u, 1000u);
+}
+
 // What a host reads as the module's version, and what the module's own version texts read.
 TEST_P(ModuleCli, ResourceFileCarriesTheVersion) {
   hostlib::VersionNumbers version;
@@ -309,6 +356,48 @@ TEST_P(ModuleCli, ResourceFileCarriesTheVersion) {
     ASSERT_TRUE(found) << static_cast<int>(text);
     EXPECT_EQ(*found, expected) << static_cast<int>(text);
   }
+}
+
+// A module whose plug-in is not beside it passes its audio through untouched, as a module must; the
+// host's command line does not call that a render. Every command that needs an instance says that
+// the plug-in could not be loaded, naming the file, and ends with 1, writing nothing.
+TEST_P(ModuleCli, WithoutItsPluginNoCommandGoesThrough) {
+  const Module& module = GetParam();
+  const fs::path alone = dir / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(kovaDir() / module.wrapper, alone / module.wrapper);
+  fs::copy_file(kovaDir() / (std::string(module.wrapper) + ".rsr"), alone / (std::string(module.wrapper) + ".rsr"));
+  const std::string wrapper = q(alone / module.wrapper);
+  const fs::path out = dir / "out.wav";
+  const std::string commands[] = {
+      "controls " + wrapper,
+      "chunk " + wrapper + " --write-chunk All_ " + q(dir / "state.chunk"),
+      "render " + wrapper + " " + q(dir / "in.wav") + " " + q(out),
+      "render " + wrapper + " " + q(dir / "in.wav") + " " + q(out) + " --offline",
+      "render " + wrapper + " " + q(dir / "in.wav") + " " + q(out) + " --type " + module.stereoType,
+      "view " + wrapper + " " + q(dir / "view.png"),
+  };
+  const std::string missing = (alone / module.plugin).string();
+  for (const std::string& command : commands) {
+    const testsupport::CliRun run =
+        testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + command);
+    EXPECT_EQ(run.exitCode, 1) << command << '\n' << run.output;
+    EXPECT_NE(run.output.find("cannot be used: the module reported: Plug-in core lib failed to load."),
+              std::string::npos)
+        << command << '\n' << run.output;
+    EXPECT_NE(run.output.find(missing), std::string::npos) << command << '\n' << run.output;
+    for (const fs::path& written : {out, dir / "state.chunk", dir / "view.png"})
+      EXPECT_FALSE(fs::exists(written)) << command;
+  }
+  // What needs no instance still answers: the types come from the resource file.
+  const auto info = kovaHost("info " + wrapper);
+  EXPECT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_EQ(info.at("type.count"), "3");
+  // With the plug-in beside it, the same copy is the module it always was.
+  fs::copy_file(kovaDir() / module.plugin, alone / module.plugin);
+  const auto controls = kovaHost("controls " + wrapper);
+  EXPECT_EQ(controls.exitCode, 0) << controls.output;
+  EXPECT_EQ(controls.at("control.count"), std::to_string(module.controls));
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, ModuleCli, ::testing::ValuesIn(kModules),

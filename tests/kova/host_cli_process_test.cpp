@@ -196,6 +196,19 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
       {"controls " + m + " --set 999=5", 1, "--set 999=...: type KTmo has controls 1 to 6", ""},
       {"controls " + m + " --type KTs2 --set 7=0", 1, "--set 7=...: type KTs2 has controls 1 to 6", ""},
       {"controls " + m + " --set 0=5", 2, "--set wants N=VALUE, a control number from 1", ""},
+      // Decimal values are signed 32-bit: beyond them is a usage error that names the value, not a
+      // value wrapped to the other end of the range.
+      {"controls " + m + " --set 6=2147483648", 2, "--set 6=2147483648: 2147483648 is no 32-bit control value", ""},
+      {"render " + m + " " + quoted(in) + " " + q + ".wav --set 2=4294967295", 2,
+       "--set 2=4294967295: 4294967295 is no 32-bit control value", ".wav"},
+      // An option that takes one chunk file is refused when given twice, rather than the first one
+      // dropped unseen; nothing is written.
+      {"chunk " + m + " --write-chunk elck " + q + ".chunk --write-chunk elck " + q, 2,
+       "--write-chunk takes one chunk ID and one file, not also elck " + out.string(), ".chunk"},
+      {"chunk " + m + " --write-chunk elck " + q + " --write-chunk elck " + q + ".chunk", 2,
+       "--write-chunk takes one chunk ID and one file, not also elck " + out.string() + ".chunk", ""},
+      {"controls " + m + " --read-chunk elck " + quoted(saved) + " --read-chunk elck " + quoted(foreign), 2,
+       "--read-chunk takes one chunk ID and one file, not also elck " + foreign.string(), ""},
       {"chunk " + m + " --type none", 1, "the module has no type none; its types: KTmo KTs2 KTof", ""},
       {"render " + m + " " + quoted(in) + " " + q + ".wav --rate 44100", 2,
        "--rate 44100 does not match the 48000 Hz of " + in.string(), ".wav"},
@@ -574,8 +587,9 @@ TEST_F(HostCliRender, EachInstanceRunsOnADSPOfTheCardsAndGivesItBack) {
       EXPECT_EQ(run.at("instance.1.dsp"), c.dsp);
       EXPECT_EQ(run.at("instance.1.dsp.result"), c.result);
       EXPECT_EQ(run.at("instance.1.dsp.released"), c.released);
-      if (std::string(c.result) == "0")
+      if (std::string(c.result) == "0") {
         EXPECT_EQ(run.at("instance.1.dsp.code_words"), std::to_string(kovatestmodule::kDSPCodeWords));
+      }
       const toolstest::SoundData rendered = toolstest::readSound(out);
       ASSERT_EQ(rendered.frames(), expected.frames());
       for (std::size_t i = 0; i < rendered.frames(); ++i)

@@ -1,10 +1,14 @@
 // kova-host info and selectors on the test module, run as a script runs them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/kova/selector_table.h"
 #include "tests/kova/host_cli_run.h"
+#include "tests/support/temp_settings.h"
 #include "tools/kova/test_module/test_module_identity.h"
 
 namespace {
@@ -84,6 +88,54 @@ TEST(HostCli, UsageErrorsAndModulesThatAreNone) {
   EXPECT_EQ(runKovaHost("info /nonexistent/module.so").exitCode, 1);
   // A shared library that is not a module: loaded, then refused for its missing exports.
   EXPECT_EQ(runKovaHost(std::string("info ") + testsupport::shellQuoted(EMBERLINE_NOT_A_MODULE)).exitCode, 1);
+}
+
+// A module whose resource file is missing or damaged is no module the host can use: every command
+// names the file and what is wrong with it, and ends with 1, rather than finding no type.
+TEST(HostCli, AMissingOrDamagedResourceFileIsNamed) {
+  namespace fs = std::filesystem;
+  const testsupport::TempDir dir;
+  const fs::path original = EMBERLINE_KOVA_TEST_MODULE;
+  const fs::path copy = dir.path() / original.filename();
+  fs::copy_file(original, copy);
+  const fs::path resources = copy.string() + ".rsr";
+  std::ifstream in(original.string() + ".rsr", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(bytes.size(), 40u);
+  struct Case {
+    const char* what;
+    std::string content;  // none: no file; "/": a folder
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", "", "is missing"},
+      {"folder", "/", "is a folder"},
+      {"cut short", bytes.substr(0, bytes.size() - 7), "is cut short"},
+      {"header only", bytes.substr(0, 6), "is cut short"},
+      {"longer", bytes + "xx", "has bytes after its last resource"},
+      {"not ours", "RSR2" + bytes.substr(4), "is not a resource file"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(resources);
+    if (c.content == "/")
+      fs::create_directory(resources);
+    else if (!c.content.empty())
+      std::ofstream(resources, std::ios::binary) << c.content;
+    for (const char* command : {"info", "controls", "chunk"}) {
+      const testsupport::CliRun run = testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " +
+                                                            command + " " + testsupport::shellQuoted(copy.string()));
+      EXPECT_EQ(run.exitCode, 1) << c.what << ' ' << command << '\n' << run.output;
+      const std::string named = "resource file " + resources.string() + " " + c.reason;
+      EXPECT_NE(run.output.find(named), std::string::npos) << c.what << ' ' << command << '\n' << run.output;
+      EXPECT_EQ(run.output.find("offers no type"), std::string::npos) << c.what << ' ' << command;
+    }
+  }
+  // The same module with its resource file whole is the module it was.
+  fs::remove_all(resources);
+  std::ofstream(resources, std::ios::binary) << bytes;
+  const KovaRun whole = runKovaHost("info " + testsupport::shellQuoted(copy.string()));
+  EXPECT_EQ(whole.exitCode, 0) << whole.output;
+  EXPECT_EQ(whole.at("type.count"), "3");
 }
 
 // A --cards value that cannot be read is a command line that cannot be read: exit 2 before the

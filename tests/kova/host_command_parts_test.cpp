@@ -75,13 +75,17 @@ TEST(HostCommandParts, SetValuesAreControlNumbersFromOneWithFull32BitValues) {
       {"=1", false, 0, 0},
       {"1=0.5", false, 0, 0},
       {"x=1", false, 0, 0},
+      // Decimals are signed: past 2147483647 is no control value, not the bottom of the range.
+      {"6=2147483648", false, 0, 0},
+      {"6=4294967295", false, 0, 0},
+      {"6=-0x1", false, 0, 0},
   };
   for (const Case& c : cases) {
     std::string error;
     const auto setting = parseControlSetting(c.text, error);
     ASSERT_EQ(setting.has_value(), c.ok) << c.text;
     if (!setting) {
-      EXPECT_FALSE(error.empty()) << c.text;
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
       continue;
     }
     EXPECT_EQ(setting->index, c.index) << c.text;

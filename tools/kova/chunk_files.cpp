@@ -24,8 +24,16 @@ constexpr int32_t kMaxListedChunks = 256;
 
 std::optional<ChunkFileOption> readChunkFileOption(const CommandLine& line, std::string_view name,
                                                    std::string& error) {
-  const auto value = line.option(name);
-  if (!value) return std::nullopt;
+  const std::vector<std::string_view> given = line.options(name);
+  if (given.empty()) return std::nullopt;
+  // One chunk and one file: a second pair would otherwise replace the first unseen.
+  if (given.size() > 1) {
+    std::string second(given[1]);
+    std::replace(second.begin(), second.end(), kPairSeparator, ' ');
+    error = "--" + std::string(name) + " takes one chunk ID and one file, not also " + second;
+    return std::nullopt;
+  }
+  const std::optional<std::string_view> value = given.front();
   const auto separator = value->find(kPairSeparator);
   ChunkFileOption option;
   if (separator != std::string_view::npos) {

@@ -26,7 +26,7 @@ struct ChunkFileOption {
   std::string path;
 };
 
-// Nothing when the option is absent; nothing with error set when it is malformed.
+// Nothing when the option is absent; nothing with error set when it is malformed or given twice.
 std::optional<ChunkFileOption> readChunkFileOption(const CommandLine& line, std::string_view name,
                                                    std::string& error);
 

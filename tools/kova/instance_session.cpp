@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <utility>
 
 #include "tools/kova/key_value.h"
@@ -14,14 +15,15 @@ namespace {
 
 constexpr int32_t kMaxRate = 1'000'000;
 
+// A whole number as --set gives it: decimal with an optional minus, or hexadecimal after 0x without
+// one. Nothing for any other text or beyond 32 bits.
 std::optional<int64_t> parseInteger(std::string_view text) {
   int base = 10;
   bool negative = false;
   if (text.starts_with('-')) {
     negative = true;
     text.remove_prefix(1);
-  }
-  if (text.starts_with("0x") || text.starts_with("0X")) {
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
     base = 16;
     text.remove_prefix(2);
   }
@@ -32,17 +34,34 @@ std::optional<int64_t> parseInteger(std::string_view text) {
   return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
 }
 
+// The control's 32-bit value: a signed decimal, or the 32 bits themselves in hexadecimal. A decimal
+// past INT32_MAX is no control value; wrapped, it would name the other end of the range.
+std::optional<int32_t> parseControlValue(std::string_view text) {
+  const bool hexadecimal = text.starts_with("0x") || text.starts_with("0X");
+  const auto value = parseInteger(text);
+  if (!value) return std::nullopt;
+  if (hexadecimal) return static_cast<int32_t>(static_cast<uint32_t>(*value));
+  if (*value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(*value);
+}
+
 }  // namespace
 
 std::optional<ControlSetting> parseControlSetting(std::string_view text, std::string& error) {
   const auto equals = text.find('=');
   const auto index = equals == std::string_view::npos ? std::nullopt : parseInteger(text.substr(0, equals));
-  const auto value = equals == std::string_view::npos ? std::nullopt : parseInteger(text.substr(equals + 1));
-  if (!index || *index < 1 || *index > 0x7FFFFFFF || !value || *value < -2147483648LL || *value > 0xFFFFFFFFLL) {
+  if (!index || *index < 1 || *index > INT32_MAX) {
     error = "--set wants N=VALUE, a control number from 1 and a 32-bit control value, not " + std::string(text);
     return std::nullopt;
   }
-  return ControlSetting{static_cast<int32_t>(*index), static_cast<int32_t>(static_cast<uint32_t>(*value))};
+  const std::string_view valueText = text.substr(equals + 1);
+  const auto value = parseControlValue(valueText);
+  if (!value) {
+    error = "--set " + std::string(text) + ": " + std::string(valueText) +
+            " is no 32-bit control value (a whole number from -2147483648 to 2147483647, or 0x0 to 0xFFFFFFFF)";
+    return std::nullopt;
+  }
+  return ControlSetting{static_cast<int32_t>(*index), *value};
 }
 
 std::optional<SessionRequest> readSessionRequest(const CommandLine& line, std::string& error) {
@@ -105,6 +124,15 @@ std::unique_ptr<InstanceSession> InstanceSession::open(const SessionRequest& req
   const int32_t created = host.createInstance(session->typeId, session->instanceId);
   if (created != 0) {
     err << "creating an instance of " << fourCharacterText(session->typeId) << " answered " << created << '\n';
+    return nullptr;
+  }
+  // A module that had to tell the user something went wrong while it made the instance (the
+  // adapters: their plug-in could not be loaded) may still answer every request, passing audio
+  // through untouched; nothing it does then is what was asked for.
+  if (const std::vector<std::string> shown = host.shownMessages(); !shown.empty()) {
+    for (const std::string& message : shown)
+      err << "the instance of " << fourCharacterText(session->typeId)
+          << " cannot be used: the module reported: " << message << '\n';
     return nullptr;
   }
   int16_t controls = 0;

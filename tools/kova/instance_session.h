@@ -15,7 +15,8 @@
 namespace kovahostcli {
 
 // "--set N=VALUE": control N (1-based, as the host numbers controls) takes the 32-bit control value
-// VALUE (decimal, or hexadecimal after 0x; the full range -2147483648..2147483647 or 0..0xFFFFFFFF).
+// VALUE: a signed decimal from -2147483648 to 2147483647, or its 32 bits in hexadecimal after 0x
+// (0x0 to 0xFFFFFFFF). Anything beyond is refused, naming the value.
 struct ControlSetting {
   int32_t index = 0;
   int32_t value = 0;
