@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/vsthost/vst_host.h"
+#include "tests/support/spawned_tool.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 #include "tools/factory_programs.h"
@@ -198,7 +199,7 @@ TEST_F(Render, RefusalsExitNonZeroWithAReasonAndLeaveNoOutput) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
     EXPECT_TRUE(contains(run.output, c.message)) << c.arguments << "\n" << run.output;
     EXPECT_FALSE(fs::exists(out)) << c.arguments;
-    EXPECT_FALSE(fs::exists(out.string() + ".partial")) << c.arguments;
+    EXPECT_TRUE(testsupport::partialFilesOf(out).empty()) << c.arguments;
   }
 }
 
