@@ -102,9 +102,12 @@ TEST(TestSignal, TransientsRiseAboveMinusOneDbMoreThanOnce) {
 TEST(TestSignal, RefusesLengthsAndRatesItCannotMake) {
   const testsupport::TempDir dir;
   const std::string out = quoted(dir.path() / "signal.wav");
+  // With the extension of a sound file, so that only its being a folder is wrong.
+  const std::filesystem::path folder = dir.path() / "folder.wav";
+  std::filesystem::create_directory(folder);
   struct Case {
     std::string arguments;
-    std::string_view message;
+    std::string message;
   };
   const Case cases[] = {
       {"", "expected one output file"},
@@ -115,6 +118,7 @@ TEST(TestSignal, RefusesLengthsAndRatesItCannotMake) {
       {out + " --rate 1000", "--rate wants a whole number of Hz from 8000"},
       {out + " --rate 44100.5", "--rate wants a whole number"},
       {quoted(dir.path() / "signal.wav.txt"), "does not tell a sound format libsndfile writes"},
+      {quoted(folder), folder.string() + " is a folder; make-test-signal wants the name of the file"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli("make-test-signal " + c.arguments);
