@@ -75,6 +75,11 @@ std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, s
 // Whether libsndfile can write the format at this rate and channel count; if not, error says so.
 bool canWrite(const OutputFormat& format, int sampleRate, int channels, std::string& error);
 
+// The most frames a file of the format holds with this many channels: as many as its header can
+// count (a size in 32 bits for WAV, AIFF and AU, 36 bits of frames for FLAC), or where it counts
+// in 64 bits or not at all, as many as a count of frames can reach.
+std::int64_t maxFrames(const OutputFormat& format, int channels) noexcept;
+
 // 32-bit float WAV, what a render writes when no other format is asked for.
 const OutputFormat& floatWavFormat() noexcept;
 
