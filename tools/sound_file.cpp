@@ -131,6 +131,27 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
+// The levels of each channel of what a sound file holds, as libsndfile decodes it; nothing, with
+// the reason in error, when it cannot be read.
+std::optional<std::vector<LevelMeter>> channelLevels(const std::filesystem::path& path, std::string& error) {
+  const auto reader = SoundFileReader::open(path, error);
+  if (!reader) return std::nullopt;
+  const auto channels = static_cast<std::size_t>(reader->format().channels);
+  constexpr std::size_t kBlockFrames = 4096;
+  std::vector<float> block(kBlockFrames * channels);
+  std::vector<float> side(kBlockFrames);
+  std::vector<LevelMeter> meters(channels, LevelMeter(Overs::Kept));
+  while (const std::size_t frames = reader->read(std::span<float>(block))) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      for (std::size_t i = 0; i < frames; ++i) side[i] = block[i * channels + c];
+      meters[c].add(std::span<const float>(side.data(), frames));
+    }
+  }
+  error = reader->error();
+  if (!error.empty()) return std::nullopt;
+  return meters;
+}
+
 }  // namespace
 
 std::string_view encodingName(int format) {
@@ -180,6 +201,11 @@ std::string SoundFileReader::error() const {
 
 Overs oversIn(const OutputFormat& format) noexcept {
   return isIntegerEncoding(format.format) ? Overs::Clipped : Overs::Kept;
+}
+
+bool isLossy(const OutputFormat& format) noexcept {
+  const int container = format.format & SF_FORMAT_TYPEMASK;
+  return container == SF_FORMAT_OGG || container == SF_FORMAT_MPEG;
 }
 
 const OutputFormat& floatWavFormat() noexcept { return kOutputFormats.front(); }
@@ -274,11 +300,20 @@ std::unique_ptr<SoundFileOutput> SoundFileOutput::create(const std::filesystem::
   auto partial = std::make_unique<PartialFile>(target);
   auto writer = SoundFileWriter::create(partial->path(), format, sampleRate, channels, error);
   if (!writer) return nullptr;
-  return std::unique_ptr<SoundFileOutput>(new SoundFileOutput(std::move(partial), std::move(writer)));
+  return std::unique_ptr<SoundFileOutput>(new SoundFileOutput(std::move(partial), std::move(writer), isLossy(format)));
 }
 
 bool SoundFileOutput::commit(std::string& error) {
-  return writer->close(error) && partial->commit(error);
+  if (!writer->close(error)) return false;
+  if (lossy) {
+    auto levels = channelLevels(partial->path(), error);
+    if (!levels) {
+      error = "cannot read it back: " + error;
+      return false;
+    }
+    decoded = std::move(*levels);
+  }
+  return partial->commit(error);
 }
 
 std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,

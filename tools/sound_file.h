@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tools/levels.h"
 #include "tools/partial_file.h"
@@ -68,6 +69,8 @@ struct OutputFormat {
 
 // Integer encodings stop overs at full scale; float and the lossy codecs keep them.
 Overs oversIn(const OutputFormat& format) noexcept;
+// Whether a file of the format gives back other samples than it was given (Ogg Vorbis and Opus, MP3).
+bool isLossy(const OutputFormat& format) noexcept;
 
 // The format for a file name, or nothing, with the extensions there are in error, when the name's
 // extension is not one libsndfile can write.
@@ -119,14 +122,21 @@ class SoundFileOutput {
   std::string error() const { return writer->error(); }
   const std::filesystem::path& target() const noexcept { return partial->target(); }
   // Completes the file and gives it its name; false, with the reason in error, when that failed.
+  // A file in a lossy format is read back before, while it is still this output's own.
   bool commit(std::string& error);
+  // After commit, for a lossy format, the levels of each channel of what the file holds once
+  // decoded: a codec's overshoot takes them past those of the samples it was given. Empty for the
+  // other formats, whose files hold the samples written.
+  const std::vector<LevelMeter>& decodedLevels() const noexcept { return decoded; }
 
  private:
-  SoundFileOutput(std::unique_ptr<PartialFile> partial, std::unique_ptr<SoundFileWriter> writer) noexcept
-      : partial(std::move(partial)), writer(std::move(writer)) {}
+  SoundFileOutput(std::unique_ptr<PartialFile> partial, std::unique_ptr<SoundFileWriter> writer, bool lossy) noexcept
+      : partial(std::move(partial)), writer(std::move(writer)), lossy(lossy) {}
 
   std::unique_ptr<PartialFile> partial;
   std::unique_ptr<SoundFileWriter> writer;
+  bool lossy;
+  std::vector<LevelMeter> decoded;
 };
 
 // The format of a render's output, after checking that it is not the input and not a folder; nothing,
