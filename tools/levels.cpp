@@ -1,5 +1,6 @@
 #include "tools/levels.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -33,6 +34,14 @@ void LevelMeter::add(std::span<const float> samples) noexcept {
 
 void LevelMeter::add(std::span<const double> samples) noexcept {
   addSamples(samples);
+}
+
+void LevelMeter::add(const LevelMeter& other) noexcept {
+  peakMagnitude = std::max(peakMagnitude, other.peakMagnitude);
+  sumOfSquares += other.sumOfSquares;
+  finite += other.finite;
+  nonFinite += other.nonFinite;
+  clipped += other.clipped;
 }
 
 double LevelMeter::rms() const noexcept {

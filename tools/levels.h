@@ -18,6 +18,8 @@ class LevelMeter {
 
   void add(std::span<const float> samples) noexcept;
   void add(std::span<const double> samples) noexcept;
+  // The samples another meter took, as if this one had taken them too.
+  void add(const LevelMeter& other) noexcept;
 
   double peak() const noexcept { return peakMagnitude; }
   // A full-scale sine reads 1/sqrt(2), so -3.01 dBFS.

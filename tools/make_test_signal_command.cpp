@@ -53,6 +53,7 @@ int runMakeTestSignal(const CommandLine& line, std::ostream& out, std::ostream& 
           "--seconds wants a length above 0 and up to " + formatNumber(kMaxSeconds) + ", not " + std::string(*text));
     seconds = *parsed;
   }
+  if (const auto refusal = outputFolderRefusal(path, "make-test-signal")) return refuse(err, kExitUsage, *refusal);
 
   TestSignal signal(rate, seconds);
   if (signal.frames() == 0) return refuse(err, kExitUsage, "--seconds is shorter than one sample");

@@ -1,12 +1,20 @@
 #include "tools/partial_file.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace vsthostcli {
@@ -71,10 +79,69 @@ void removePendingName(int slot) {
     pendingNames[static_cast<std::size_t>(slot)].state.store(PendingName::kFree, std::memory_order_release);
 }
 
+// The ending signals held back on this thread for as long as this lives, so that one arriving
+// between the creation of a partial file and the handlers' learning its name cannot leave it behind.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() noexcept {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kEndingSignals) sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+  }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous;
+};
+
+constexpr std::string_view kPartialEnding = ".partial";
+constexpr int kTagDigits = 8;
+// A name taken by chance this many times over is no chance: the folder refuses something else.
+constexpr int kNameTries = 16;
+
+// "NAME.1f3a9c2e.partial" beside the target, with as much of the target's name as the longest file
+// name leaves room for.
+std::filesystem::path partialName(const std::filesystem::path& target, std::uint32_t tag) {
+  constexpr std::size_t kAdded = 1 + kTagDigits + kPartialEnding.size();
+  std::string name = target.filename().string();
+  if (name.size() + kAdded > NAME_MAX) name.resize(NAME_MAX - kAdded);
+  std::array<char, kTagDigits> digits{};
+  const auto length =
+      static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), tag, 16).ptr - digits.data());
+  name += '.';
+  name.append(digits.size() - length, '0');
+  name.append(digits.data(), length);
+  name += kPartialEnding;
+  return target.parent_path() / name;
+}
+
+// Creates the partial file with the permissions a new output would get, under a name that no file
+// had, and answers its name.
+std::filesystem::path createPartialFile(const std::filesystem::path& target) {
+  std::random_device randomness;
+  std::filesystem::path name;
+  for (int tries = 0; tries < kNameTries; ++tries) {
+    name = partialName(target, static_cast<std::uint32_t>(randomness()));
+    const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file >= 0) {
+      ::close(file);
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  return name;
+}
+
 }  // namespace
 
-PartialFile::PartialFile(std::filesystem::path target)
-    : finalPath(std::move(target)), partial(finalPath.string() + ".partial"), pendingSlot(addPendingName(partial)) {}
+PartialFile::PartialFile(std::filesystem::path target) : finalPath(std::move(target)) {
+  const EndingSignalsHeld held;
+  partial = createPartialFile(finalPath);
+  pendingSlot = addPendingName(partial);
+}
 
 PartialFile::~PartialFile() {
   std::error_code ignored;

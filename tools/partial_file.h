@@ -1,5 +1,7 @@
 // A file written under a neighbouring name that takes the target's place only once it is complete,
-// so a failed or interrupted write never leaves a half file under the name asked for.
+// so a failed or interrupted write never leaves a half file under the name asked for. Each writer
+// has a name of its own ("NAME.1f3a9c2e.partial"), so that runs writing one output at once never
+// write into, rename or remove each other's file: the output is always the whole of one of them.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +14,8 @@ namespace vsthostcli {
 // SIGXFSZ is ignored, so that a write past the file size limit fails and is reported like any other.
 class PartialFile {
  public:
+  // Creates the partial file beside the target, empty, under a name no other file has. Where it
+  // cannot be created, path() names where it would have been, and opening it fails as creating did.
   explicit PartialFile(std::filesystem::path target);
   // Removes the partial file unless it was committed.
   ~PartialFile();

@@ -415,7 +415,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return refuse(err, kExitFailure, "cannot write " + request->output.string() + ": " + error);
 
   printLevels(out, "input", result->input);
-  printLevels(out, "output", result->output);
+  printLevels(out, "output", writer->decodedLevels().empty() ? result->output : writer->decodedLevels());
   out << "output: " << request->output.string() << ": " << formatNumber(input.sampleRate) << " Hz, stereo, "
       << request->outputFormat.description << ", " << formatNumber(result->frames) << " frames ("
       << seconds(result->frames, rate) << ")"

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 #include "platform/files/missing_file.h"
 #include "tools/command_line.h"
@@ -42,6 +43,35 @@ constexpr std::array<OutputFormat, 12> kOutputFormats{{
     {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Ogg Opus"},
     {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "MP3"},
 }};
+
+struct SampleSize {
+  int encoding;
+  std::int64_t bytes;
+};
+constexpr std::array<SampleSize, 7> kSampleSizes{{
+    {SF_FORMAT_PCM_S8, 1},
+    {SF_FORMAT_PCM_U8, 1},
+    {SF_FORMAT_PCM_16, 2},
+    {SF_FORMAT_PCM_24, 3},
+    {SF_FORMAT_PCM_32, 4},
+    {SF_FORMAT_FLOAT, 4},
+    {SF_FORMAT_DOUBLE, 8},
+}};
+
+// How far the header of a container counts what the file holds, where that is less than 64 bits.
+enum class HeaderCount { Bytes32, Frames36 };
+struct ContainerCount {
+  int container;
+  HeaderCount count;
+};
+constexpr std::array<ContainerCount, 4> kContainerCounts{{
+    {SF_FORMAT_WAV, HeaderCount::Bytes32},
+    {SF_FORMAT_AIFF, HeaderCount::Bytes32},
+    {SF_FORMAT_AU, HeaderCount::Bytes32},
+    {SF_FORMAT_FLAC, HeaderCount::Frames36},
+}};
+// What the header and the chunks besides the samples take of a 32-bit size, with room to spare.
+constexpr std::int64_t kHeaderRoom = 1024;
 
 std::string lastError(SNDFILE* file) {
   return sf_strerror(file);
@@ -101,6 +131,27 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
+// The levels of each channel of what a sound file holds, as libsndfile decodes it; nothing, with
+// the reason in error, when it cannot be read.
+std::optional<std::vector<LevelMeter>> channelLevels(const std::filesystem::path& path, std::string& error) {
+  const auto reader = SoundFileReader::open(path, error);
+  if (!reader) return std::nullopt;
+  const auto channels = static_cast<std::size_t>(reader->format().channels);
+  constexpr std::size_t kBlockFrames = 4096;
+  std::vector<float> block(kBlockFrames * channels);
+  std::vector<float> side(kBlockFrames);
+  std::vector<LevelMeter> meters(channels, LevelMeter(Overs::Kept));
+  while (const std::size_t frames = reader->read(std::span<float>(block))) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      for (std::size_t i = 0; i < frames; ++i) side[i] = block[i * channels + c];
+      meters[c].add(std::span<const float>(side.data(), frames));
+    }
+  }
+  error = reader->error();
+  if (!error.empty()) return std::nullopt;
+  return meters;
+}
+
 }  // namespace
 
 std::string_view encodingName(int format) {
@@ -152,7 +203,27 @@ Overs oversIn(const OutputFormat& format) noexcept {
   return isIntegerEncoding(format.format) ? Overs::Clipped : Overs::Kept;
 }
 
+bool isLossy(const OutputFormat& format) noexcept {
+  const int container = format.format & SF_FORMAT_TYPEMASK;
+  return container == SF_FORMAT_OGG || container == SF_FORMAT_MPEG;
+}
+
 const OutputFormat& floatWavFormat() noexcept { return kOutputFormats.front(); }
+
+std::int64_t maxFrames(const OutputFormat& format, int channels) noexcept {
+  const auto sampleSize = std::find_if(kSampleSizes.begin(), kSampleSizes.end(), [&format](const SampleSize& size) {
+    return size.encoding == (format.format & SF_FORMAT_SUBMASK);
+  });
+  // Compressed: the samples take no fixed number of bytes.
+  const std::int64_t frameBytes =
+      sampleSize == kSampleSizes.end() ? 1 : sampleSize->bytes * std::max<std::int64_t>(channels, 1);
+  const auto counted =
+      std::find_if(kContainerCounts.begin(), kContainerCounts.end(),
+                   [&format](const ContainerCount& c) { return c.container == (format.format & SF_FORMAT_TYPEMASK); });
+  if (counted == kContainerCounts.end()) return std::numeric_limits<std::int64_t>::max() / frameBytes;
+  if (counted->count == HeaderCount::Frames36) return (std::int64_t{1} << 36) - 1;
+  return (std::int64_t{std::numeric_limits<std::uint32_t>::max()} - kHeaderRoom) / frameBytes;
+}
 
 std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, std::string& error) {
   const std::string extension = lowerCase(path.extension().string());
@@ -229,11 +300,20 @@ std::unique_ptr<SoundFileOutput> SoundFileOutput::create(const std::filesystem::
   auto partial = std::make_unique<PartialFile>(target);
   auto writer = SoundFileWriter::create(partial->path(), format, sampleRate, channels, error);
   if (!writer) return nullptr;
-  return std::unique_ptr<SoundFileOutput>(new SoundFileOutput(std::move(partial), std::move(writer)));
+  return std::unique_ptr<SoundFileOutput>(new SoundFileOutput(std::move(partial), std::move(writer), isLossy(format)));
 }
 
 bool SoundFileOutput::commit(std::string& error) {
-  return writer->close(error) && partial->commit(error);
+  if (!writer->close(error)) return false;
+  if (lossy) {
+    auto levels = channelLevels(partial->path(), error);
+    if (!levels) {
+      error = "cannot read it back: " + error;
+      return false;
+    }
+    decoded = std::move(*levels);
+  }
+  return partial->commit(error);
 }
 
 std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tools/levels.h"
 #include "tools/partial_file.h"
@@ -68,12 +69,19 @@ struct OutputFormat {
 
 // Integer encodings stop overs at full scale; float and the lossy codecs keep them.
 Overs oversIn(const OutputFormat& format) noexcept;
+// Whether a file of the format gives back other samples than it was given (Ogg Vorbis and Opus, MP3).
+bool isLossy(const OutputFormat& format) noexcept;
 
 // The format for a file name, or nothing, with the extensions there are in error, when the name's
 // extension is not one libsndfile can write.
 std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, std::string& error);
 // Whether libsndfile can write the format at this rate and channel count; if not, error says so.
 bool canWrite(const OutputFormat& format, int sampleRate, int channels, std::string& error);
+
+// The most frames a file of the format holds with this many channels: as many as its header can
+// count (a size in 32 bits for WAV, AIFF and AU, 36 bits of frames for FLAC), or where it counts
+// in 64 bits or not at all, as many as a count of frames can reach.
+std::int64_t maxFrames(const OutputFormat& format, int channels) noexcept;
 
 // 32-bit float WAV, what a render writes when no other format is asked for.
 const OutputFormat& floatWavFormat() noexcept;
@@ -114,14 +122,21 @@ class SoundFileOutput {
   std::string error() const { return writer->error(); }
   const std::filesystem::path& target() const noexcept { return partial->target(); }
   // Completes the file and gives it its name; false, with the reason in error, when that failed.
+  // A file in a lossy format is read back before, while it is still this output's own.
   bool commit(std::string& error);
+  // After commit, for a lossy format, the levels of each channel of what the file holds once
+  // decoded: a codec's overshoot takes them past those of the samples it was given. Empty for the
+  // other formats, whose files hold the samples written.
+  const std::vector<LevelMeter>& decodedLevels() const noexcept { return decoded; }
 
  private:
-  SoundFileOutput(std::unique_ptr<PartialFile> partial, std::unique_ptr<SoundFileWriter> writer) noexcept
-      : partial(std::move(partial)), writer(std::move(writer)) {}
+  SoundFileOutput(std::unique_ptr<PartialFile> partial, std::unique_ptr<SoundFileWriter> writer, bool lossy) noexcept
+      : partial(std::move(partial)), writer(std::move(writer)), lossy(lossy) {}
 
   std::unique_ptr<PartialFile> partial;
   std::unique_ptr<SoundFileWriter> writer;
+  bool lossy;
+  std::vector<LevelMeter> decoded;
 };
 
 // The format of a render's output, after checking that it is not the input and not a folder; nothing,

@@ -63,6 +63,14 @@ int runPad(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const auto reader = openInput(input, err);
   if (!reader) return kExitFailure;
   const SoundFileFormat& in = reader->format();
+  // Refused before anything is written, rather than found out once the file or the disk is full.
+  if (const std::int64_t most = maxFrames(*format, in.channels); *silence > most - in.frames) {
+    err << "--frames " << formatNumber(*silence) << " and the " << formatNumber(in.frames) << " frames of "
+        << input.string() << " make more than " << output.string() << " can hold: at most " << formatNumber(most)
+        << " frames of " << format->description << " (" << format->extension << ") with " << formatNumber(in.channels)
+        << " channels\n";
+    return kExitUsage;
+  }
   const auto cannotWrite = [&](std::string_view reason) {
     err << "cannot write " << output.string() << ": " << reason << '\n';
     return kExitFailure;

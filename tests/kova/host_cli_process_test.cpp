@@ -238,7 +238,7 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << '\n' << run.output;
     const fs::path target = out.string() + c.output;
     EXPECT_FALSE(fs::exists(target)) << c.arguments;
-    EXPECT_FALSE(fs::exists(target.string() + ".partial")) << c.arguments;
+    EXPECT_TRUE(testsupport::partialFilesOf(target).empty()) << c.arguments;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "no-folder"));
 }
@@ -248,21 +248,20 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
 // that names the file.
 TEST(HostCliInterruptedOutput, NoPartialFileAfterASignalOrTheFileSizeLimit) {
   testsupport::TempDir dir;
-  // More output than a pipe holds, so a writer into an unread FIFO blocks.
+  // A minute, far more than the render writes before it is stopped.
   const fs::path in = dir.path() / "in.wav";
-  ASSERT_TRUE(toolstest::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, std::vector<float>(48000, 0.25f)));
+  ASSERT_TRUE(
+      toolstest::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, std::vector<float>(60 * 48000, 0.25f)));
   const std::string tool = EMBERLINE_KOVA_HOST_CLI;
   // AU, since libsndfile writes WAV only where it can seek.
   const fs::path au = dir.path() / "out.au";
   for (const auto& [extra, signal] : {std::pair{"--bypass", SIGINT}, std::pair{"--offline", SIGTERM}}) {
-    const fs::path partial = au.string() + ".partial";
     const testsupport::InterruptedWrite run = testsupport::interruptWhileWriting(
-        {tool, "render", EMBERLINE_KOVA_TEST_MODULE, in.string(), au.string(), extra}, partial, signal);
+        {tool, "render", EMBERLINE_KOVA_TEST_MODULE, in.string(), au.string(), extra}, au, signal);
     ASSERT_TRUE(run.wrote) << extra;
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) << extra << ": status " << run.status;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(partial))) << extra;
+    EXPECT_TRUE(testsupport::partialFilesOf(au).empty()) << extra;
     EXPECT_FALSE(fs::exists(au)) << extra;
-    fs::remove(partial);
   }
 
   const fs::path wav = dir.path() / "out.wav";
@@ -281,13 +280,13 @@ TEST(HostCliInterruptedOutput, NoPartialFileAfterASignalOrTheFileSizeLimit) {
        "cannot write chunk elck to " + chunk.string()},
   };
   for (const Case& c : cases) {
-    // 64 KiB, short of the render's 188 KiB; nothing at all for the chunk.
+    // 64 KiB, short of the render's 11 MiB; nothing at all for the chunk.
     const std::string limit = c.output == chunk ? "0" : "64";
     const testsupport::CliRun run = testsupport::runShell("ulimit -f " + limit + "; " + c.command);
     EXPECT_EQ(run.exitCode, 1) << c.command << '\n' << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << '\n' << run.output;
     EXPECT_FALSE(fs::exists(c.output)) << c.command;
-    EXPECT_FALSE(fs::exists(c.output.string() + ".partial")) << c.command;
+    EXPECT_TRUE(testsupport::partialFilesOf(c.output).empty()) << c.command;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/vsthost/vst_host.h"
+#include "tests/support/spawned_tool.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 #include "tools/factory_programs.h"
@@ -198,7 +199,7 @@ TEST_F(Render, RefusalsExitNonZeroWithAReasonAndLeaveNoOutput) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
     EXPECT_TRUE(contains(run.output, c.message)) << c.arguments << "\n" << run.output;
     EXPECT_FALSE(fs::exists(out)) << c.arguments;
-    EXPECT_FALSE(fs::exists(out.string() + ".partial")) << c.arguments;
+    EXPECT_TRUE(testsupport::partialFilesOf(out).empty()) << c.arguments;
   }
 }
 
@@ -298,6 +299,60 @@ TEST_F(Render, TheSummaryOfAFormatThatClipsTellsWhatTheFileHolds) {
                "out.rms_dbfs=" + vsthostcli::formatDbfs(meter.rms()) + "\n", "out.clipped=" + clipped + "\n"};
     }
     for (const std::string& line : lines) EXPECT_TRUE(contains(clips.output, line)) << line << clips.output;
+  }
+}
+
+// A lossy codec does not give back the samples it was given: full-scale noise comes back with peaks
+// well over full scale, which the summary must tell, as it tells what any other output holds.
+TEST_F(Render, TheSummaryOfALossyFormatTellsTheLevelsOfTheDecodedFile) {
+  constexpr std::size_t kFrames = 24000;
+  std::vector<float> noise(kFrames * 2);
+  std::uint32_t state = 12345;
+  for (float& sample : noise) {
+    state = state * 1664525u + 1013904223u;
+    sample = (state >> 31) != 0 ? 0.98f : -0.98f;
+  }
+  const fs::path in = file("noise.wav");
+  ASSERT_TRUE(writeSound(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, noise));
+  struct Host {
+    std::string command;  // input and output follow
+    bool vstHost;
+  };
+  std::vector<Host> hosts = {
+      {shellQuoted(EMBERLINE_VST_HOST_CLI) + " render " + shellQuoted(EMBERLINE_TEST_PLUGIN), true}};
+#ifdef EMBERLINE_KOVA_HOST_CLI
+  hosts.push_back(
+      {shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " render " + shellQuoted(EMBERLINE_KOVA_TEST_MODULE) + " --type KTs2",
+       false});
+#endif
+  for (const Host& host : hosts) {
+    for (const std::string_view name : {"out.ogg", "out.opus", "out.mp3"}) {
+      const fs::path out = file(std::string(name));
+      const CliRun run = testsupport::runShell(host.command + " " + quoted(in) + " " + quoted(out));
+      ASSERT_EQ(run.exitCode, 0) << name << '\n' << run.output;
+      const SoundData decoded = readSound(out);
+      ASSERT_EQ(decoded.channels, 2) << name;
+      // Levels of one channel, or of both for -1.
+      const auto levels = [&decoded](int channel) {
+        vsthostcli::LevelMeter meter;
+        for (std::size_t i = 0; i < decoded.samples.size(); ++i)
+          if (channel < 0 || static_cast<int>(i % 2) == channel)
+            meter.add(std::span<const float>(&decoded.samples[i], 1));
+        return meter;
+      };
+      // The codec's overshoot, which the levels before encoding do not have.
+      ASSERT_GT(levels(-1).peak(), 1.0) << name;
+      std::vector<std::string> lines;
+      if (host.vstHost) {
+        lines = {"output L: " + vsthostcli::describeLevels(levels(0)) + "\n",
+                 "output R: " + vsthostcli::describeLevels(levels(1)) + "\n"};
+      } else {
+        lines = {"out.peak_dbfs=" + vsthostcli::formatDbfs(levels(-1).peak()) + "\n",
+                 "out.rms_dbfs=" + vsthostcli::formatDbfs(levels(-1).rms()) + "\n"};
+      }
+      for (const std::string& line : lines)
+        EXPECT_TRUE(contains(run.output, line)) << name << ": " << line << run.output;
+    }
   }
 }
 

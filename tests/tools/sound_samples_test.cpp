@@ -5,9 +5,11 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/spawned_tool.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
 #include "tools/command_line.h"
@@ -49,6 +51,44 @@ TEST(SoundSamples, PaddingKeepsEverySampleAndTheComparisonSeesTheLastBit) {
   EXPECT_TRUE(toolstest::contains(differ.output, "samples that differ: 1\nlargest difference: " +
                                                      vsthostcli::formatNumber(difference) + " (frame 3, channel 1)"))
       << differ.output;
+}
+
+// A count of frames no file of the format can hold is refused before anything is written, rather
+// than written until the disk is full.
+TEST(SoundSamples, PaddingRefusesMoreFramesThanTheOutputFormatHolds) {
+  const testsupport::TempDir dir;
+  const auto original = dir.path() / "original.wav";
+  ASSERT_TRUE(toolstest::writeSound(original, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, std::vector<float>(16, 0.5f)));
+  struct Case {
+    std::string output;
+    std::string frames;
+    std::string limit;  // the most frames the format holds with two channels
+  };
+  const Case cases[] = {
+      // Four bytes of 32-bit float, two channels, and a size in 32 bits.
+      {"padded.wav", "99999999999", "536870783"},
+      {"padded.wav", "536870776", "536870783"},
+      {"padded.aiff", "99999999999", "536870783"},
+      {"padded.au", "99999999999", "536870783"},
+      // 36 bits of sample count.
+      {"padded.flac", "68719476730", "68719476735"},
+      // A size in 64 bits: the count itself runs out.
+      {"padded.w64", "9223372036854775807", "1152921504606846975"},
+      {"padded.ogg", "9223372036854775800", "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    const auto padded = dir.path() / c.output;
+    const std::string what = c.output + " --frames " + c.frames;
+    const testsupport::CliRun pad =
+        soundSamples("pad " + quoted(original) + " " + quoted(padded) + " --frames " + c.frames);
+    EXPECT_EQ(pad.exitCode, 2) << what << '\n' << pad.output;
+    EXPECT_TRUE(toolstest::contains(pad.output, "--frames " + c.frames + " and the 8 frames of " + original.string()))
+        << what << '\n'
+        << pad.output;
+    EXPECT_TRUE(toolstest::contains(pad.output, "at most " + c.limit + " frames")) << what << '\n' << pad.output;
+    EXPECT_FALSE(std::filesystem::exists(padded)) << what;
+    EXPECT_TRUE(testsupport::partialFilesOf(padded).empty()) << what;
+  }
 }
 
 }  // namespace

@@ -44,25 +44,23 @@ TEST(TestSignal, SameBytesOnEveryRun) {
 }
 
 // The signal is written as it is made: a long one takes no more memory than a short one. Each is
-// stopped once it writes into a FIFO that no one reads, when all of the signal made in memory would
-// be there.
+// stopped in the middle of its writing, when all of the signal made in memory would be there.
 TEST(TestSignal, ALongSignalTakesNoMoreMemoryThanAShortOne) {
   const testsupport::TempDir dir;
   // AU, since libsndfile writes WAV only where it can seek.
-  const std::string out = (dir.path() / "signal.au").string();
+  const std::filesystem::path out = dir.path() / "signal.au";
   const auto peakKilobytes = [&out](const char* seconds) {
-    const std::filesystem::path partial = out + ".partial";
     const testsupport::InterruptedWrite run = testsupport::interruptWhileWriting(
-        {EMBERLINE_VST_HOST_CLI, "make-test-signal", out, "--rate", "8000", "--seconds", seconds}, partial, SIGTERM);
+        {EMBERLINE_VST_HOST_CLI, "make-test-signal", out.string(), "--rate", "8000", "--seconds", seconds}, out,
+        SIGTERM);
     EXPECT_TRUE(run.wrote) << seconds;
-    std::filesystem::remove(partial);
     return run.peakKilobytes;
   };
-  // Both write more than a pipe holds, so neither can end before it is stopped.
-  const long shortPeak = peakKilobytes("2");
-  const long longPeak = peakKilobytes("40");
-  // 40 s at 8 kHz held whole, as the mix, the signal and the interleaved frames, would take 10 MB more.
-  EXPECT_LT(longPeak - shortPeak, 4 * 1024) << shortPeak << " KB for 2 s, " << longPeak << " KB for 40 s";
+  // Both have far more to write than they have written when they are stopped.
+  const long shortPeak = peakKilobytes("60");
+  const long longPeak = peakKilobytes("1200");
+  // 1200 s at 8 kHz held whole, as the mix, the signal and the interleaved frames, would take 300 MB more.
+  EXPECT_LT(longPeak - shortPeak, 4 * 1024) << shortPeak << " KB for 60 s, " << longPeak << " KB for 1200 s";
 }
 
 TEST(TestSignal, PeaksJustBelowFullScaleAndSidesDiffer) {
@@ -104,9 +102,12 @@ TEST(TestSignal, TransientsRiseAboveMinusOneDbMoreThanOnce) {
 TEST(TestSignal, RefusesLengthsAndRatesItCannotMake) {
   const testsupport::TempDir dir;
   const std::string out = quoted(dir.path() / "signal.wav");
+  // With the extension of a sound file, so that only its being a folder is wrong.
+  const std::filesystem::path folder = dir.path() / "folder.wav";
+  std::filesystem::create_directory(folder);
   struct Case {
     std::string arguments;
-    std::string_view message;
+    std::string message;
   };
   const Case cases[] = {
       {"", "expected one output file"},
@@ -117,6 +118,7 @@ TEST(TestSignal, RefusesLengthsAndRatesItCannotMake) {
       {out + " --rate 1000", "--rate wants a whole number of Hz from 8000"},
       {out + " --rate 44100.5", "--rate wants a whole number"},
       {quoted(dir.path() / "signal.wav.txt"), "does not tell a sound format libsndfile writes"},
+      {quoted(folder), folder.string() + " is a folder; make-test-signal wants the name of the file"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli("make-test-signal " + c.arguments);

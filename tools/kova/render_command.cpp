@@ -444,7 +444,9 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   values.number("frames", frames);
   writePlacement(values, i, host.placement(t, i));
   printLevels(values, "in", input.channels(), input.levels());
-  printLevels(values, "out", outputs, output.levels());
+  vsthostcli::LevelMeter decoded;
+  for (const vsthostcli::LevelMeter& channel : writer->decodedLevels()) decoded.add(channel);
+  printLevels(values, "out", outputs, writer->decodedLevels().empty() ? output.levels() : decoded);
   return clean ? kExitOk : kExitFailure;
 }
 
