@@ -574,8 +574,9 @@ TEST_F(HostCliRender, EachInstanceRunsOnADSPOfTheCardsAndGivesItBack) {
       EXPECT_EQ(run.at("instance.1.dsp"), c.dsp);
       EXPECT_EQ(run.at("instance.1.dsp.result"), c.result);
       EXPECT_EQ(run.at("instance.1.dsp.released"), c.released);
-      if (std::string(c.result) == "0")
+      if (std::string(c.result) == "0") {
         EXPECT_EQ(run.at("instance.1.dsp.code_words"), std::to_string(kovatestmodule::kDSPCodeWords));
+      }
       const toolstest::SoundData rendered = toolstest::readSound(out);
       ASSERT_EQ(rendered.frames(), expected.frames());
       for (std::size_t i = 0; i < rendered.frames(); ++i)
