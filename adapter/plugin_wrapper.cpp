@@ -447,9 +447,11 @@ std::size_t CPluginWrapper::GetPluginState(std::span<std::uint8_t> out) {
   }
   const RenderExclusion exclusion(*this);
   PluginPrograms programs(*this);
-  const std::size_t written =
-      writeParameterForm(GetNumParams(), std::max(record->numPrograms, 0), remembered, programs, out);
-  Dispatcher(effSetProgram, 0, remembered);
+  const std::int32_t programCount = std::max(record->numPrograms, 0);
+  const std::size_t written = writeParameterForm(GetNumParams(), programCount, remembered, programs, out);
+  // The sweep selected each program in turn. A plug-in without programs was never switched, and is
+  // asked for none it does not have.
+  if (programCount > 0) Dispatcher(effSetProgram, 0, remembered);
   return written;
 }
 
@@ -489,7 +491,6 @@ bool CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
     keptState.emplace(data.begin(), data.end());
     return true;
   }
-  const bool edited = UserChangedPlugin();
   switch (ApplyState(data)) {
     case Applied::Replaced:
       keptState.reset();
@@ -499,11 +500,11 @@ bool CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
     case Applied::Nothing: keptState.reset(); return true;
     case Applied::Refused: break;
   }
-  // Refused by the plug-in. Into an instance as the host left it (a project being opened with a
-  // library that cannot read it) the payload is kept for the next save, so that the project keeps
-  // the user's settings. Into one the user changed, it would put a state nobody made in place of
-  // the user's: the refusal then changes nothing.
-  if (edited) {
+  // Refused by the plug-in, which is as it was. Into an instance as the host left it (a project
+  // being opened with a library that cannot read it) the payload is kept for the next save, so
+  // that the project keeps the user's settings. Into one the user changed, it would put a state
+  // nobody made in place of the user's: the refusal then changes nothing.
+  if (UserChangedPlugin()) {
     keptState.reset();
   } else if (data.size() <= kLargestKeptState) {
     keptState.emplace(data.begin(), data.end());
