@@ -490,9 +490,14 @@ const Opening kOpenings[] = {
 
 // What the state's restore answered.
 int32_t openProject(CWrapperProcess& process, const Project& project, const Opening& opening) {
-  if (opening.controls && opening.controlsFirst) EXPECT_EQ(restore(process, hostlib::kControlsChunkId, project.controls), 0);
+  const auto restoreControls = [&] {
+    if (opening.controls) {
+      EXPECT_EQ(restore(process, hostlib::kControlsChunkId, project.controls), 0);
+    }
+  };
+  if (opening.controlsFirst) restoreControls();
   const int32_t result = restore(process, kStateChunkId, project.state);
-  if (opening.controls && !opening.controlsFirst) EXPECT_EQ(restore(process, hostlib::kControlsChunkId, project.controls), 0);
+  if (!opening.controlsFirst) restoreControls();
   return result;
 }
 
@@ -718,7 +723,9 @@ TEST(WrapperProcess, TheChunkRequestHandsOutWhatItsSizeRequestAnsweredFor) {
     SCOPED_TRACE(kept ? "a payload kept from the project" : "the plug-in's own state");
     const std::filesystem::path folder = kept ? install.path() : EMBERLINE_VST_DIR;
     CWrapperKOVAProcess process(mismatch.wrapper, folder);
-    if (kept) ASSERT_EQ(openProject(process, project, kOpenings[2]), hostlib::kErrWrongChunk);
+    if (kept) {
+      ASSERT_EQ(openProject(process, project, kOpenings[2]), hostlib::kErrWrongChunk);
+    }
     const std::vector<std::uint8_t> before = payloadOf(fetchStateChunk(process));
 
     int32_t size = 0;
