@@ -207,6 +207,9 @@ bool CPluginWrapper::StartEntry(PluginEntry entry) {
   channelCount = std::max({inputCount, outputCount, 2});
   AllocChannelBuffers();
   accepting.store(true);
+  // What the plug-in was created with is no change of the user's.
+  hostState = PluginState();
+  userChanged = false;
   return true;
 }
 
@@ -378,7 +381,7 @@ void CPluginWrapper::Process(float** channels, std::int32_t count) noexcept {
 }
 
 std::int32_t CPluginWrapper::GetStateSize() {
-  ForgetKeptStateOnceThePluginChanged();
+  ForgetKeptStateOnceTheUserChangedThePlugin();
   if (keptState) return static_cast<std::int32_t>(keptState->size());
   if (record == nullptr) return static_cast<std::int32_t>(kEmptyPayloadBytes);
   return PluginStateSize();
@@ -418,7 +421,7 @@ class PluginPrograms final : public ParameterFormSource {
 }  // namespace
 
 std::size_t CPluginWrapper::GetState(std::span<std::uint8_t> out) {
-  ForgetKeptStateOnceThePluginChanged();
+  ForgetKeptStateOnceTheUserChangedThePlugin();
   if (keptState || record == nullptr) {
     const std::span<const std::uint8_t> kept =
         keptState ? std::span<const std::uint8_t>(*keptState) : std::span<const std::uint8_t>();
@@ -444,9 +447,11 @@ std::size_t CPluginWrapper::GetPluginState(std::span<std::uint8_t> out) {
   }
   const RenderExclusion exclusion(*this);
   PluginPrograms programs(*this);
-  const std::size_t written =
-      writeParameterForm(GetNumParams(), std::max(record->numPrograms, 0), remembered, programs, out);
-  Dispatcher(effSetProgram, 0, remembered);
+  const std::int32_t programCount = std::max(record->numPrograms, 0);
+  const std::size_t written = writeParameterForm(GetNumParams(), programCount, remembered, programs, out);
+  // The sweep selected each program in turn. A plug-in without programs was never switched, and is
+  // asked for none it does not have.
+  if (programCount > 0) Dispatcher(effSetProgram, 0, remembered);
   return written;
 }
 
@@ -456,46 +461,74 @@ std::vector<std::uint8_t> CPluginWrapper::PluginState() {
   return state;
 }
 
-void CPluginWrapper::ForgetKeptStateOnceThePluginChanged() {
+bool CPluginWrapper::UserChangedPlugin() {
   // The plug-in is asked rather than told: its editor may change it without a word to the host (a
-  // typed value is no automation), and a change undone before the save is no change.
-  if (!keptState || record == nullptr || PluginState() == pluginStateAtRefusal) return;
-  keptState.reset();
-  pluginStateAtRefusal.clear();
+  // typed value is no automation), and a change undone before anyone looked is no change.
+  if (record != nullptr && !userChanged && PluginState() != hostState) userChanged = true;
+  return record != nullptr && userChanged;
+}
+
+void CPluginWrapper::ForgetKeptStateOnceTheUserChangedThePlugin() {
+  if (keptState && UserChangedPlugin()) keptState.reset();
+}
+
+void CPluginWrapper::HostRestoreBegins() {
+  // A change of the user's from before the restore stays one: the restore may write only some of
+  // the plug-in's state, and the rest is still the user's.
+  if (UserChangedPlugin()) keptState.reset();
+}
+
+void CPluginWrapper::HostRestoreEnded() {
+  if (record != nullptr && !userChanged) hostState = PluginState();
 }
 
 bool CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
-  if (record != nullptr && ApplyState(data)) {
-    keptState.reset();
-    pluginStateAtRefusal.clear();
+  if (record == nullptr) {
+    // No plug-in to judge it: kept as it came and handed back when the project is saved, so that
+    // the user's settings outlive a missing library. A payload too large to be handed back in a
+    // chunk is not ours to keep.
+    if (data.size() > kLargestKeptState) return false;
+    keptState.emplace(data.begin(), data.end());
     return true;
   }
-  // Refused by the plug-in, or no plug-in to judge it: kept as it came and handed back when the
-  // project is saved, so that the user's settings outlive a plug-in that cannot read them. A
-  // payload too large to be handed back in a chunk is not ours to keep.
-  if (data.size() > kLargestKeptState) return false;
-  keptState.emplace(data.begin(), data.end());
-  if (record != nullptr) pluginStateAtRefusal = PluginState();
-  // Only the plug-in could tell its own state from a foreign one: without it nothing is refused.
-  return record == nullptr;
+  switch (ApplyState(data)) {
+    case Applied::Replaced:
+      keptState.reset();
+      hostState = PluginState();
+      userChanged = false;
+      return true;
+    case Applied::Nothing: keptState.reset(); return true;
+    case Applied::Refused: break;
+  }
+  // Refused by the plug-in, which is as it was. Into an instance as the host left it (a project
+  // being opened with a library that cannot read it) the payload is kept for the next save, so
+  // that the project keeps the user's settings. Into one the user changed, it would put a state
+  // nobody made in place of the user's: the refusal then changes nothing.
+  if (UserChangedPlugin()) {
+    keptState.reset();
+  } else if (data.size() <= kLargestKeptState) {
+    keptState.emplace(data.begin(), data.end());
+  }
+  return false;
 }
 
-bool CPluginWrapper::ApplyState(std::span<const std::uint8_t> data) {
+CPluginWrapper::Applied CPluginWrapper::ApplyState(std::span<const std::uint8_t> data) {
   const bool usesChunks = (record->flags & effFlagsProgramChunks) != 0;
   const StatePayload payload = readStatePayload(data, usesChunks);
   switch (payload.kind) {
-    case StatePayload::Kind::Refused: return false;
-    case StatePayload::Kind::Empty: return true;
+    case StatePayload::Kind::Refused: return Applied::Refused;
+    case StatePayload::Kind::Empty: return Applied::Nothing;
     case StatePayload::Kind::Chunk: {
       // The plug-in reads the bank from our buffer; it gets a copy it may not write into ours.
       std::vector<std::uint8_t> bank(payload.bank.begin(), payload.bank.end());
       // A plug-in refuses a bank that is not its own (another edition's, a damaged one) with a
       // negative answer; what else it answers differs between plug-ins.
-      return Dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data()) >= 0;
+      const VstIntPtr answer = Dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data());
+      return answer >= 0 ? Applied::Replaced : Applied::Refused;
     }
-    case StatePayload::Kind::Parameters: ApplyParameterForm(*payload.parameters); return true;
+    case StatePayload::Kind::Parameters: ApplyParameterForm(*payload.parameters); return Applied::Replaced;
   }
-  return false;
+  return Applied::Refused;
 }
 
 void CPluginWrapper::ApplyParameterForm(const ParameterForm& form) {

@@ -141,15 +141,20 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   // The 'All ' payload (state_chunk.h). A payload restored from a project that the plug-in refuses
   // (damaged, another edition's) or that comes while no plug-in is loaded is kept as it came and
   // handed back unchanged until a later one is taken, so that a project opened with a missing or
-  // wrong library and saved again still holds the user's settings; but only while the plug-in
-  // holds the state it held at the refusal: once the user changed it (a control, a program, a
-  // chunk, its editor), its own state is handed out. Without a plug-in and with nothing restored
-  // the payload is 8 zero bytes.
+  // wrong library and saved again still holds the user's settings. Only the host's doing is kept
+  // that way: a payload refused while the plug-in holds a change of the user's (a control, a
+  // program, its editor) since it was loaded or given a state is not kept, and once the user
+  // changes the plug-in after the refusal its own state is handed out. Without a plug-in and with
+  // nothing restored the payload is 8 zero bytes.
   std::int32_t GetStateSize();
   // The bytes written into out (0 when nothing fits: out is never overrun).
   std::size_t GetState(std::span<std::uint8_t> out);
   // False when the payload was refused; the plug-in is then as it was.
   bool SetState(std::span<const std::uint8_t> data);
+  // Around a restore of the host's other than the state (its controls chunk): the values it writes
+  // into the plug-in are the host's, not the user's changes.
+  void HostRestoreBegins();
+  void HostRestoreEnded();
 
   // Width and height of the editor area; 0 x 0 without a plug-in.
   void GetEditorSize(std::int32_t* width, std::int32_t* height);
@@ -190,9 +195,11 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   std::int32_t PluginStateSize();
   std::size_t GetPluginState(std::span<std::uint8_t> out);
   std::vector<std::uint8_t> PluginState();
-  void ForgetKeptStateOnceThePluginChanged();
-  // False when the plug-in cannot take the payload.
-  bool ApplyState(std::span<const std::uint8_t> data);
+  // Whether the plug-in holds a change of the user's since it was loaded or given a state.
+  bool UserChangedPlugin();
+  void ForgetKeptStateOnceTheUserChangedThePlugin();
+  enum class Applied { Refused, Nothing, Replaced };
+  Applied ApplyState(std::span<const std::uint8_t> data);
   void ApplyParameterForm(const ParameterForm& form);
   bool ValidIndex(std::int32_t index) const noexcept;
   std::string AskText(VstInt32 opcode, std::int32_t index);
@@ -236,7 +243,10 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   std::unique_ptr<std::atomic<bool>[]> detached;
   std::atomic<std::int32_t> stateBusy{0};
   std::optional<std::vector<std::uint8_t>> keptState;  // a restored payload the plug-in did not take
-  std::vector<std::uint8_t> pluginStateAtRefusal;      // the plug-in's own payload when it was kept
+  // The plug-in's own payload as the host last left it: loaded, given a state or its controls. Once
+  // the plug-in was seen to differ, the user changed it, until it is given a whole state again.
+  std::vector<std::uint8_t> hostState;
+  bool userChanged = false;
   std::unique_ptr<std::unique_ptr<float[]>[]> channelBuffers;
   std::atomic<std::int32_t> currentProgram{0};
   std::int32_t blockSize = 1024;

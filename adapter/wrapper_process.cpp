@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "adapter/control_derivation.h"
 #include "adapter/parameter_controls.h"
@@ -170,7 +171,13 @@ int32_t CWrapperProcess::GetLatency(int32_t* samples) {
 // plug-in is missing is handed back whole, whatever its size.
 int32_t CWrapperProcess::GetChunkSize(uint32_t chunkId, int32_t* size) {
   if (chunkId != kStateChunkId) return CEffectProcessOL::GetChunkSize(chunkId, size);
-  stateBytesAnswered = shim->GetStateSize();
+  // The chunk request that follows hands out this very payload: an edit in between (the editor
+  // runs on while the host saves) would otherwise leave the host's room unfilled and the save
+  // without a state. The edit reaches the next save.
+  std::vector<std::uint8_t> payload(static_cast<std::size_t>(std::max(shim->GetStateSize(), 0)));
+  payload.resize(shim->GetState(payload));
+  stateBytesAnswered = static_cast<std::int32_t>(payload.size());
+  stateAnswered = std::move(payload);
   if (size != nullptr) *size = stateBytesAnswered + static_cast<int32_t>(kQemChunkHeaderSize);
   return 0;
 }
@@ -178,23 +185,38 @@ int32_t CWrapperProcess::GetChunkSize(uint32_t chunkId, int32_t* size) {
 int32_t CWrapperProcess::GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (chunkId != kStateChunkId) return CEffectProcessOL::GetChunk(chunkId, chunk);
   if (chunk == nullptr) return 0;
-  // The host allocated what the size request answered. A state that no longer fills exactly that
-  // is refused rather than handed out with a size field that is not the chunk's length.
-  const auto room = static_cast<std::size_t>(std::max(stateBytesAnswered, 0));
   auto* payload = reinterpret_cast<std::uint8_t*>(chunk) + kQemChunkHeaderSize;
+  if (stateAnswered) {
+    std::copy(stateAnswered->begin(), stateAnswered->end(), payload);
+    chunk->totalSize = static_cast<uint32_t>(stateAnswered->size() + kQemChunkHeaderSize);
+    stateAnswered.reset();
+    return 0;
+  }
+  // Asked again without a size request: the host still has the room the last one answered. A state
+  // that no longer fills exactly that is refused rather than handed out with a size field that is
+  // not the chunk's length.
+  const auto room = static_cast<std::size_t>(std::max(stateBytesAnswered, 0));
   if (shim->GetState({payload, room}) != room) return hostlib::kErrWrongChunk;
   chunk->totalSize = static_cast<uint32_t>(room + kQemChunkHeaderSize);
   return 0;
 }
 
 int32_t CWrapperProcess::SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
-  if (chunkId != kStateChunkId) return CEffectProcessOL::SetChunk(chunkId, chunk);
+  if (chunkId != kStateChunkId) {
+    // The controls a project restores write into the plug-in; they are the host's values, not the
+    // user's edits, and leave a state kept from the same project standing.
+    shim->HostRestoreBegins();
+    const int32_t result = CEffectProcessOL::SetChunk(chunkId, chunk);
+    shim->HostRestoreEnded();
+    return result;
+  }
   if (chunk == nullptr) return 0;
   const auto* payload = reinterpret_cast<const std::uint8_t*>(chunk) + kQemChunkHeaderSize;
   // A size field short of the header leaves no payload: the chunk is as damaged as one with
   // nothing after its header, and is judged as that.
   const std::size_t payloadBytes = chunk->totalSize > kQemChunkHeaderSize ? chunk->totalSize - kQemChunkHeaderSize : 0;
-  // The shim keeps a refused payload for the next save; the host learns that it was not applied.
+  // The shim keeps a refused payload for the next save while the user has changed nothing; the
+  // host learns that it was not applied.
   if (!shim->SetState({payload, payloadBytes})) return hostlib::kErrWrongChunk;
   // A restored bank moves the controls through the plug-in's display refresh; per-parameter values
   // reach the plug-in as plain parameter writes, which it does not report. The controls, and with

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "adapter/edition.h"
 #include "adapter/plugin_wrapper.h"
@@ -103,9 +105,10 @@ class CWrapperProcess : public hostlib::CEffectProcessOL {
 
   Callback callback{*this};
   bool offline;
-  // The 'All ' payload bytes the host was last told to allocate; a chunk is handed out only when
-  // the state fills exactly that much, so that its size field is always its length.
+  // The 'All ' payload bytes the host was last told to allocate, and the payload that size request
+  // answered for until the chunk request takes it: a chunk's size field is always its length.
   std::int32_t stateBytesAnswered = 0;
+  std::optional<std::vector<std::uint8_t>> stateAnswered;
 };
 
 class CWrapperKOVAProcess final : public CWrapperProcess {

@@ -163,9 +163,10 @@ TEST_P(ModuleCli, ATakenStateComesBackByteForByte) {
   EXPECT_EQ(changedWords, 0u);
 }
 
-// A state chunk the module refuses ends kova-host with 1 and the module's answer, writes no chunk
-// file, and leaves the instance holding the refused state as it came for the next save.
-TEST_P(ModuleCli, ARefusedStateChunkEndsWithOneAndIsKept) {
+// A state chunk the module refuses ends kova-host with 1 and the module's answer and writes no chunk
+// file. An instance that nothing changed since its creation holds the refused state as it came for
+// the next save; one whose controls --set moved holds its own, the refusal changing nothing.
+TEST_P(ModuleCli, ARefusedStateChunkEndsWithOneAndIsKeptUnlessTheInstanceWasChanged) {
   const fs::path path = kovaDir() / GetParam().wrapper;
   const fs::path saved = dir / "all.chunk";
   ASSERT_EQ(kovaHost("chunk " + q(path) + " --set 8=-1073741824 --write-chunk All_ " + q(saved)).exitCode, 0);
@@ -175,6 +176,8 @@ TEST_P(ModuleCli, ARefusedStateChunkEndsWithOneAndIsKept) {
     bytes.assign(std::istreambuf_iterator<char>(file), {});
   }
   ASSERT_GT(bytes.size(), 56u + 12u);
+  const auto own = kovaHost("chunk " + q(path) + " --set 8=1073741824");
+  ASSERT_EQ(own.exitCode, 0) << own.output;
   std::string flippedId = bytes;
   flippedId[56 + 4] ^= 0x01;  // a byte of the plug-in bank's unique ID
   std::string foreignMarker = bytes;
@@ -192,6 +195,11 @@ TEST_P(ModuleCli, ARefusedStateChunkEndsWithOneAndIsKept) {
     EXPECT_FALSE(fs::exists(out));
     const testsupport::CliRun sum = testsupport::runShell("sha256sum < " + q(damaged));
     EXPECT_EQ(sum.output.substr(0, 64), read.at("chunk.All_.sha256"));
+
+    const auto changed = kovaHost("chunk " + q(path) + " --set 8=1073741824 --read-chunk All_ " + q(damaged));
+    EXPECT_EQ(changed.exitCode, 1) << changed.output;
+    EXPECT_EQ(changed.at("setchunk.result"), "-7157");
+    EXPECT_EQ(changed.at("chunk.All_.sha256"), own.at("chunk.All_.sha256"));
   }
 }
 

@@ -261,9 +261,10 @@ TEST_F(ShimWithFake, HostCallbackAnswersPerOpcode) {
   EXPECT_EQ(plugin.callHost(audioMasterIdle), 0);
   EXPECT_EQ(callback.idles, 1);
   plugin.program = 1;
+  const std::size_t programsAsked = plugin.count(effGetProgram);
   EXPECT_EQ(plugin.callHost(audioMasterUpdateDisplay), 0);
   EXPECT_EQ(callback.updates, 1);
-  EXPECT_EQ(plugin.count(effGetProgram), 1u);
+  EXPECT_EQ(plugin.count(effGetProgram), programsAsked + 1);
 }
 
 TEST_F(ShimWithFake, CallsFromInsideTheEntryGetTheUnboundAnswers) {
@@ -463,8 +464,11 @@ TEST_F(ShimWithFake, ChunkStateRoundTrip) {
   Bytes twelve{1, 2, 3, 4, 0, 0, 0x30, 0, 0, 0, 0x30, 0};
   shim.SetState(twelve);
   EXPECT_EQ(plugin.loadedChunk, (Bytes{1, 2, 3, 4}));
-  EXPECT_EQ(plugin.requests.back().opcode, effSetChunk);
-  EXPECT_EQ(plugin.requests.back().value, 4);
+  const auto load = std::find_if(plugin.requests.rbegin(), plugin.requests.rend(),
+                                 [](const adaptertest::FakeRequest& request) { return request.opcode == effSetChunk; });
+  ASSERT_NE(load, plugin.requests.rend());
+  EXPECT_EQ(load->value, 4);
+  EXPECT_EQ(plugin.count(effSetChunk), 1u);
 
   // A plug-in with nothing to give: the markers alone.
   plugin.chunk.clear();
@@ -594,6 +598,41 @@ TEST(ShimState, RefusedPayloadIsKeptAndHandedBackUntilOneIsTaken) {
     Bytes saved(static_cast<std::size_t>(shim.GetStateSize()));
     ASSERT_EQ(shim.GetState(saved), saved.size());
     EXPECT_EQ(saved, own);
+  }
+}
+
+// A payload refused once the user changed the plug-in takes the place of nothing: the plug-in and
+// what the next save holds stay as they were, in either form of the state. Only an instance that
+// holds what it was created with or last given keeps the refused payload for the next save.
+TEST(ShimState, ARefusalAfterTheUsersEditKeepsNothing) {
+  const Bytes refused(11, 0x5A);
+  for (const bool chunks : {true, false}) {
+    SCOPED_TRACE(chunks ? "chunk form" : "per-parameter form");
+    FakePlugin plugin(2, 1, effFlagsCanReplacing | (chunks ? effFlagsProgramChunks : 0));
+    plugin.chunk = {9, 8, 7, 6};
+    FakePlugin::next = &plugin;
+    CPluginWrapper shim(kProduct);
+    ASSERT_TRUE(shim.AttachEntry(&FakePlugin::fakeEntry));
+    // The user's edit: a parameter, and the bank of a plug-in that keeps its programs as a chunk.
+    shim.SetParameter(0, 0.5f);
+    plugin.chunk = {1, 2, 3, 4};
+    Bytes edited(static_cast<std::size_t>(shim.GetStateSize()));
+    ASSERT_EQ(shim.GetState(edited), edited.size());
+
+    EXPECT_FALSE(shim.SetState(refused));
+    EXPECT_EQ(plugin.value(0), 0.5f);
+    ASSERT_EQ(shim.GetStateSize(), static_cast<std::int32_t>(edited.size()));
+    Bytes saved(edited.size());
+    ASSERT_EQ(shim.GetState(saved), saved.size());
+    EXPECT_EQ(saved, edited);
+
+    // Given back the edited state, the plug-in holds what the host gave it: a refusal is kept again.
+    plugin.chunkAnswer = 0;
+    EXPECT_TRUE(shim.SetState(edited));
+    EXPECT_FALSE(shim.SetState(refused));
+    Bytes kept(static_cast<std::size_t>(shim.GetStateSize()));
+    ASSERT_EQ(shim.GetState(kept), kept.size());
+    EXPECT_EQ(kept, refused);
   }
 }
 

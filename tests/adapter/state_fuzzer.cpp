@@ -62,7 +62,7 @@ void fake(std::span<const std::uint8_t> payload, bool chunks, std::uint8_t shape
   require(taken == (read.kind != StatePayload::Kind::Refused), "the answer does not say whether it was refused");
   switch (read.kind) {
     case StatePayload::Kind::Refused: {
-      // Read as a save reads it, to tell later edits from the state it was refused in.
+      // Read as a save reads it, to tell whether the user changed the plug-in; never written.
       require(!plugin.writtenSince(before) && plugin.program == program, "a refused payload reached the plug-in");
       std::vector<std::uint8_t> kept(static_cast<std::size_t>(shim.GetStateSize()));
       require(shim.GetState(kept) == payload.size() && std::equal(kept.begin(), kept.end(), payload.begin()),

@@ -324,10 +324,10 @@ TEST(WrapperProcess, StateChunkRoundTripThroughTheHeader) {
   for (const Edition& edition : kEditions) {
     SCOPED_TRACE(edition.file);
     CWrapperKOVAProcess process(edition.data, EMBERLINE_VST_DIR);
+    process.Shim().SetParameter(6, 0.125f);
     int32_t size = 0;
     ASSERT_EQ(process.GetChunkSize(kStateChunkId, &size), 0);
     ASSERT_GT(size, 56 + 8);
-    process.Shim().SetParameter(6, 0.125f);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0xEE);
     auto* chunk = reinterpret_cast<SQemPlugInChunk*>(bytes.data());
     ASSERT_EQ(process.GetChunk(kStateChunkId, chunk), 0);
@@ -381,9 +381,9 @@ std::vector<std::uint8_t> stateChunkWith(std::span<const std::uint8_t> payload) 
   return bytes;
 }
 
-std::unique_ptr<CWrapperKOVAProcess> processWithoutPlugin() {
+std::unique_ptr<CWrapperKOVAProcess> processWithoutPlugin(const AdapterEdition& edition = kEmberletAdapter) {
   SetLoadFailureSink([](std::string_view, std::string_view) {});
-  auto process = std::make_unique<CWrapperKOVAProcess>(kEmberletAdapter, "/nonexistent-folder");
+  auto process = std::make_unique<CWrapperKOVAProcess>(edition, "/nonexistent-folder");
   SetLoadFailureSink({});
   return process;
 }
@@ -439,6 +439,72 @@ TEST(WrapperProcess, StateChunkWithoutPluginFillsWhatItsSizeSays) {
 
 std::vector<std::uint8_t> payloadOf(const std::vector<std::uint8_t>& chunk) {
   return {chunk.begin() + static_cast<std::ptrdiff_t>(kQemChunkHeaderSize), chunk.end()};
+}
+
+int32_t restore(CWrapperProcess& process, uint32_t id, std::vector<std::uint8_t> chunk) {
+  return process.SetChunk(id, reinterpret_cast<SQemPlugInChunk*>(chunk.data()));
+}
+
+// A wrapper whose folder holds the other edition's plug-in under the name it loads, as when the
+// wrong one was installed.
+struct Mismatch {
+  const AdapterEdition& wrapper;
+  const char* expected;
+  const char* installed;
+};
+const Mismatch kMismatches[] = {{kEmberlineAdapter, "VOQ Emberline.so", "VOQ Emberlet.so"},
+                                {kEmberletAdapter, "VOQ Emberlet.so", "VOQ Emberline.so"}};
+
+class MismatchInstalled {
+ public:
+  explicit MismatchInstalled(const Mismatch& mismatch) {
+    std::filesystem::create_symlink(std::filesystem::path(EMBERLINE_VST_DIR) / mismatch.installed,
+                                    folder.path() / mismatch.expected);
+  }
+  const std::filesystem::path& path() const noexcept { return folder.path(); }
+
+ private:
+  testsupport::TempDir folder;
+};
+
+// The chunks a host stores with a project: the plug-in's state and the controls.
+struct Project {
+  std::vector<std::uint8_t> state;
+  std::vector<std::uint8_t> controls;
+};
+
+Project savedProject(const AdapterEdition& edition) {
+  CWrapperKOVAProcess user(edition, EMBERLINE_VST_DIR);
+  user.SetControlValue(controlOfParameter(6), hostlib::ValueToControl(0.125, 0.0, 1.0));
+  return {fetchStateChunk(user), fetchChunk(user, hostlib::kControlsChunkId)};
+}
+
+// How a host restores a project's chunks as it opens the project.
+struct Opening {
+  const char* what;
+  bool controls;
+  bool controlsFirst;
+};
+const Opening kOpenings[] = {
+    {"'All ' alone", false, false}, {"'All ', then 'elck'", true, false}, {"'elck', then 'All '", true, true}};
+
+// What the state's restore answered.
+int32_t openProject(CWrapperProcess& process, const Project& project, const Opening& opening) {
+  const auto restoreControls = [&] {
+    if (opening.controls) {
+      EXPECT_EQ(restore(process, hostlib::kControlsChunkId, project.controls), 0);
+    }
+  };
+  if (opening.controlsFirst) restoreControls();
+  const int32_t result = restore(process, kStateChunkId, project.state);
+  if (!opening.controlsFirst) restoreControls();
+  return result;
+}
+
+// Payloads run to thousands of bytes: their sizes tell the story, the bytes only whether they match.
+void expectSamePayload(const std::vector<std::uint8_t>& saved, const std::vector<std::uint8_t>& expected) {
+  EXPECT_EQ(saved.size(), expected.size());
+  EXPECT_TRUE(saved == expected);
 }
 
 // A state the plug-in cannot take is answered as refused, leaves the plug-in as it was and is what
@@ -505,51 +571,177 @@ TEST(WrapperProcess, ProjectOpenedWithAnotherEditionsLibraryKeepsTheUsersState) 
   EXPECT_EQ(right.Shim().GetParameter(6), 0.125f);
 }
 
-// The kept payload stands for the plug-in only while the plug-in is as it was at the refusal. Once
-// the user changes it, through the host or in its editor without a word to the host (a typed value
-// is no automation), a save holds its own state, which a fresh instance restores.
+// The kept payload stands for the plug-in only while the user has not changed it. Once the user
+// does, through the host or in its editor without a word to the host (a typed value is no
+// automation), a save holds the plug-in's own state, which a fresh instance restores; in whichever
+// order the host restored the project.
 TEST(WrapperProcess, EditsAfterARefusedStateAreSavedInsteadOfIt) {
-  CWrapperKOVAProcess user(kEmberlineAdapter, EMBERLINE_VST_DIR);
-  const std::vector<std::uint8_t> stored = fetchStateChunk(user);
-  testsupport::TempDir install;
-  std::filesystem::create_symlink(std::filesystem::path(EMBERLINE_VST_DIR) / "VOQ Emberlet.so",
-                                  install.path() / "VOQ Emberline.so");
+  const Mismatch& mismatch = kMismatches[0];
+  const Project project = savedProject(mismatch.wrapper);
+  const MismatchInstalled install(mismatch);
+  const auto programName = [](CWrapperKOVAProcess& process) {
+    std::array<char, 256> name{};
+    process.Shim().Dispatcher(effGetProgramName, 0, 0, name.data());
+    return std::string(name.data());
+  };
   struct Case {
     const char* what;
     std::function<void(CWrapperKOVAProcess&)> edit;
-    std::string programName;
+    std::function<void(CWrapperKOVAProcess&)> check;  // on a fresh instance given the save
   };
+  const auto drive = [](CWrapperKOVAProcess& fresh) { EXPECT_EQ(fresh.Shim().GetParameter(6), 0.875f); };
   const Case cases[] = {
       {"a control moved and the program renamed",
        [](CWrapperKOVAProcess& process) {
-         process.SetControlValue(controlOfParameter(6), hostlib::ValueToControl(0.125, 0.0, 1.0));
+         process.SetControlValue(controlOfParameter(6), hostlib::ValueToControl(0.875, 0.0, 1.0));
          char name[] = "Edited";
          process.Shim().Dispatcher(effSetProgramName, 0, 0, name);
        },
-       "Edited"},
+       [&](CWrapperKOVAProcess& fresh) {
+         drive(fresh);
+         EXPECT_EQ(programName(fresh), "Edited");
+       }},
       {"a value set by the editor alone",
        [](CWrapperKOVAProcess& process) {
          AEffect* effect = process.Shim().Record();
-         effect->setParameter(effect, 6, 0.125f);
+         effect->setParameter(effect, 6, 0.875f);
        },
-       ""},
+       drive},
+      {"a value the plug-in moved and reported",
+       [](CWrapperKOVAProcess& process) {
+         AEffect* effect = process.Shim().Record();
+         effect->setParameter(effect, 6, 0.875f);
+         CPluginWrapper::HostCallback(effect, audioMasterAutomate, 6, 0, nullptr, 0.875f);
+       },
+       drive},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CWrapperKOVAProcess wrong(kEmberlineAdapter, install.path());
-    std::vector<std::uint8_t> chunk = stored;
-    ASSERT_EQ(wrong.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(chunk.data())), hostlib::kErrWrongChunk);
-    EXPECT_EQ(payloadOf(fetchStateChunk(wrong)), payloadOf(stored)) << "untouched";
-    c.edit(wrong);
-    std::vector<std::uint8_t> resaved = fetchStateChunk(wrong);
-    CWrapperKOVAProcess fresh(kEmberlineAdapter, install.path());
-    EXPECT_EQ(fresh.SetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(resaved.data())), 0);
-    EXPECT_EQ(fresh.Shim().GetParameter(6), 0.125f);
-    if (!c.programName.empty()) {
-      std::array<char, 256> name{};
-      fresh.Shim().Dispatcher(effGetProgramName, 0, 0, name.data());
-      EXPECT_EQ(std::string(name.data()), c.programName);
+  for (const Opening& opening : kOpenings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(opening.what) + ": " + c.what);
+      CWrapperKOVAProcess wrong(mismatch.wrapper, install.path());
+      ASSERT_EQ(openProject(wrong, project, opening), hostlib::kErrWrongChunk);
+      expectSamePayload(payloadOf(fetchStateChunk(wrong)), payloadOf(project.state));
+      c.edit(wrong);
+      std::vector<std::uint8_t> resaved = fetchStateChunk(wrong);
+      CWrapperKOVAProcess fresh(mismatch.wrapper, install.path());
+      EXPECT_EQ(restore(fresh, kStateChunkId, resaved), 0);
+      c.check(fresh);
     }
+  }
+}
+
+// Opening a project is the host's doing, in whichever order it restores the chunks: saved again
+// without an edit, the project holds the state it came with, also where the plug-in cannot read it.
+TEST(WrapperProcess, AProjectOpenedAndSavedWithoutAnEditHoldsTheStateItCameWith) {
+  for (const Mismatch& mismatch : kMismatches) {
+    const Project project = savedProject(mismatch.wrapper);
+    const MismatchInstalled install(mismatch);
+    for (const Opening& opening : kOpenings) {
+      SCOPED_TRACE(std::string(mismatch.installed) + " as " + mismatch.expected + ", " + opening.what);
+      CWrapperKOVAProcess wrong(mismatch.wrapper, install.path());
+      ASSERT_TRUE(wrong.Shim().IsLoaded());
+      EXPECT_EQ(openProject(wrong, project, opening), hostlib::kErrWrongChunk);
+      // Saved twice: the host may ask again.
+      for (int save = 0; save < 2; ++save) expectSamePayload(payloadOf(fetchStateChunk(wrong)), payloadOf(project.state));
+
+      const auto missing = processWithoutPlugin(mismatch.wrapper);
+      EXPECT_EQ(openProject(*missing, project, opening), 0);
+      expectSamePayload(payloadOf(fetchStateChunk(*missing)), payloadOf(project.state));
+    }
+  }
+}
+
+// A refused state never takes the place of one the user made: an instance holding the user's edits
+// stays as it was, and so does what its next save holds. A twin that never got the refused chunk
+// shows what that is.
+TEST(WrapperProcess, ARefusalLeavesAnInstanceWithTheUsersEditsAndItsNextSaveAsTheyWere) {
+  for (const Mismatch& mismatch : kMismatches) {
+    const Project project = savedProject(mismatch.wrapper);
+    const MismatchInstalled install(mismatch);
+    const auto moveControl = [](CWrapperKOVAProcess& process) {
+      process.SetControlValue(controlOfParameter(6), hostlib::ValueToControl(0.875, 0.0, 1.0));
+    };
+    const auto typeInEditor = [](CWrapperKOVAProcess& process) {
+      AEffect* effect = process.Shim().Record();
+      effect->setParameter(effect, 6, 0.875f);
+    };
+    struct Instance {
+      const char* what;
+      bool ownPlugin;
+      std::function<void(CWrapperKOVAProcess&)> steps;
+    };
+    const Instance instances[] = {
+        {"its own plug-in, a control moved", true, moveControl},
+        {"its own plug-in, a value typed in its editor", true, typeInEditor},
+        {"another edition's plug-in, a control moved after the project opened", false,
+         [&](CWrapperKOVAProcess& process) {
+           openProject(process, project, kOpenings[1]);
+           moveControl(process);
+         }},
+        // An undo that restores the controls before the state.
+        {"another edition's plug-in, edited after the project opened, then the controls restored", false,
+         [&](CWrapperKOVAProcess& process) {
+           openProject(process, project, kOpenings[1]);
+           typeInEditor(process);
+           restore(process, hostlib::kControlsChunkId, project.controls);
+         }},
+    };
+    std::vector<std::uint8_t> shortHeader = project.state;
+    reinterpret_cast<SQemPlugInChunk*>(shortHeader.data())->totalSize = 20;
+    std::vector<std::uint8_t> flippedId = project.state;
+    flippedId[kQemChunkHeaderSize + 4] ^= 0x01;  // a byte of the bank's unique ID
+    struct Refused {
+      const char* what;
+      std::vector<std::uint8_t> chunk;
+    };
+    const Refused refusals[] = {{"a size field below the header", shortHeader},
+                                {"the controls chunk sent as the state", project.controls},
+                                {"a byte of the bank's ID flipped", flippedId}};
+    for (const Instance& instance : instances) {
+      for (const Refused& refused : refusals) {
+        SCOPED_TRACE(std::string(mismatch.expected) + ", " + instance.what + ": " + refused.what);
+        const std::filesystem::path folder = instance.ownPlugin ? EMBERLINE_VST_DIR : install.path();
+        CWrapperKOVAProcess twin(mismatch.wrapper, folder);
+        CWrapperKOVAProcess process(mismatch.wrapper, folder);
+        instance.steps(twin);
+        instance.steps(process);
+        EXPECT_EQ(restore(process, kStateChunkId, refused.chunk), hostlib::kErrWrongChunk);
+        EXPECT_EQ(process.Shim().GetParameter(6), twin.Shim().GetParameter(6));
+        expectSamePayload(payloadOf(fetchStateChunk(process)), payloadOf(fetchStateChunk(twin)));
+      }
+    }
+  }
+}
+
+// The host makes room for what the size request answered and then asks for the chunk: an edit in
+// between is the next save's, and this save gets the chunk it made room for.
+TEST(WrapperProcess, TheChunkRequestHandsOutWhatItsSizeRequestAnsweredFor) {
+  const Mismatch& mismatch = kMismatches[0];
+  const Project project = savedProject(mismatch.wrapper);
+  const MismatchInstalled install(mismatch);
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "a payload kept from the project" : "the plug-in's own state");
+    const std::filesystem::path folder = kept ? install.path() : EMBERLINE_VST_DIR;
+    CWrapperKOVAProcess process(mismatch.wrapper, folder);
+    if (kept) {
+      ASSERT_EQ(openProject(process, project, kOpenings[2]), hostlib::kErrWrongChunk);
+    }
+    const std::vector<std::uint8_t> before = payloadOf(fetchStateChunk(process));
+
+    int32_t size = 0;
+    ASSERT_EQ(process.GetChunkSize(kStateChunkId, &size), 0);
+    ASSERT_EQ(static_cast<std::size_t>(size), kQemChunkHeaderSize + before.size());
+    AEffect* effect = process.Shim().Record();
+    effect->setParameter(effect, 6, 0.875f);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0xEE);
+    ASSERT_EQ(process.GetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(bytes.data())), 0);
+    EXPECT_EQ(reinterpret_cast<const SQemPlugInChunk*>(bytes.data())->totalSize, static_cast<uint32_t>(size));
+    expectSamePayload(payloadOf(bytes), before);
+
+    std::vector<std::uint8_t> next = fetchStateChunk(process);
+    CWrapperKOVAProcess fresh(mismatch.wrapper, folder);
+    ASSERT_EQ(restore(fresh, kStateChunkId, next), 0);
+    EXPECT_EQ(fresh.Shim().GetParameter(6), 0.875f);
   }
 }
 

@@ -32,7 +32,9 @@ const std::array kCommands{
     Command{"chunk",
             "MODULE.so [--type ID] [--rate R] [--set N=VALUE ...] [--write-chunk ID FILE] [--read-chunk ID FILE]",
             1,
-            "create an instance and print the size and SHA-256 of every chunk it offers; write or apply one chunk",
+            "create an instance and print the size and SHA-256 of every chunk it offers; write or apply one chunk\n"
+            "      (a refused state chunk All_ leaves the plug-in as it was; an instance that nothing changed keeps it\n"
+            "      for the next save and lists it as it came, one changed by --set lists its own state)",
             kChunkOptions, runChunk},
 #if KOVA_HOST_VIEW
     Command{"view", "MODULE.so OUT.png [--type ID] [--click X,Y] [--drag X,Y,DX,DY] [--key CODE]", 2,
