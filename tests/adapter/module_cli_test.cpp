@@ -384,6 +384,7 @@ TEST_P(ModuleCli, WithoutItsPluginNoCommandGoesThrough) {
       "render " + wrapper + " " + q(dir / "in.wav") + " " + q(out) + " --offline",
       "render " + wrapper + " " + q(dir / "in.wav") + " " + q(out) + " --type " + module.stereoType,
       "view " + wrapper + " " + q(dir / "view.png"),
+      "selectors " + wrapper,
   };
   const std::string missing = (alone / module.plugin).string();
   for (const std::string& command : commands) {

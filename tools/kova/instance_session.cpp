@@ -92,6 +92,14 @@ std::optional<SessionRequest> readSessionRequest(const CommandLine& line, std::s
   return request;
 }
 
+bool moduleReportedNoFailure(const kovahost::KovaHost& host, uint32_t type, std::ostream& err) {
+  const std::vector<std::string> shown = host.shownMessages();
+  for (const std::string& message : shown)
+    err << "the instance of " << fourCharacterText(type) << " cannot be used: the module reported: " << message
+        << '\n';
+  return shown.empty();
+}
+
 std::unique_ptr<InstanceSession> InstanceSession::open(const SessionRequest& request, std::ostream& err) {
   std::unique_ptr<InstanceSession> session(new InstanceSession());
   session->kova = loadModule(request.module, err);
@@ -126,15 +134,7 @@ std::unique_ptr<InstanceSession> InstanceSession::open(const SessionRequest& req
     err << "creating an instance of " << fourCharacterText(session->typeId) << " answered " << created << '\n';
     return nullptr;
   }
-  // A module that had to tell the user something went wrong while it made the instance (the
-  // adapters: their plug-in could not be loaded) may still answer every request, passing audio
-  // through untouched; nothing it does then is what was asked for.
-  if (const std::vector<std::string> shown = host.shownMessages(); !shown.empty()) {
-    for (const std::string& message : shown)
-      err << "the instance of " << fourCharacterText(session->typeId)
-          << " cannot be used: the module reported: " << message << '\n';
-    return nullptr;
-  }
+  if (!moduleReportedNoFailure(host, session->typeId, err)) return nullptr;
   int16_t controls = 0;
   host.call<40>(session->typeId, session->instanceId, &controls);
   for (const ControlSetting& setting : request.settings) {

@@ -41,6 +41,11 @@ struct SessionRequest {
 std::optional<SessionRequest> readSessionRequest(const CommandLine& line, std::string& error);
 extern const std::string_view kSessionOptions[4];  // open, type, rate, set
 
+// False, after the module's words on err, when the module told the user of a failure since it was
+// loaded (the adapters: their plug-in could not be loaded). Such a module still answers every
+// request, passing audio through untouched, so nothing its instance does is what was asked for.
+bool moduleReportedNoFailure(const kovahost::KovaHost& host, uint32_t type, std::ostream& err);
+
 class InstanceSession {
  public:
   // Nothing, after a message on err, when the module, the type or the instance fails.

@@ -3,6 +3,7 @@
 
 #include "platform/kovahost/probe_arguments.h"
 #include "tools/kova/commands.h"
+#include "tools/kova/instance_session.h"
 #include "tools/kova/key_value.h"
 
 namespace kovahostcli {
@@ -56,7 +57,10 @@ int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err) 
   const uint32_t unknownType = unknownTypeCode(types);
   int32_t live = 0;
   const uint32_t firstType = types.empty() ? 0 : types.front().id;
-  const bool haveLive = !types.empty() && host->createInstance(firstType, live) == 0;
+  const bool created = !types.empty() && host->createInstance(firstType, live) == 0;
+  // An instance whose module reported a failure while making it probes nothing the module would do.
+  const bool usable = !created || moduleReportedNoFailure(*host, firstType, err);
+  const bool haveLive = created && usable;
   if (!haveLive) err << "kova-host: no live instance of the first type; sel.S.live is left out\n";
 
   const kovahost::ProbeIdentity identity =
@@ -71,11 +75,12 @@ int runSelectors(const CommandLine& line, std::ostream& out, std::ostream& err) 
     writer.number(key(info.number, "instance0"), probe(info, firstType, 0));
     if (haveLive) writer.number(key(info.number, "live"), probe(info, firstType, live));
   }
-  if (haveLive) host->deleteInstance(firstType, live);
+  if (created) host->deleteInstance(firstType, live);
 
   writer.number("entries", entries);
   writer.number("lock.leaks", host->lockLeaks());
-  return closeModule(*host, err) ? kExitOk : kExitFailure;
+  const bool closed = closeModule(*host, err);
+  return closed && usable ? kExitOk : kExitFailure;
 }
 
 }  // namespace kovahostcli
