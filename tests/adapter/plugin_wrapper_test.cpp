@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -633,6 +634,51 @@ TEST(ShimState, ARefusalAfterTheUsersEditKeepsNothing) {
     Bytes kept(static_cast<std::size_t>(shim.GetStateSize()));
     ASSERT_EQ(shim.GetState(kept), kept.size());
     EXPECT_EQ(kept, refused);
+  }
+}
+
+// Whatever the user changes in the plug-in, its editor's doing as much as the host's, ends the keeping
+// of a refused payload: the next save holds the plug-in's own state.
+TEST(ShimState, AnyChangeOfTheUsersEndsTheKeepingOfARefusedPayload) {
+  const Bytes refused(11, 0x5A);
+  struct Case {
+    const char* what;
+    bool chunks;
+    std::function<void(FakePlugin&)> change;
+  };
+  const Case cases[] = {
+      {"a value typed in its editor", false, [](FakePlugin& plugin) { plugin.value(1) = 0.5f; }},
+      {"a program chosen in its editor", false, [](FakePlugin& plugin) { plugin.program = 1; }},
+      {"a program renamed in its editor", false, [](FakePlugin& plugin) { plugin.names[0] = "Renamed"; }},
+      {"its bank changed", true, [](FakePlugin& plugin) { plugin.chunk = {1, 2, 3, 4}; }},
+  };
+  // A twin that never got the refused payload, changed alike, shows what the save should hold.
+  const auto attached = [](FakePlugin& plugin) {
+    plugin.chunk = {9, 8, 7, 6};
+    FakePlugin::next = &plugin;
+    auto shim = std::make_unique<CPluginWrapper>(kProduct);
+    EXPECT_TRUE(shim->AttachEntry(&FakePlugin::fakeEntry));
+    return shim;
+  };
+  const auto save = [](CPluginWrapper& shim) {
+    Bytes saved(static_cast<std::size_t>(shim.GetStateSize()));
+    saved.resize(shim.GetState(saved));
+    return saved;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VstInt32 flags = effFlagsCanReplacing | (c.chunks ? effFlagsProgramChunks : 0);
+    FakePlugin plugin(2, 2, flags), twinPlugin(2, 2, flags);
+    const auto shim = attached(plugin);
+    const auto twin = attached(twinPlugin);
+    ASSERT_FALSE(shim->SetState(refused));
+    ASSERT_EQ(save(*shim), refused);
+
+    c.change(plugin);
+    c.change(twinPlugin);
+    const Bytes own = save(*twin);
+    ASSERT_NE(own, refused);
+    EXPECT_EQ(save(*shim), own);
   }
 }
 
