@@ -22,6 +22,19 @@ constexpr uint32_t kTokenSetValue = KovaFourCC("SETV");
 constexpr uint32_t kTokenControlValue = KovaFourCC("CAVL");
 constexpr std::size_t kValueTokenBytes = 42;
 
+// The type codes of a resource file's component records, in the file's order.
+std::vector<uint32_t> componentTypeCodes(const std::vector<RsrResource>& resources) {
+  std::vector<uint32_t> codes;
+  for (const RsrResource& resource : resources) {
+    if (resource.type != kComponentResource || resource.data.size() < kComponentRecordBytes) continue;
+    // Component records are stored in the host's big-endian order: type, subtype, manufacturer.
+    uint32_t subtype = 0;
+    for (int b = 4; b < 8; ++b) subtype = (subtype << 8) | resource.data[static_cast<std::size_t>(b)];
+    codes.push_back(subtype);
+  }
+  return codes;
+}
+
 }  // namespace
 
 ResourceCounts currentResourceCounts() {
@@ -71,11 +84,14 @@ std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, Open
   // The host learns the type codes from the module's resource file, and the module reads its own
   // resources there: without a whole one it offers no type, which would hide what is wrong.
   const std::filesystem::path resourceFile = path.string() + ".rsr";
-  if (std::string reason; !RsrReadFile(resourceFile, reason)) {
+  std::string reason;
+  const auto resources = RsrReadFile(resourceFile, reason);
+  if (!resources) {
     error = "its resource file " + resourceFile.string() + " " + reason;
     host->isClosed = true;
     return nullptr;
   }
+  host->typeCodes = componentTypeCodes(*resources);
 
   // The module's attach registered its procedures with the engine library, unless it opened itself.
   const KovaOpenProc registeredOpen = TmxTestOpenProc();
@@ -177,19 +193,7 @@ void KovaHost::answerControlRequests() {
   answeringTokens = false;
 }
 
-std::vector<uint32_t> KovaHost::registeredTypeCodes() const {
-  std::vector<uint32_t> codes;
-  const auto resources = RsrReadFile(library->path().string() + ".rsr");
-  if (!resources) return codes;
-  for (const RsrResource& resource : *resources) {
-    if (resource.type != kComponentResource || resource.data.size() < kComponentRecordBytes) continue;
-    // Component records are stored in the host's big-endian order: type, subtype, manufacturer.
-    uint32_t subtype = 0;
-    for (int b = 4; b < 8; ++b) subtype = (subtype << 8) | resource.data[static_cast<std::size_t>(b)];
-    codes.push_back(subtype);
-  }
-  return codes;
-}
+std::vector<uint32_t> KovaHost::registeredTypeCodes() const { return typeCodes; }
 
 std::vector<TypeInfo> KovaHost::types() {
   std::vector<TypeInfo> found;

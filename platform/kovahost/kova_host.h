@@ -93,7 +93,7 @@ class KovaHost {
   // by code only, so the codes come from the component records ('thng') of the module's
   // resource file, each confirmed by the group; a group that answers by position is asked so.
   std::vector<TypeInfo> types();
-  // The type codes of the module's component records, in the file's order.
+  // The type codes of the module's component records, in the file's order, as read at loading.
   std::vector<uint32_t> registeredTypeCodes() const;
   int32_t createInstance(uint32_t type, int32_t& instance);
   int32_t deleteInstance(uint32_t type, int32_t instance);
@@ -144,6 +144,7 @@ class KovaHost {
   std::unique_ptr<HostRequests> requests;
   std::unique_ptr<CardPlacement> cards;
   std::unique_ptr<ModuleLibrary> library;
+  std::vector<uint32_t> typeCodes;  // of the resource file's component records
   DescriptorProc descriptorProc = nullptr;
   WinOpenProc winOpen = nullptr;
   WinCloseProc winClose = nullptr;
