@@ -496,15 +496,17 @@ bool CPluginWrapper::SetState(std::span<const std::uint8_t> data) {
       keptState.reset();
       hostState = PluginState();
       userChanged = false;
+      tookUsersState = true;
       return true;
     case Applied::Nothing: keptState.reset(); return true;
     case Applied::Refused: break;
   }
-  // Refused by the plug-in, which is as it was. Into an instance as the host left it (a project
-  // being opened with a library that cannot read it) the payload is kept for the next save, so
-  // that the project keeps the user's settings. Into one the user changed, it would put a state
-  // nobody made in place of the user's: the refusal then changes nothing.
-  if (UserChangedPlugin()) {
+  // Refused by the plug-in, which is as it was. Into an instance that has held nothing of the
+  // user's (a project being opened with a library that cannot read it) the payload is kept for the
+  // next save, so that the project keeps the user's settings. Into one that took a state (the
+  // user's, from an earlier session) or that the user changed, it would put a state nobody made in
+  // place of the user's: the refusal then changes nothing.
+  if (tookUsersState || UserChangedPlugin()) {
     keptState.reset();
   } else if (data.size() <= kLargestKeptState) {
     keptState.emplace(data.begin(), data.end());

@@ -141,18 +141,19 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   // The 'All ' payload (state_chunk.h). A payload restored from a project that the plug-in refuses
   // (damaged, another edition's) or that comes while no plug-in is loaded is kept as it came and
   // handed back unchanged until a later one is taken, so that a project opened with a missing or
-  // wrong library and saved again still holds the user's settings. Only the host's doing is kept
-  // that way: a payload refused while the plug-in holds a change of the user's (a control, a
-  // program, its editor) since it was loaded or given a state is not kept, and once the user
-  // changes the plug-in after the refusal its own state is handed out. Without a plug-in and with
-  // nothing restored the payload is 8 zero bytes.
+  // wrong library and saved again still holds the user's settings. Only while the instance has held
+  // nothing of the user's is a payload kept that way: one refused after the plug-in accepted a
+  // state, or while it holds a change of the user's (a control, a program, its editor), is not
+  // kept, and once the user changes the plug-in after the refusal its own state is handed out.
+  // Without a plug-in and with nothing restored the payload is 8 zero bytes.
   std::int32_t GetStateSize();
   // The bytes written into out (0 when nothing fits: out is never overrun).
   std::size_t GetState(std::span<std::uint8_t> out);
   // False when the payload was refused; the plug-in is then as it was.
   bool SetState(std::span<const std::uint8_t> data);
-  // Around a restore of the host's other than the state (its controls chunk): the values it writes
-  // into the plug-in are the host's, not the user's changes.
+  // Around each value that a restore of the host's writes into the plug-in (its controls chunk, the
+  // controls following a restored state), whenever the host sets it: such values are the host's,
+  // not the user's changes.
   void HostRestoreBegins();
   void HostRestoreEnded();
 
@@ -247,6 +248,7 @@ class CPluginWrapper final : public CPluginWrapperInterface {
   // the plug-in was seen to differ, the user changed it, until it is given a whole state again.
   std::vector<std::uint8_t> hostState;
   bool userChanged = false;
+  bool tookUsersState = false;  // the plug-in accepted a state: a refusal never replaces it
   std::unique_ptr<std::unique_ptr<float[]>[]> channelBuffers;
   std::atomic<std::int32_t> currentProgram{0};
   std::int32_t blockSize = 1024;

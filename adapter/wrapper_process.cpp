@@ -86,6 +86,25 @@ CWrapperProcess::CWrapperProcess(const AdapterEdition& edition, bool offline, co
   AddChunk(kStateChunkId, std::string(kStateChunkName), stateBytesAnswered);
 }
 
+void HostRestoreRequests::asked(std::int32_t index, std::int32_t value) {
+  const std::lock_guard guard(lock);
+  std::vector<std::int32_t>& asks = values[index];
+  if (asks.size() == kKeptPerControl) asks.erase(asks.begin());
+  asks.push_back(value);
+}
+
+bool HostRestoreRequests::answered(std::int32_t index, std::int32_t value) {
+  const std::lock_guard guard(lock);
+  const auto control = values.find(index);
+  if (control == values.end()) return false;
+  std::vector<std::int32_t>& asks = control->second;
+  const auto found = std::find(asks.begin(), asks.end(), value);
+  if (found == asks.end()) return false;
+  asks.erase(asks.begin(), found + 1);
+  if (asks.empty()) values.erase(control);
+  return true;
+}
+
 CWrapperProcess::~CWrapperProcess() {
   // Nothing a render uses may go while one runs: the engine's and the host's renders end first.
   StopRendering();
@@ -171,9 +190,9 @@ int32_t CWrapperProcess::GetLatency(int32_t* samples) {
 // plug-in is missing is handed back whole, whatever its size.
 int32_t CWrapperProcess::GetChunkSize(uint32_t chunkId, int32_t* size) {
   if (chunkId != kStateChunkId) return CEffectProcessOL::GetChunkSize(chunkId, size);
-  // The chunk request that follows hands out this very payload: an edit in between (the editor
-  // runs on while the host saves) would otherwise leave the host's room unfilled and the save
-  // without a state. The edit reaches the next save.
+  // Kept for the chunk requests into the room made for it: the state of their moment may no longer
+  // fill that room (the editor runs on while the host saves, and an edit may end the keeping of a
+  // restored payload), and the save would go without a state.
   std::vector<std::uint8_t> payload(static_cast<std::size_t>(std::max(shim->GetStateSize(), 0)));
   payload.resize(shim->GetState(payload));
   stateBytesAnswered = static_cast<std::int32_t>(payload.size());
@@ -186,37 +205,55 @@ int32_t CWrapperProcess::GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
   if (chunkId != kStateChunkId) return CEffectProcessOL::GetChunk(chunkId, chunk);
   if (chunk == nullptr) return 0;
   auto* payload = reinterpret_cast<std::uint8_t*>(chunk) + kQemChunkHeaderSize;
-  if (stateAnswered) {
-    std::copy(stateAnswered->begin(), stateAnswered->end(), payload);
-    chunk->totalSize = static_cast<uint32_t>(stateAnswered->size() + kQemChunkHeaderSize);
-    stateAnswered.reset();
-    return 0;
-  }
-  // Asked again without a size request: the host still has the room the last one answered. A state
-  // that no longer fills exactly that is refused rather than handed out with a size field that is
-  // not the chunk's length.
+  // The host has the room the last size request answered. The state of this moment goes out when it
+  // fills that room exactly, so that an edit made since is in this save; otherwise the payload that
+  // size request answered for, and the edit reaches the next save. Never a size field that is not
+  // the chunk's length.
   const auto room = static_cast<std::size_t>(std::max(stateBytesAnswered, 0));
-  if (shim->GetState({payload, room}) != room) return hostlib::kErrWrongChunk;
+  if (shim->GetState({payload, room}) != room) {
+    if (!stateAnswered) return hostlib::kErrWrongChunk;
+    std::copy(stateAnswered->begin(), stateAnswered->end(), payload);
+  }
   chunk->totalSize = static_cast<uint32_t>(room + kQemChunkHeaderSize);
   return 0;
 }
 
+CWrapperProcess::HostRestore::HostRestore(CWrapperProcess& process) noexcept : process(process) {
+  process.restoringThread.store(std::this_thread::get_id());
+}
+
+CWrapperProcess::HostRestore::~HostRestore() {
+  process.restoringThread.store(std::thread::id());
+}
+
+int32_t CWrapperProcess::SetControlValueFromHost(int32_t index, int32_t value) {
+  // Only the restoring call's own requests: the plug-in may report a move of the user's meanwhile.
+  if (restoringThread.load() == std::this_thread::get_id()) restoreRequests.asked(index, value);
+  return CEffectProcessOL::SetControlValueFromHost(index, value);
+}
+
+int32_t CWrapperProcess::SetControlValue(int32_t index, int32_t value) {
+  if (!restoreRequests.answered(index, value)) return CEffectProcessOL::SetControlValue(index, value);
+  // What a restore writes into the plug-in is the host's, not the user's edit: a state kept from the
+  // same project stands. A change of the user's from before stays one.
+  shim->HostRestoreBegins();
+  const int32_t result = CEffectProcessOL::SetControlValue(index, value);
+  shim->HostRestoreEnded();
+  return result;
+}
+
 int32_t CWrapperProcess::SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) {
-  if (chunkId != kStateChunkId) {
-    // The controls a project restores write into the plug-in; they are the host's values, not the
-    // user's edits, and leave a state kept from the same project standing.
-    shim->HostRestoreBegins();
-    const int32_t result = CEffectProcessOL::SetChunk(chunkId, chunk);
-    shim->HostRestoreEnded();
-    return result;
-  }
+  // The control values a restore asks the host to set (those of the controls chunk, and those that
+  // follow a restored state) are the host's, whenever the host sets them.
+  const HostRestore restoring(*this);
+  if (chunkId != kStateChunkId) return CEffectProcessOL::SetChunk(chunkId, chunk);
   if (chunk == nullptr) return 0;
   const auto* payload = reinterpret_cast<const std::uint8_t*>(chunk) + kQemChunkHeaderSize;
   // A size field short of the header leaves no payload: the chunk is as damaged as one with
   // nothing after its header, and is judged as that.
   const std::size_t payloadBytes = chunk->totalSize > kQemChunkHeaderSize ? chunk->totalSize - kQemChunkHeaderSize : 0;
-  // The shim keeps a refused payload for the next save while the user has changed nothing; the
-  // host learns that it was not applied.
+  // The shim keeps a refused payload for the next save while the instance holds nothing of the
+  // user's; the host learns that it was not applied.
   if (!shim->SetState({payload, payloadBytes})) return hostlib::kErrWrongChunk;
   // A restored bank moves the controls through the plug-in's display refresh; per-parameter values
   // reach the plug-in as plain parameter writes, which it does not report. The controls, and with

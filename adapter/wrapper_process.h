@@ -13,8 +13,11 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "adapter/edition.h"
@@ -22,6 +25,23 @@
 #include "hostlib/process/effect_process.h"
 
 namespace adapter {
+
+// The control values that a restore of the host's (a chunk it sets) asked the host to set. The
+// host sets them when it likes, after the restore returned and possibly after further entries;
+// a value that arrives as one asked for is the restore's, any other is the user's.
+class HostRestoreRequests {
+ public:
+  void asked(std::int32_t index, std::int32_t value);
+  // True when the value was asked for the control: it is taken, with those asked before it, which
+  // a host answering in order has passed by.
+  bool answered(std::int32_t index, std::int32_t value);
+
+ private:
+  // A host that never answers leaves its requests here; the oldest give way to new ones.
+  static constexpr std::size_t kKeptPerControl = 4;
+  std::mutex lock;  // the plug-in may report its moves on a thread of its own
+  std::map<std::int32_t, std::vector<std::int32_t>> values;
+};
 
 class CWrapperProcess : public hostlib::CEffectProcessOL {
  public:
@@ -53,6 +73,8 @@ class CWrapperProcess : public hostlib::CEffectProcessOL {
   int32_t GetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) override;
   int32_t SetChunk(uint32_t chunkId, SQemPlugInChunk* chunk) override;
   int32_t GetLatency(int32_t* samples) override;
+  int32_t SetControlValueFromHost(int32_t index, int32_t value) override;
+  int32_t SetControlValue(int32_t index, int32_t value) override;
   void ControlValueChanged(int32_t index) override;
   void PreInit() override;
   hostlib::CPlugInView* CreateView() override { return nullptr; }
@@ -101,12 +123,26 @@ class CWrapperProcess : public hostlib::CEffectProcessOL {
     CWrapperProcess& process;
   };
 
+  // For its life, the set requests this thread makes of the controls are a restore's.
+  class HostRestore {
+   public:
+    explicit HostRestore(CWrapperProcess& process) noexcept;
+    ~HostRestore();
+    HostRestore(const HostRestore&) = delete;
+    HostRestore& operator=(const HostRestore&) = delete;
+
+   private:
+    CWrapperProcess& process;
+  };
+
   virtual void LatencyChanged() {}
 
   Callback callback{*this};
+  HostRestoreRequests restoreRequests;
+  std::atomic<std::thread::id> restoringThread{};
   bool offline;
   // The 'All ' payload bytes the host was last told to allocate, and the payload that size request
-  // answered for until the chunk request takes it: a chunk's size field is always its length.
+  // answered for: a chunk's size field is always its length.
   std::int32_t stateBytesAnswered = 0;
   std::optional<std::vector<std::uint8_t>> stateAnswered;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/kova/chipbroker_test.h"
 #include "platform/kova/rsr_format.h"
@@ -168,29 +169,38 @@ void KovaHost::answerControlRequests() {
   answeringTokens = true;
   // Only what arrived since the last entry: a check that looked at the whole history would grow
   // with every control change the session ever made.
-  const auto tokens = TmxTestTakeDispatchedTokens();
+  auto tokens = TmxTestTakeDispatchedTokens();
   tokensExamined += tokens.size();
-  for (const std::vector<uint8_t>& token : tokens) {
-    if (token.size() < kValueTokenBytes) continue;
-    const auto word = [&token](std::size_t offset) {
-      uint32_t value = 0;
-      std::memcpy(&value, token.data() + offset, sizeof value);
-      return value;
-    };
-    if (word(4) != kTokenSetValue || word(8) != kTokenControlValue) continue;
-    const auto nameId = static_cast<int32_t>(word(0));
-    const auto value = static_cast<int32_t>(word(38));
-    for (const LiveInstance& live : instances) {
-      int16_t count = 0;
-      call<40>(live.type, live.id, &count);
-      for (int32_t index = 1; index <= count; ++index) {
-        int32_t controlName = 0;
-        if (call<86>(live.type, live.id, index, &controlName) == 0 && controlName == nameId && nameId != 0)
-          call<99>(live.type, live.id, index, value);
-      }
+  for (HeldRequest& held : heldRequests) --held.entriesLeft;
+  for (std::vector<uint8_t>& token : tokens) heldRequests.push_back({std::move(token), answerDelay});
+  // Answered in the order they were made; the answers' own entries make no requests of this kind.
+  const auto due = std::stable_partition(heldRequests.begin(), heldRequests.end(),
+                                         [](const HeldRequest& held) { return held.entriesLeft <= 0; });
+  std::vector<HeldRequest> answering(std::make_move_iterator(heldRequests.begin()), std::make_move_iterator(due));
+  heldRequests.erase(heldRequests.begin(), due);
+  for (const HeldRequest& held : answering) answerControlRequest(held.token);
+  answeringTokens = false;
+}
+
+void KovaHost::answerControlRequest(const std::vector<uint8_t>& token) {
+  if (token.size() < kValueTokenBytes) return;
+  const auto word = [&token](std::size_t offset) {
+    uint32_t value = 0;
+    std::memcpy(&value, token.data() + offset, sizeof value);
+    return value;
+  };
+  if (word(4) != kTokenSetValue || word(8) != kTokenControlValue) return;
+  const auto nameId = static_cast<int32_t>(word(0));
+  const auto value = static_cast<int32_t>(word(38));
+  for (const LiveInstance& live : instances) {
+    int16_t count = 0;
+    call<40>(live.type, live.id, &count);
+    for (int32_t index = 1; index <= count; ++index) {
+      int32_t controlName = 0;
+      if (call<86>(live.type, live.id, index, &controlName) == 0 && controlName == nameId && nameId != 0)
+        call<99>(live.type, live.id, index, value);
     }
   }
-  answeringTokens = false;
 }
 
 std::vector<uint32_t> KovaHost::registeredTypeCodes() const { return typeCodes; }

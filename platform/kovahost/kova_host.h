@@ -5,6 +5,7 @@
 // object, lock, resource file or DSP is left behind.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -84,6 +85,11 @@ class KovaHost {
   // The same for a selector known only at run time: one value per argument of the selector.
   int32_t callDynamic(uint32_t selector, const KovaArgValue* args);
 
+  // A real host answers a process's control requests whenever it likes, possibly after further
+  // entries. From now on, the requests made during an entry are answered once this many further
+  // entries have returned (0, the default: right after the entry that made them).
+  void setControlAnswerDelay(int entries) { answerDelay = std::max(entries, 0); }
+
   // Entries after which the group lock was still held by the calling thread.
   int32_t lockLeaks() const { return leakedLocks; }
   const std::vector<uint32_t>& lockLeakSelectors() const { return leakedLockSelectors; }
@@ -133,8 +139,10 @@ class KovaHost {
   KovaHost() = default;
   void afterEntry(uint32_t selector);
   // The engine's side of the shared-data service: a set request a process dispatched for one of
-  // its controls is answered by setting that control directly (selector 99), as the engine does.
+  // its controls is answered by setting that control directly (selector 99), as the engine does,
+  // once its delay has run out.
   void answerControlRequests();
+  void answerControlRequest(const std::vector<uint8_t>& token);
 
   using DescriptorProc = int32_t (*)(uint32_t selector, void** entry);
   using WinOpenProc = int32_t (*)(int32_t code);
@@ -164,6 +172,12 @@ class KovaHost {
   bool isClosed = false;
   std::size_t tokensExamined = 0;
   bool answeringTokens = false;
+  struct HeldRequest {
+    std::vector<uint8_t> token;
+    int entriesLeft;
+  };
+  std::vector<HeldRequest> heldRequests;  // in the order they were made
+  int answerDelay = 0;
   int tokenTarget = 0;  // its address is the group token the host hands the module
 };
 

@@ -602,9 +602,10 @@ TEST(ShimState, RefusedPayloadIsKeptAndHandedBackUntilOneIsTaken) {
   }
 }
 
-// A payload refused once the user changed the plug-in takes the place of nothing: the plug-in and
-// what the next save holds stay as they were, in either form of the state. Only an instance that
-// holds what it was created with or last given keeps the refused payload for the next save.
+// A payload refused once the user changed the plug-in, or once the plug-in took a state (the
+// user's, from an earlier session), takes the place of nothing: the plug-in and what the next save
+// holds stay as they were, in either form of the state. Only an instance that has held nothing of
+// the user's keeps the refused payload for the next save.
 TEST(ShimState, ARefusalAfterTheUsersEditKeepsNothing) {
   const Bytes refused(11, 0x5A);
   for (const bool chunks : {true, false}) {
@@ -627,13 +628,14 @@ TEST(ShimState, ARefusalAfterTheUsersEditKeepsNothing) {
     ASSERT_EQ(shim.GetState(saved), saved.size());
     EXPECT_EQ(saved, edited);
 
-    // Given back the edited state, the plug-in holds what the host gave it: a refusal is kept again.
+    // Given back the edited state, the plug-in holds a state it accepted: a refusal still keeps
+    // nothing.
     plugin.chunkAnswer = 0;
     EXPECT_TRUE(shim.SetState(edited));
     EXPECT_FALSE(shim.SetState(refused));
     Bytes kept(static_cast<std::size_t>(shim.GetStateSize()));
     ASSERT_EQ(shim.GetState(kept), kept.size());
-    EXPECT_EQ(kept, refused);
+    EXPECT_EQ(kept, edited);
   }
 }
 

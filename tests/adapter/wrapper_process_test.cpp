@@ -338,11 +338,11 @@ TEST(WrapperProcess, StateChunkRoundTripThroughTheHeader) {
     ASSERT_EQ(other.SetChunk(kStateChunkId, chunk), 0);
     EXPECT_EQ(other.Shim().GetParameter(6), 0.125f);
     // A header that claims less than itself carries no payload: refused like any damaged one, the
-    // instance left as it was and the empty payload kept for the next save.
+    // instance, which holds the state it took, left as it was for the next save too.
     chunk->totalSize = 20;
     EXPECT_EQ(other.SetChunk(kStateChunkId, chunk), hostlib::kErrWrongChunk);
     EXPECT_EQ(other.Shim().GetParameter(6), 0.125f);
-    EXPECT_EQ(other.Shim().GetStateSize(), 0);
+    EXPECT_EQ(other.Shim().GetStateSize(), size - 56);
   }
 }
 
@@ -713,9 +713,11 @@ TEST(WrapperProcess, ARefusalLeavesAnInstanceWithTheUsersEditsAndItsNextSaveAsTh
   }
 }
 
-// The host makes room for what the size request answered and then asks for the chunk: an edit in
-// between is the next save's, and this save gets the chunk it made room for.
-TEST(WrapperProcess, TheChunkRequestHandsOutWhatItsSizeRequestAnsweredFor) {
+// The host makes room for what the size request answered and then asks for the chunk. An edit in
+// between is in this save when the state with it fills that room; otherwise (the edit ended the
+// keeping of a payload of another size) this save gets the payload it made room for and the edit
+// is the next save's.
+TEST(WrapperProcess, TheChunkRequestHandsOutTheStateOfItsMomentWhenItFillsTheRoom) {
   const Mismatch& mismatch = kMismatches[0];
   const Project project = savedProject(mismatch.wrapper);
   const MismatchInstalled install(mismatch);
@@ -736,7 +738,13 @@ TEST(WrapperProcess, TheChunkRequestHandsOutWhatItsSizeRequestAnsweredFor) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0xEE);
     ASSERT_EQ(process.GetChunk(kStateChunkId, reinterpret_cast<SQemPlugInChunk*>(bytes.data())), 0);
     EXPECT_EQ(reinterpret_cast<const SQemPlugInChunk*>(bytes.data())->totalSize, static_cast<uint32_t>(size));
-    expectSamePayload(payloadOf(bytes), before);
+    if (kept) {
+      expectSamePayload(payloadOf(bytes), before);
+    } else {
+      CWrapperKOVAProcess fresh(mismatch.wrapper, folder);
+      ASSERT_EQ(restore(fresh, kStateChunkId, bytes), 0);
+      EXPECT_EQ(fresh.Shim().GetParameter(6), 0.875f);
+    }
 
     std::vector<std::uint8_t> next = fetchStateChunk(process);
     CWrapperKOVAProcess fresh(mismatch.wrapper, folder);
