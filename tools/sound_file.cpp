@@ -329,6 +329,17 @@ std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& inpu
   return outputFormatFor(output, error);
 }
 
+std::optional<std::string> cutShortWarning(const std::filesystem::path& input, const SoundFileReader& reader,
+                                           std::int64_t framesRead, std::int64_t outputFrames) {
+  const std::string& headerNote = reader.lengthMismatch();
+  if (framesRead >= reader.format().frames && headerNote.empty()) return std::nullopt;
+  std::string warning = input.string() + " looks cut short";
+  if (!headerNote.empty()) warning += " (its header announces more: \"" + headerNote + "\")";
+  warning += "; " + formatNumber(framesRead) + " frames could be read, and the output has ";
+  if (outputFrames == framesRead) return warning + "as many";
+  return warning + formatNumber(outputFrames) + ", rendered from silence past them";
+}
+
 std::optional<std::string> channelCountRefusal(int channels, const std::filesystem::path& input) {
   if (channels >= 1 && channels <= kMaxRenderChannels) return std::nullopt;
   return input.string() + " has " + std::to_string(channels) + " channels; render takes mono or stereo files";

@@ -144,6 +144,13 @@ class SoundFileOutput {
 std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,
                                                std::string& error);
 
+// The warning for a render's input that looks cut short: its header announces more than it holds
+// (libsndfile's note on it is quoted), or fewer frames could be read than it announced. Nothing for
+// an input read whole. `outputFrames` tells what the output has: as many frames as could be read, or
+// more, rendered from silence past them.
+std::optional<std::string> cutShortWarning(const std::filesystem::path& input, const SoundFileReader& reader,
+                                           std::int64_t framesRead, std::int64_t outputFrames);
+
 // Render takes mono and stereo files, as every plug-in and module type takes one or two inputs.
 inline constexpr int kMaxRenderChannels = 2;
 // The refusal of an input with another channel count, or nothing for a mono or stereo file.

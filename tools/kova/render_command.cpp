@@ -100,6 +100,8 @@ class InputStream {
   }
 
   int channels() const { return static_cast<int>(fileChannels); }
+  // The frames of the file read so far, every one after finish().
+  int64_t framesRead() const { return measured; }
   const vsthostcli::LevelMeter& levels() const { return meter; }
 
  private:
@@ -447,6 +449,8 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   vsthostcli::LevelMeter decoded;
   for (const vsthostcli::LevelMeter& channel : writer->decodedLevels()) decoded.add(channel);
   printLevels(values, "out", outputs, writer->decodedLevels().empty() ? output.levels() : decoded);
+  if (const auto warning = vsthostcli::cutShortWarning(request->input, *reader, input.framesRead(), frames))
+    err << "kova-host render: warning: " << *warning << '\n';
   return clean ? kExitOk : kExitFailure;
 }
 
