@@ -83,6 +83,11 @@ bool canWrite(const OutputFormat& format, int sampleRate, int channels, std::str
 // in 64 bits or not at all, as many as a count of frames can reach.
 std::int64_t maxFrames(const OutputFormat& format, int channels) noexcept;
 
+// The bytes a file of the format takes with this many frames and channels, its header with room to
+// spare included; nothing for a compressed format, whose size does not follow from its frames.
+std::optional<std::int64_t> uncompressedFileBytes(const OutputFormat& format, int channels,
+                                                  std::int64_t frames) noexcept;
+
 // 32-bit float WAV, what a render writes when no other format is asked for.
 const OutputFormat& floatWavFormat() noexcept;
 
