@@ -76,7 +76,8 @@ std::optional<RenderRequest> readRequest(const CommandLine& line, std::string& e
     request.rate = parseSampleRate(*text, error);
     if (!request.rate) return std::nullopt;
   }
-  const auto format = renderOutputFormat(request.input, request.output, error);
+  const CommandInput plugin{request.plugin, "the plug-in"};
+  const auto format = renderOutputFormat(request.input, request.output, error, {&plugin, 1});
   if (!format) return std::nullopt;
   request.outputFormat = *format;
   return request;

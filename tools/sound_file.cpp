@@ -333,9 +333,11 @@ bool SoundFileOutput::commit(std::string& error) {
 }
 
 std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,
-                                               std::string& error) {
-  if (sameFile(input, output)) {
-    error = output.string() + " is the input file; render never overwrites its input";
+                                               std::string& error, std::span<const CommandInput> loaded) {
+  std::vector<CommandInput> inputs{{input, "the input file"}};
+  inputs.insert(inputs.end(), loaded.begin(), loaded.end());
+  if (auto refusal = inputOverwriteRefusal(output, inputs, "render")) {
+    error = std::move(*refusal);
     return std::nullopt;
   }
   if (auto refusal = outputFolderRefusal(output, "render")) {

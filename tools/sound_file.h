@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/command_line.h"
 #include "tools/levels.h"
 #include "tools/partial_file.h"
 
@@ -144,10 +145,11 @@ class SoundFileOutput {
   std::vector<LevelMeter> decoded;
 };
 
-// The format of a render's output, after checking that it is not the input and not a folder; nothing,
-// with the reason in error, otherwise.
+// The format of a render's output, after checking that it is not a folder and none of the files the
+// render reads: the input and what renders it (`loaded`: the plug-in, the module and its resource
+// file). Nothing, with the reason in error, otherwise.
 std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,
-                                               std::string& error);
+                                               std::string& error, std::span<const CommandInput> loaded = {});
 
 // The warning for a render's input that looks cut short: its header announces more than it holds
 // (libsndfile's note on it is quoted), or fewer frames could be read than it announced. Nothing for

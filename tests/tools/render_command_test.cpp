@@ -439,18 +439,35 @@ TEST_F(Render, EachSettingShowsTheTextOfItsOwnValue) {
   EXPECT_EQ(rendered.at(50, 0), source.at(50, 0) * 1.5f);
 }
 
+// Nor the plug-in it loads, under whatever name: a copy of it, so that a render that did would
+// spoil no other test.
 TEST_F(Render, NeverOverwritesItsInput) {
   const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 100);
   const std::string before = fileBytes(in);
+  const fs::path plugin = file("plugin.so");
+  fs::copy_file(EMBERLINE_TEST_PLUGIN, plugin);
+  const std::string pluginBefore = fileBytes(plugin);
   fs::create_directory(file("sub"));
   fs::create_symlink(in, file("link.wav"));
-  const fs::path sameFiles[] = {in, file("sub") / ".." / "in.wav", file("link.wav")};
-  for (const fs::path& out : sameFiles) {
-    const CliRun run = render(EMBERLINE_TEST_PLUGIN, in, out);
-    EXPECT_EQ(run.exitCode, 2) << out << "\n" << run.output;
-    EXPECT_TRUE(contains(run.output, "is the input file; render never overwrites its input")) << run.output;
+  fs::create_hard_link(plugin, file("plugin.wav"));
+  const std::string input = "is the input file; render never overwrites its input";
+  struct Case {
+    fs::path output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {in, input},
+      {file("sub") / ".." / "in.wav", input},
+      {file("link.wav"), input},
+      {file("plugin.wav"), file("plugin.wav").string() + " is the plug-in; render never overwrites its input"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = render(plugin.string(), in, c.output);
+    EXPECT_EQ(run.exitCode, 2) << c.output << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, c.message)) << run.output;
   }
   EXPECT_EQ(fileBytes(in), before);
+  EXPECT_TRUE(fileBytes(plugin) == pluginBefore) << "the plug-in changed";
 }
 
 TEST_F(Render, AnOutputThatExistsIsReplacedWhole) {

@@ -356,7 +356,7 @@ std::optional<RenderRequest> readRequest(const CommandLine& line, SessionRequest
       return std::nullopt;
     }
   }
-  const auto format = vsthostcli::renderOutputFormat(request.input, request.output, error);
+  const auto format = vsthostcli::renderOutputFormat(request.input, request.output, error, moduleFiles(session.module));
   if (!format) return std::nullopt;
   request.outputFormat = *format;
   return request;
@@ -389,6 +389,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   auto instance = InstanceSession::open(*session, err);
   if (!instance) return kExitFailure;
+  if (const auto refusal = loadedLibraryRefusal(request->output, "render")) return refuse(err, kExitUsage, *refusal);
   kovahost::KovaHost& host = instance->host();
   const uint32_t t = instance->type();
   const int32_t i = instance->instance();
