@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/partial_file.h"
+
 namespace vsthostcli {
 
 namespace {
@@ -70,6 +72,15 @@ std::optional<std::string> outputFolderRefusal(const std::filesystem::path& outp
   std::error_code failure;
   if (!std::filesystem::is_directory(output, failure)) return std::nullopt;
   return output.string() + " is a folder; " + std::string(who) + " wants the name of the file to write";
+}
+
+std::optional<std::string> inputOverwriteRefusal(const std::filesystem::path& output,
+                                                 std::span<const CommandInput> inputs, std::string_view who) {
+  for (const CommandInput& input : inputs)
+    if (sameFile(input.path, output))
+      return output.string() + " is " + std::string(input.what) + "; " + std::string(who) +
+             " never overwrites its inputs";
+  return std::nullopt;
 }
 
 std::optional<double> parseSampleRate(std::string_view text, std::string& error) {

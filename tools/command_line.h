@@ -65,6 +65,19 @@ std::string formatNumber(Number value) {
 // before anything is loaded.
 std::optional<std::string> outputFolderRefusal(const std::filesystem::path& output, std::string_view who);
 
+// A file a command reads or loads, and what it is to the command ("the input file", "the module").
+struct CommandInput {
+  std::filesystem::path path;
+  std::string_view what;
+};
+
+// The refusal of an output that is one of the command's inputs, under the name it was given or any
+// other (a link, "./", ".."): written, it would take the place of what the command works from, and
+// every later command on it would fail. Told by the file's identity, so only inputs that exist
+// count. Nothing when the output is none of them.
+std::optional<std::string> inputOverwriteRefusal(const std::filesystem::path& output,
+                                                 std::span<const CommandInput> inputs, std::string_view who);
+
 // A sample rate in Hz from the command line: a positive number up to kMaxSampleRate. Nothing, with
 // "--rate wants ..." in error, otherwise.
 inline constexpr double kMaxSampleRate = 1'000'000.0;

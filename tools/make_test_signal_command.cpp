@@ -5,7 +5,6 @@
 
 #include "tools/commands.h"
 #include "tools/levels.h"
-#include "tools/partial_file.h"
 #include "tools/sound_file.h"
 #include "tools/test_signal.h"
 
@@ -63,10 +62,7 @@ int runMakeTestSignal(const CommandLine& line, std::ostream& out, std::ostream& 
   if (!format) return refuse(err, kExitUsage, error);
   constexpr std::size_t kChannels = TestSignal::kChannels;
   constexpr int kFileChannels = static_cast<int>(kChannels);
-  if (!canWrite(*format, rate, kFileChannels, error))
-    return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
-  PartialFile partial(path);
-  const auto writer = SoundFileWriter::create(partial.path(), *format, rate, kFileChannels, error);
+  const auto writer = SoundFileOutput::create(path, *format, rate, kFileChannels, error);
   if (!writer) return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
   std::vector<float> block(kBlockFrames * kChannels);
   std::array<std::vector<float>, kChannels> sides{std::vector<float>(kBlockFrames), std::vector<float>(kBlockFrames)};
@@ -79,15 +75,16 @@ int runMakeTestSignal(const CommandLine& line, std::ostream& out, std::ostream& 
     if (!writer->write(std::span<const float>(block.data(), count * kChannels)))
       return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + writer->error());
   }
-  if (!writer->close(error) || !partial.commit(error))
-    return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
+  if (!writer->commit(error)) return refuse(err, kExitFailure, "cannot write " + path.string() + ": " + error);
 
   const auto frames = static_cast<std::int64_t>(signal.frames());
   out << "test signal: " << path.string() << ": " << formatNumber(rate) << " Hz, stereo, " << format->description
       << ", " << formatNumber(frames) << " frames (" << formatFixed(static_cast<double>(frames) / rate, 2) << " s)\n";
+  // A lossy file holds what its codec made of the signal: its levels are those of the file decoded.
+  const std::vector<LevelMeter>& decoded = writer->decodedLevels();
   constexpr std::string_view kLabels[] = {"L", "R"};
   for (std::size_t c = 0; c < kChannels; ++c)
-    out << "test signal " << kLabels[c] << ": " << describeLevels(meters[c]) << '\n';
+    out << "test signal " << kLabels[c] << ": " << describeLevels(decoded.empty() ? meters[c] : decoded[c]) << '\n';
   return kExitOk;
 }
 

@@ -76,7 +76,8 @@ std::optional<RenderRequest> readRequest(const CommandLine& line, std::string& e
     request.rate = parseSampleRate(*text, error);
     if (!request.rate) return std::nullopt;
   }
-  const auto format = renderOutputFormat(request.input, request.output, error);
+  const CommandInput plugin{request.plugin, "the plug-in"};
+  const auto format = renderOutputFormat(request.input, request.output, error, {&plugin, 1});
   if (!format) return std::nullopt;
   request.outputFormat = *format;
   return request;
@@ -310,13 +311,6 @@ void noteRateOutsideWorkingRange(std::ostream& err, double rate, VstInt32 unique
       << " Hz, so its frequencies and times are off by a factor of " << formatFixed(working / rate, 3) << '\n';
 }
 
-void warnCutShort(std::ostream& err, const std::filesystem::path& input, std::string_view headerNote,
-                  std::int64_t framesRead) {
-  err << "vst-host render: warning: " << input.string() << " looks cut short";
-  if (!headerNote.empty()) err << " (its header announces more: \"" << headerNote << "\")";
-  err << "; " << formatNumber(framesRead) << " frames could be read, and the output has as many\n";
-}
-
 int refuse(std::ostream& err, int exitCode, std::string_view message) {
   err << "vst-host render: " << message << '\n';
   return exitCode;
@@ -420,8 +414,8 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
       << request->outputFormat.description << ", " << formatNumber(result->frames) << " frames ("
       << seconds(result->frames, rate) << ")"
       << (result->frames < input.frames ? ", all of the input that could be read\n" : ", as long as the input\n");
-  if (result->frames < input.frames || !reader->lengthMismatch().empty())
-    warnCutShort(err, request->input, reader->lengthMismatch(), result->frames);
+  if (const auto warning = cutShortWarning(request->input, *reader, result->frames, result->frames))
+    err << "vst-host render: warning: " << *warning << '\n';
   return kExitOk;
 }
 

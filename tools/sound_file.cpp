@@ -58,6 +58,17 @@ constexpr std::array<SampleSize, 7> kSampleSizes{{
     {SF_FORMAT_DOUBLE, 8},
 }};
 
+// What a frame takes in a file of the format, where every sample takes a fixed number of bytes;
+// nothing for FLAC and the lossy codecs, whose files take what the samples' content compresses to.
+std::optional<std::int64_t> bytesPerFrame(const OutputFormat& format, int channels) {
+  if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) return std::nullopt;
+  const auto sampleSize = std::find_if(kSampleSizes.begin(), kSampleSizes.end(), [&format](const SampleSize& size) {
+    return size.encoding == (format.format & SF_FORMAT_SUBMASK);
+  });
+  if (sampleSize == kSampleSizes.end()) return std::nullopt;
+  return sampleSize->bytes * std::max<std::int64_t>(channels, 1);
+}
+
 // How far the header of a container counts what the file holds, where that is less than 64 bits.
 enum class HeaderCount { Bytes32, Frames36 };
 struct ContainerCount {
@@ -70,7 +81,7 @@ constexpr std::array<ContainerCount, 4> kContainerCounts{{
     {SF_FORMAT_AU, HeaderCount::Bytes32},
     {SF_FORMAT_FLAC, HeaderCount::Frames36},
 }};
-// What the header and the chunks besides the samples take of a 32-bit size, with room to spare.
+// What the header and the chunks besides the samples take, with room to spare.
 constexpr std::int64_t kHeaderRoom = 1024;
 
 std::string lastError(SNDFILE* file) {
@@ -211,18 +222,23 @@ bool isLossy(const OutputFormat& format) noexcept {
 const OutputFormat& floatWavFormat() noexcept { return kOutputFormats.front(); }
 
 std::int64_t maxFrames(const OutputFormat& format, int channels) noexcept {
-  const auto sampleSize = std::find_if(kSampleSizes.begin(), kSampleSizes.end(), [&format](const SampleSize& size) {
-    return size.encoding == (format.format & SF_FORMAT_SUBMASK);
-  });
   // Compressed: the samples take no fixed number of bytes.
-  const std::int64_t frameBytes =
-      sampleSize == kSampleSizes.end() ? 1 : sampleSize->bytes * std::max<std::int64_t>(channels, 1);
+  const std::int64_t frameBytes = bytesPerFrame(format, channels).value_or(1);
   const auto counted =
       std::find_if(kContainerCounts.begin(), kContainerCounts.end(),
                    [&format](const ContainerCount& c) { return c.container == (format.format & SF_FORMAT_TYPEMASK); });
   if (counted == kContainerCounts.end()) return std::numeric_limits<std::int64_t>::max() / frameBytes;
   if (counted->count == HeaderCount::Frames36) return (std::int64_t{1} << 36) - 1;
   return (std::int64_t{std::numeric_limits<std::uint32_t>::max()} - kHeaderRoom) / frameBytes;
+}
+
+std::optional<std::int64_t> uncompressedFileBytes(const OutputFormat& format, int channels,
+                                                  std::int64_t frames) noexcept {
+  const auto frameBytes = bytesPerFrame(format, channels);
+  if (!frameBytes) return std::nullopt;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  if (frames > (kMost - kHeaderRoom) / *frameBytes) return kMost;
+  return frames * *frameBytes + kHeaderRoom;
 }
 
 std::optional<OutputFormat> outputFormatFor(const std::filesystem::path& path, std::string& error) {
@@ -317,9 +333,11 @@ bool SoundFileOutput::commit(std::string& error) {
 }
 
 std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,
-                                               std::string& error) {
-  if (sameFile(input, output)) {
-    error = output.string() + " is the input file; render never overwrites its input";
+                                               std::string& error, std::span<const CommandInput> loaded) {
+  std::vector<CommandInput> inputs{{input, "the input file"}};
+  inputs.insert(inputs.end(), loaded.begin(), loaded.end());
+  if (auto refusal = inputOverwriteRefusal(output, inputs, "render")) {
+    error = std::move(*refusal);
     return std::nullopt;
   }
   if (auto refusal = outputFolderRefusal(output, "render")) {
@@ -327,6 +345,17 @@ std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& inpu
     return std::nullopt;
   }
   return outputFormatFor(output, error);
+}
+
+std::optional<std::string> cutShortWarning(const std::filesystem::path& input, const SoundFileReader& reader,
+                                           std::int64_t framesRead, std::int64_t outputFrames) {
+  const std::string& headerNote = reader.lengthMismatch();
+  if (framesRead >= reader.format().frames && headerNote.empty()) return std::nullopt;
+  std::string warning = input.string() + " looks cut short";
+  if (!headerNote.empty()) warning += " (its header announces more: \"" + headerNote + "\")";
+  warning += "; " + formatNumber(framesRead) + " frames could be read, and the output has ";
+  if (outputFrames == framesRead) return warning + "as many";
+  return warning + formatNumber(outputFrames) + ", rendered from silence past them";
 }
 
 std::optional<std::string> channelCountRefusal(int channels, const std::filesystem::path& input) {

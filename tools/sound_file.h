@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/command_line.h"
 #include "tools/levels.h"
 #include "tools/partial_file.h"
 
@@ -83,6 +84,11 @@ bool canWrite(const OutputFormat& format, int sampleRate, int channels, std::str
 // in 64 bits or not at all, as many as a count of frames can reach.
 std::int64_t maxFrames(const OutputFormat& format, int channels) noexcept;
 
+// The bytes a file of the format takes with this many frames and channels, its header with room to
+// spare included; nothing for a compressed format, whose size does not follow from its frames.
+std::optional<std::int64_t> uncompressedFileBytes(const OutputFormat& format, int channels,
+                                                  std::int64_t frames) noexcept;
+
 // 32-bit float WAV, what a render writes when no other format is asked for.
 const OutputFormat& floatWavFormat() noexcept;
 
@@ -139,10 +145,18 @@ class SoundFileOutput {
   std::vector<LevelMeter> decoded;
 };
 
-// The format of a render's output, after checking that it is not the input and not a folder; nothing,
-// with the reason in error, otherwise.
+// The format of a render's output, after checking that it is not a folder and none of the files the
+// render reads: the input and what renders it (`loaded`: the plug-in, the module and its resource
+// file). Nothing, with the reason in error, otherwise.
 std::optional<OutputFormat> renderOutputFormat(const std::filesystem::path& input, const std::filesystem::path& output,
-                                               std::string& error);
+                                               std::string& error, std::span<const CommandInput> loaded = {});
+
+// The warning for a render's input that looks cut short: its header announces more than it holds
+// (libsndfile's note on it is quoted), or fewer frames could be read than it announced. Nothing for
+// an input read whole. `outputFrames` tells what the output has: as many frames as could be read, or
+// more, rendered from silence past them.
+std::optional<std::string> cutShortWarning(const std::filesystem::path& input, const SoundFileReader& reader,
+                                           std::int64_t framesRead, std::int64_t outputFrames);
 
 // Render takes mono and stereo files, as every plug-in and module type takes one or two inputs.
 inline constexpr int kMaxRenderChannels = 2;

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "tools/command_front_end.h"
@@ -37,6 +38,22 @@ std::optional<std::int64_t> frameCount(const CommandLine& line, std::string_view
     return std::nullopt;
   }
   return frames;
+}
+
+// The refusal of a pad whose output would not fit the space free on the file system it goes to, or
+// nothing. Only where the output's size follows from its frames: silence, most of a pad, takes next
+// to nothing in FLAC or a lossy codec, so their raw size would refuse pads that fit with room to spare.
+std::optional<std::string> freeSpaceRefusal(const OutputFormat& format, int channels, std::int64_t frames,
+                                            const std::filesystem::path& output) {
+  const auto bytes = uncompressedFileBytes(format, channels, frames);
+  const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
+  std::error_code failure;
+  const std::filesystem::space_info space = std::filesystem::space(folder, failure);
+  // A folder whose space cannot be told cannot be written either: creating the output says why.
+  if (!bytes || failure || static_cast<std::uintmax_t>(*bytes) <= space.available) return std::nullopt;
+  return output.string() + " would take " + formatNumber(*bytes) + " bytes of " + std::string(format.description) +
+         " (" + std::string(format.extension) + ") with " + formatNumber(channels) + " channels, more than the " +
+         formatNumber(space.available) + " bytes free on the file system of " + folder.string();
 }
 
 std::unique_ptr<SoundFileReader> openInput(const std::filesystem::path& path, std::ostream& err) {
@@ -69,6 +86,11 @@ int runPad(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << input.string() << " make more than " << output.string() << " can hold: at most " << formatNumber(most)
         << " frames of " << format->description << " (" << format->extension << ") with " << formatNumber(in.channels)
         << " channels\n";
+    return kExitUsage;
+  }
+  if (const auto refusal = freeSpaceRefusal(*format, in.channels, *silence + in.frames, output)) {
+    err << "--frames " << formatNumber(*silence) << " and the " << formatNumber(in.frames) << " frames of "
+        << input.string() << ": " << *refusal << '\n';
     return kExitUsage;
   }
   const auto cannotWrite = [&](std::string_view reason) {

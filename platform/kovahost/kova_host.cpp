@@ -58,6 +58,10 @@ const char* openWayName(OpenWay way) {
   return "?";
 }
 
+std::filesystem::path resourceFileOf(const std::filesystem::path& module) {
+  return module.string() + ".rsr";
+}
+
 std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, OpenWay way, std::string& error) {
   std::unique_ptr<KovaHost> host(new KovaHost());
   host->openWay = way;
@@ -84,7 +88,7 @@ std::unique_ptr<KovaHost> KovaHost::load(const std::filesystem::path& path, Open
   }
   // The host learns the type codes from the module's resource file, and the module reads its own
   // resources there: without a whole one it offers no type, which would hide what is wrong.
-  const std::filesystem::path resourceFile = path.string() + ".rsr";
+  const std::filesystem::path resourceFile = resourceFileOf(path);
   std::string reason;
   const auto resources = RsrReadFile(resourceFile, reason);
   if (!resources) {

@@ -55,6 +55,9 @@ struct TypeInfo {
   uint32_t manufacturer = 0;
 };
 
+// Where the host reads a module's resource file: beside the module, its path with ".rsr" appended.
+std::filesystem::path resourceFileOf(const std::filesystem::path& module);
+
 class KovaHost {
  public:
   // Loads and opens the module, installs the host callback and the group token and enables the

@@ -409,6 +409,43 @@ TEST_P(ModuleCli, WithoutItsPluginNoCommandGoesThrough) {
   EXPECT_EQ(controls.at("control.count"), std::to_string(module.controls));
 }
 
+// The plug-in an adapter loads is a file the command loads: no output replaces it, under its own
+// name or another. Only the module knows which file it loads, so the refusal comes once it has
+// loaded it, before anything is written. On copies, so that a command that wrote over the plug-in
+// would spoil no other test.
+TEST_P(ModuleCli, NoOutputReplacesThePlugInTheModuleLoads) {
+  const Module& module = GetParam();
+  const fs::path copies = dir / "copies";
+  fs::create_directories(copies);
+  for (const std::string& name :
+       {std::string(module.wrapper), std::string(module.wrapper) + ".rsr", std::string(module.plugin)})
+    fs::copy_file(kovaDir() / name, copies / name);
+  const fs::path plugin = copies / module.plugin;
+  fs::create_hard_link(plugin, dir / "plugin.wav");
+  const std::string wrapper = q(copies / module.wrapper);
+  struct Case {
+    std::string arguments;
+    fs::path output;
+  };
+  std::vector<Case> cases = {
+      {"chunk " + wrapper + " --write-chunk All_ " + q(plugin), plugin},
+      {"render " + wrapper + " " + q(dir / "in.wav") + " " + q(dir / "plugin.wav"), dir / "plugin.wav"},
+      {"view " + wrapper + " " + q(plugin), plugin},
+  };
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0') cases.push_back({"editor " + wrapper + " " + q(plugin), plugin});
+  for (const Case& c : cases) {
+    const testsupport::CliRun run =
+        testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.arguments << '\n' << run.output;
+    EXPECT_NE(run.output.find(c.output.string() + " is a library kova-host has loaded;"), std::string::npos)
+        << c.arguments << '\n'
+        << run.output;
+  }
+  for (const fs::path& name : {plugin, dir / "plugin.wav"})
+    EXPECT_EQ(testsupport::runShell("cmp -s " + q(name) + " " + q(kovaDir() / module.plugin)).exitCode, 0) << name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Adapters, ModuleCli, ::testing::ValuesIn(kModules),
                          [](const ::testing::TestParamInfo<Module>& info) {
                            return std::string(info.param.stereoType);

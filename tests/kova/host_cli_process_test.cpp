@@ -150,7 +150,10 @@ TEST(HostCliChunk, BrokenChunkFilesAreRefusedAndForeignChunksLeaveTheControls) {
 }
 
 // What kova-host refuses, with its exit status and what it says: 2 for a command line it cannot
-// read, 1 for what the module cannot do; the output file never appears, not even in part.
+// read, 1 for what the module cannot do; the output file never appears, not even in part. An output
+// that is a file the command reads, under any name, is a command line it cannot carry out: the
+// file stays as it was (a copy of the module, so that a command that wrote over it would spoil no
+// other test).
 TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
   testsupport::TempDir dir;
   const fs::path saved = dir.path() / "state.chunk";
@@ -171,13 +174,31 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
   const fs::path out = dir.path() / "out";  // the file each case must not leave, with an extension added
   const std::string m = module();
   const std::string q = quoted(out);
+  const fs::path copy = dir.path() / "module.so";
+  const fs::path resources = dir.path() / "module.so.rsr";
+  fs::copy_file(EMBERLINE_KOVA_TEST_MODULE, copy);
+  fs::copy_file(std::string(EMBERLINE_KOVA_TEST_MODULE) + ".rsr", resources);
+  fs::create_symlink(copy, dir.path() / "link.so");
+  fs::create_hard_link(copy, dir.path() / "module.wav");
+  fs::create_hard_link(resources, dir.path() / "hard.rsr");
+  fs::create_directory(dir.path() / "sub");
+  const std::string mc = quoted(copy);
+  const std::string never = " never overwrites its input";
   struct Case {
     std::string arguments;
     int exitCode;
     std::string message;
     std::string output;  // the file that must not appear
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
+      {"chunk " + mc + " --write-chunk elck " + mc, 2, copy.string() + " is the module; chunk" + never, ""},
+      {"chunk module.so --write-chunk elck ./module.so", 2, "./module.so is the module; chunk" + never, ""},
+      {"chunk " + mc + " --write-chunk elck link.so", 2, "link.so is the module; chunk" + never, ""},
+      {"chunk " + mc + " --write-chunk elck sub/../hard.rsr", 2,
+       "sub/../hard.rsr is the module's resource file; chunk" + never, ""},
+      {"chunk " + mc + " --read-chunk elck " + quoted(saved) + " --write-chunk elck " + quoted(saved), 2,
+       saved.string() + " is the chunk file --read-chunk reads; chunk" + never, ""},
+      {"render " + mc + " " + quoted(in) + " module.wav", 2, "module.wav is the module; render" + never, ""},
       {"chunk " + m + " --write-chunk abc " + q, 2, "--write-chunk wants a chunk ID, as `chunk` lists it", ""},
       {"chunk " + m + " --write-chunk All_ " + q, 1,
        out.string() + ": the instance offers no chunk All_; its chunks: elck", ""},
@@ -231,9 +252,18 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
       {"render " + m + " " + quoted(in) + " " + quoted(dir.path() / "no-folder" / "out.wav"), 1,
        "cannot write " + (dir.path() / "no-folder" / "out.wav").string(), ""},
   };
+#if defined(KOVA_HOST_VIEW)
+  cases.push_back({"view " + mc + " " + mc, 2, copy.string() + " is the module; view" + never, ""});
+#endif
+#if defined(KOVA_HOST_EDITOR)
+  // Refused before the display is opened: no display needed.
+  cases.push_back({"editor " + mc + " " + quoted(resources), 2,
+                   resources.string() + " is the module's resource file; editor" + never, ""});
+#endif
+  const std::string savedBytes = toolstest::fileBytes(saved);
   for (const Case& c : cases) {
-    const testsupport::CliRun run =
-        testsupport::runShell(testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + c.arguments);
+    const testsupport::CliRun run = testsupport::runShell(
+        "cd " + quoted(dir.path()) + " && " + testsupport::shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " " + c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << '\n' << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << '\n' << run.output;
     const fs::path target = out.string() + c.output;
@@ -241,6 +271,14 @@ TEST(HostCliRefusals, ExitStatusMessageAndNoOutputFile) {
     EXPECT_TRUE(testsupport::partialFilesOf(target).empty()) << c.arguments;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "no-folder"));
+  const auto unchanged = [](const fs::path& copied, const std::string& original) {
+    return testsupport::runShell("cmp -s " + quoted(copied) + " " + testsupport::shellQuoted(original)).exitCode == 0;
+  };
+  EXPECT_TRUE(unchanged(copy, EMBERLINE_KOVA_TEST_MODULE)) << "the module changed";
+  EXPECT_TRUE(unchanged(resources, std::string(EMBERLINE_KOVA_TEST_MODULE) + ".rsr")) << "the resource file changed";
+  EXPECT_EQ(toolstest::fileBytes(saved), savedBytes) << "the chunk file changed";
+  for (const char* name : {"module.so", "module.so.rsr", "link.so", "module.wav", "hard.rsr", "state.chunk"})
+    EXPECT_TRUE(testsupport::partialFilesOf(dir.path() / name).empty()) << name;
 }
 
 // Stopped half way through an output, by a signal or by the file size limit: no partial file stays

@@ -393,20 +393,34 @@ TEST_F(Render, TheRateNoteTellsWhatEachEditionDoes) {
   }
 }
 
+// Both hosts render a cut-short input as far as it goes and say so, in the same words.
 TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
   const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1000);
   // 16-bit stereo: 4 bytes a frame; 250 frames go.
   fs::resize_file(in, fs::file_size(in) - 1000);
-  const CliRun run = render(EMBERLINE_TEST_PLUGIN, in, file("out.wav"));
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_TRUE(contains(run.output, "warning: " + in.string() + " looks cut short")) << run.output;
-  EXPECT_TRUE(contains(run.output, "750 frames could be read, and the output has as many")) << run.output;
-  EXPECT_EQ(readSound(file("out.wav")).frames(), 750u);
-
   const fs::path whole = writeInput("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1000);
-  const CliRun intact = render(EMBERLINE_TEST_PLUGIN, whole, file("out.wav"));
-  ASSERT_EQ(intact.exitCode, 0) << intact.output;
-  EXPECT_FALSE(contains(intact.output, "warning")) << intact.output;
+  struct Host {
+    std::string command;  // input and output follow
+    std::string name;     // the start of its messages
+  };
+  std::vector<Host> hosts = {
+      {shellQuoted(EMBERLINE_VST_HOST_CLI) + " render " + shellQuoted(EMBERLINE_TEST_PLUGIN), "vst-host render"}};
+#ifdef EMBERLINE_KOVA_HOST_CLI
+  hosts.push_back(
+      {shellQuoted(EMBERLINE_KOVA_HOST_CLI) + " render " + shellQuoted(EMBERLINE_KOVA_TEST_MODULE) + " --type KTs2",
+       "kova-host render"});
+#endif
+  for (const Host& host : hosts) {
+    const CliRun run = testsupport::runShell(host.command + " " + quoted(in) + " " + quoted(file("out.wav")));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, host.name + ": warning: " + in.string() + " looks cut short")) << run.output;
+    EXPECT_TRUE(contains(run.output, "750 frames could be read, and the output has as many")) << run.output;
+    EXPECT_EQ(readSound(file("out.wav")).frames(), 750u) << host.name;
+
+    const CliRun intact = testsupport::runShell(host.command + " " + quoted(whole) + " " + quoted(file("out.wav")));
+    ASSERT_EQ(intact.exitCode, 0) << intact.output;
+    EXPECT_FALSE(contains(intact.output, "warning")) << intact.output;
+  }
 }
 
 TEST_F(Render, EachSettingShowsTheTextOfItsOwnValue) {
@@ -425,18 +439,35 @@ TEST_F(Render, EachSettingShowsTheTextOfItsOwnValue) {
   EXPECT_EQ(rendered.at(50, 0), source.at(50, 0) * 1.5f);
 }
 
+// Nor the plug-in it loads, under whatever name: a copy of it, so that a render that did would
+// spoil no other test.
 TEST_F(Render, NeverOverwritesItsInput) {
   const fs::path in = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 100);
   const std::string before = fileBytes(in);
+  const fs::path plugin = file("plugin.so");
+  fs::copy_file(EMBERLINE_TEST_PLUGIN, plugin);
+  const std::string pluginBefore = fileBytes(plugin);
   fs::create_directory(file("sub"));
   fs::create_symlink(in, file("link.wav"));
-  const fs::path sameFiles[] = {in, file("sub") / ".." / "in.wav", file("link.wav")};
-  for (const fs::path& out : sameFiles) {
-    const CliRun run = render(EMBERLINE_TEST_PLUGIN, in, out);
-    EXPECT_EQ(run.exitCode, 2) << out << "\n" << run.output;
-    EXPECT_TRUE(contains(run.output, "is the input file; render never overwrites its input")) << run.output;
+  fs::create_hard_link(plugin, file("plugin.wav"));
+  const std::string input = "is the input file; render never overwrites its input";
+  struct Case {
+    fs::path output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {in, input},
+      {file("sub") / ".." / "in.wav", input},
+      {file("link.wav"), input},
+      {file("plugin.wav"), file("plugin.wav").string() + " is the plug-in; render never overwrites its input"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = render(plugin.string(), in, c.output);
+    EXPECT_EQ(run.exitCode, 2) << c.output << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, c.message)) << run.output;
   }
   EXPECT_EQ(fileBytes(in), before);
+  EXPECT_TRUE(fileBytes(plugin) == pluginBefore) << "the plug-in changed";
 }
 
 TEST_F(Render, AnOutputThatExistsIsReplacedWhole) {

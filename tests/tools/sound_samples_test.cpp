@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/spawned_tool.h"
@@ -88,6 +89,34 @@ TEST(SoundSamples, PaddingRefusesMoreFramesThanTheOutputFormatHolds) {
     EXPECT_TRUE(toolstest::contains(pad.output, "at most " + c.limit + " frames")) << what << '\n' << pad.output;
     EXPECT_FALSE(std::filesystem::exists(padded)) << what;
     EXPECT_TRUE(testsupport::partialFilesOf(padded).empty()) << what;
+  }
+}
+
+// Formats that count in 64 bits hold far more than any disk: a count whose output would not fit the
+// space free where it goes is refused up front, rather than written until the disk is full. The
+// count asks for twice the free space, so that other writers on the disk cannot make it fit; the
+// file size limit stops a tool that writes regardless long before the disk is touched.
+TEST(SoundSamples, PaddingRefusesMoreThanTheFreeSpaceHolds) {
+  const testsupport::TempDir dir;
+  const auto original = dir.path() / "original.wav";
+  ASSERT_TRUE(toolstest::writeSound(original, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, std::vector<float>(16, 0.5f)));
+  std::error_code failure;
+  const std::filesystem::space_info space = std::filesystem::space(dir.path(), failure);
+  ASSERT_FALSE(failure) << failure.message();
+  // Two channels of 32-bit float: 8 bytes a frame.
+  const std::string frames = vsthostcli::formatNumber(space.available / 4);
+  for (const char* name : {"padded.w64", "padded.rf64", "padded.caf"}) {
+    const auto padded = dir.path() / name;
+    const testsupport::CliRun pad =
+        testsupport::runShell("ulimit -f 2048; " + toolstest::shellQuoted(EMBERLINE_SOUND_SAMPLES) + " pad " +
+                              quoted(original) + " " + quoted(padded) + " --frames " + frames);
+    EXPECT_EQ(pad.exitCode, 2) << name << '\n' << pad.output;
+    EXPECT_TRUE(toolstest::contains(pad.output, "--frames " + frames + " and the 8 frames of " + original.string()))
+        << name << '\n'
+        << pad.output;
+    EXPECT_TRUE(toolstest::contains(pad.output, " bytes free on the file system of ")) << name << '\n' << pad.output;
+    EXPECT_FALSE(std::filesystem::exists(padded)) << name;
+    EXPECT_TRUE(testsupport::partialFilesOf(padded).empty()) << name;
   }
 }
 

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
+#include <string>
 
 #include "tests/support/spawned_tool.h"
 #include "tests/support/temp_settings.h"
 #include "tests/tools/cli_run.h"
+#include "tools/levels.h"
 
 namespace {
 
@@ -61,6 +64,28 @@ TEST(TestSignal, ALongSignalTakesNoMoreMemoryThanAShortOne) {
   const long longPeak = peakKilobytes("1200");
   // 1200 s at 8 kHz held whole, as the mix, the signal and the interleaved frames, would take 300 MB more.
   EXPECT_LT(longPeak - shortPeak, 4 * 1024) << shortPeak << " KB for 60 s, " << longPeak << " KB for 1200 s";
+}
+
+// A lossy codec does not give back the samples it was given: the file decoded peaks elsewhere than
+// the signal's -0.2 dBFS, and the levels told must be those of the file, as render tells them.
+TEST(TestSignal, ALossyFileTellsTheLevelsOfWhatItDecodesTo) {
+  const testsupport::TempDir dir;
+  for (const char* name : {"signal.ogg", "signal.opus", "signal.mp3"}) {
+    const auto out = dir.path() / name;
+    const CliRun run = runCli("make-test-signal " + quoted(out) + " --seconds 1");
+    ASSERT_EQ(run.exitCode, 0) << name << '\n' << run.output;
+    const SoundData decoded = readSound(out);
+    ASSERT_EQ(decoded.channels, 2) << name;
+    constexpr const char* kLabels[] = {"L", "R"};
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+      vsthostcli::LevelMeter meter;
+      for (std::size_t i = 0; i < decoded.frames(); ++i)
+        meter.add(std::span<const float>(&decoded.samples[i * 2 + channel], 1));
+      const std::string line =
+          std::string("test signal ") + kLabels[channel] + ": " + vsthostcli::describeLevels(meter) + "\n";
+      EXPECT_TRUE(contains(run.output, line)) << name << ": " << line << run.output;
+    }
+  }
 }
 
 TEST(TestSignal, PeaksJustBelowFullScaleAndSidesDiffer) {

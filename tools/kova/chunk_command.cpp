@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "tools/kova/chunk_files.h"
 #include "tools/kova/commands.h"
@@ -15,12 +16,21 @@ int runChunk(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const auto toWrite = readChunkFileOption(line, "write-chunk", error);
   const auto toRead = readChunkFileOption(line, "read-chunk", error);
   if (toWrite && error.empty()) error = vsthostcli::outputFolderRefusal(toWrite->path, "--write-chunk").value_or("");
+  if (request && toWrite && error.empty()) {
+    std::vector<vsthostcli::CommandInput> inputs = moduleFiles(request->module);
+    if (toRead) inputs.push_back({toRead->path, "the chunk file --read-chunk reads"});
+    error = vsthostcli::inputOverwriteRefusal(toWrite->path, inputs, "chunk").value_or("");
+  }
   if (!request || !error.empty()) {
     err << "kova-host chunk: " << error << '\n';
     return kExitUsage;
   }
   auto session = InstanceSession::open(*request, err);
   if (!session) return kExitFailure;
+  if (const auto refusal = toWrite ? loadedLibraryRefusal(toWrite->path, "chunk") : std::nullopt) {
+    err << "kova-host chunk: " << *refusal << '\n';
+    return kExitUsage;
+  }
   kovahost::KovaHost& host = session->host();
   const uint32_t t = session->type();
   const int32_t i = session->instance();

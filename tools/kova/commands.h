@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -45,6 +46,13 @@ std::unique_ptr<kovahost::KovaHost> loadModule(const ModuleRequest& request, std
 // Closes the module; false, after a message on err, when it left resources behind or held the
 // group lock after an entry.
 bool closeModule(kovahost::KovaHost& host, std::ostream& err);
+
+// What every command that loads the module reads before anything else: the module and its
+// resource file. An output that is one of them is refused before the module is loaded.
+std::vector<vsthostcli::CommandInput> moduleFiles(const ModuleRequest& request);
+// The refusal of an output that is a library this process has loaded by now. Which plug-in an
+// adapter loads only the module knows: once it has made an instance, its plug-in is among them.
+std::optional<std::string> loadedLibraryRefusal(const std::filesystem::path& output, std::string_view who);
 
 // A four-character code from its text ("VELs"); nothing unless the text has exactly four bytes.
 std::optional<uint32_t> parseFourCharacterCode(std::string_view text);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -145,7 +146,12 @@ int runEditor(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string error;
   auto request = readSessionRequest(line, error);
   if (request && line.positional().size() != 2) error = "expected a module and an output file";
-  if (request && error.empty()) error = vsthostcli::outputFolderRefusal(line.positional()[1], "editor").value_or("");
+  if (request && error.empty()) {
+    const std::filesystem::path output(line.positional()[1]);
+    auto refusal = vsthostcli::outputFolderRefusal(output, "editor");
+    if (!refusal) refusal = vsthostcli::inputOverwriteRefusal(output, moduleFiles(request->module), "editor");
+    error = refusal.value_or("");
+  }
   if (!request || !error.empty()) {
     err << "kova-host editor: " << error << '\n';
     return kExitUsage;
@@ -158,6 +164,10 @@ int runEditor(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   auto session = InstanceSession::open(*request, err);
   if (!session) return kExitFailure;
+  if (const auto refusal = loadedLibraryRefusal(file, "editor")) {
+    err << "kova-host editor: " << *refusal << '\n';
+    return kExitUsage;
+  }
   kovahost::KovaHost& host = session->host();
   const uint32_t t = session->type();
   const int32_t i = session->instance();

@@ -1,3 +1,5 @@
+#include <link.h>
+
 #include <optional>
 #include <utility>
 
@@ -59,6 +61,28 @@ bool closeModule(kovahost::KovaHost& host, std::ostream& err) {
     clean = false;
   }
   return clean;
+}
+
+std::vector<vsthostcli::CommandInput> moduleFiles(const ModuleRequest& request) {
+  return {{request.path, "the module"}, {kovahost::resourceFileOf(request.path), "the module's resource file"}};
+}
+
+namespace {
+
+// The name of every library loaded into the process; the program's own has none.
+int addLoadedLibrary(dl_phdr_info* info, std::size_t, void* names) {
+  if (info->dlpi_name != nullptr && *info->dlpi_name != '\0')
+    static_cast<std::vector<vsthostcli::CommandInput>*>(names)->push_back(
+        {info->dlpi_name, "a library kova-host has loaded"});
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> loadedLibraryRefusal(const std::filesystem::path& output, std::string_view who) {
+  std::vector<vsthostcli::CommandInput> libraries;
+  ::dl_iterate_phdr(addLoadedLibrary, &libraries);
+  return vsthostcli::inputOverwriteRefusal(output, libraries, who);
 }
 
 std::optional<uint32_t> parseFourCharacterCode(std::string_view text) {

@@ -100,6 +100,8 @@ class InputStream {
   }
 
   int channels() const { return static_cast<int>(fileChannels); }
+  // The frames of the file read so far, every one after finish().
+  int64_t framesRead() const { return measured; }
   const vsthostcli::LevelMeter& levels() const { return meter; }
 
  private:
@@ -354,7 +356,7 @@ std::optional<RenderRequest> readRequest(const CommandLine& line, SessionRequest
       return std::nullopt;
     }
   }
-  const auto format = vsthostcli::renderOutputFormat(request.input, request.output, error);
+  const auto format = vsthostcli::renderOutputFormat(request.input, request.output, error, moduleFiles(session.module));
   if (!format) return std::nullopt;
   request.outputFormat = *format;
   return request;
@@ -387,6 +389,7 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   auto instance = InstanceSession::open(*session, err);
   if (!instance) return kExitFailure;
+  if (const auto refusal = loadedLibraryRefusal(request->output, "render")) return refuse(err, kExitUsage, *refusal);
   kovahost::KovaHost& host = instance->host();
   const uint32_t t = instance->type();
   const int32_t i = instance->instance();
@@ -447,6 +450,8 @@ int runRender(const CommandLine& line, std::ostream& out, std::ostream& err) {
   vsthostcli::LevelMeter decoded;
   for (const vsthostcli::LevelMeter& channel : writer->decodedLevels()) decoded.add(channel);
   printLevels(values, "out", outputs, writer->decodedLevels().empty() ? output.levels() : decoded);
+  if (const auto warning = vsthostcli::cutShortWarning(request->input, *reader, input.framesRead(), frames))
+    err << "kova-host render: warning: " << *warning << '\n';
   return clean ? kExitOk : kExitFailure;
 }
 

@@ -3,6 +3,7 @@
 // requests first, and the controls' values are printed after them.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,12 @@ int runView(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string error;
   auto request = readSessionRequest(line, error);
   const auto events = request ? readViewEvents(line, error) : std::nullopt;
-  if (events && line.positional().size() == 2)
-    error = vsthostcli::outputFolderRefusal(line.positional()[1], "view").value_or("");
+  if (events && line.positional().size() == 2) {
+    const std::filesystem::path output(line.positional()[1]);
+    auto refusal = vsthostcli::outputFolderRefusal(output, "view");
+    if (!refusal) refusal = vsthostcli::inputOverwriteRefusal(output, moduleFiles(request->module), "view");
+    error = refusal.value_or("");
+  }
   if (!request || !events || line.positional().size() != 2 || !error.empty()) {
     err << kName << ": " << (error.empty() ? "wants MODULE.so OUT.png" : error) << '\n';
     return kExitUsage;
@@ -39,6 +44,10 @@ int runView(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string output(line.positional()[1]);
   auto session = InstanceSession::open(*request, err);
   if (!session) return kExitFailure;
+  if (const auto refusal = loadedLibraryRefusal(output, "view")) {
+    err << kName << ": " << *refusal << '\n';
+    return kExitUsage;
+  }
   kovahost::KovaHost& host = session->host();
   const uint32_t t = session->type();
   const int32_t i = session->instance();
