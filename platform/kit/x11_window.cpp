@@ -5,7 +5,7 @@
 #include "platform/kit/popup_menu_view.h"
 
 // After the kit's headers: Xlib's macros (None, Bool, Status, ...) must not reach them.
-#include "platform/x11/connection_errors.h"
+#include "platform/x11/connection.h"
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -454,73 +454,19 @@ void runDesktopMessage(const MessageRequest& request, const std::function<void()
 
 namespace {
 
-// What went wrong on one of our connections.
+// The errors of one of our connections; one about the watched window means the host destroyed it.
 struct ErrorSink {
   Window watched = 0;
   int errors = 0;
   bool windowGone = false;
-  bool connectionLost = false;
 };
 
-#ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
-// Called by Xlib instead of exit() once the process's I/O error handler returned.
-void onConnectionLost(Display*, void* sink) {
-  static_cast<ErrorSink*>(sink)->connectionLost = true;
+void recordError(void* context, const XErrorEvent& error) {
+  ErrorSink& sink = *static_cast<ErrorSink*>(context);
+  ++sink.errors;
+  const bool aboutWindow = error.error_code == BadWindow || error.error_code == BadDrawable;
+  if (aboutWindow && sink.watched != 0 && error.resourceid == sink.watched) sink.windowGone = true;
 }
-#endif
-
-// A display connection of our own. Its X errors are recorded in the sink and never reach the
-// process's error handler, which stays the host's: the kit sets no handler of the process.
-//
-// A connection the server closed (it ended, or killed our client) is noticed before each use and
-// marked lost; nothing is sent or read on it after that. Should the server close it in the midst of
-// one of our calls, Xlib tells the process's I/O error handler, as it does for every connection; a
-// host whose handler returns, so as to live on after a broken connection of its own, lets the
-// connection's exit handler mark ours lost instead of ending the process.
-class Connection {
- public:
-  explicit Connection(ErrorSink& sink) : sink(sink), display(XOpenDisplay(nullptr)) {
-    if (!display) return;
-    errors.emplace(display, &record, &sink);
-#ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
-    XSetIOErrorExitHandler(display, &onConnectionLost, &sink);
-#endif
-  }
-  ~Connection() {
-    close();
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  void close() noexcept {
-    if (!display) return;
-    errors.reset();
-    x11::closedByServer(display);  // else closing would write to it
-    XCloseDisplay(display);
-    display = nullptr;
-  }
-  Display* get() const noexcept {
-    return display;
-  }
-  // Asked before every use; notes in the sink when the server has closed the connection.
-  bool usable() const noexcept {
-    if (!display || sink.connectionLost) return false;
-    if (x11::closedByServer(display)) sink.connectionLost = true;
-    return !sink.connectionLost;
-  }
-
- private:
-  static void record(void* context, const XErrorEvent& error) {
-    ErrorSink& sink = *static_cast<ErrorSink*>(context);
-    ++sink.errors;
-    const bool aboutWindow = error.error_code == BadWindow || error.error_code == BadDrawable;
-    if (aboutWindow && sink.watched != 0 && error.resourceid == sink.watched) sink.windowGone = true;
-  }
-
-  ErrorSink& sink;
-  Display* display;
-  std::optional<x11::CaughtErrors> errors;
-};
 
 struct PixelArea {
   int left = 0;
@@ -817,7 +763,7 @@ constexpr std::uintptr_t kXidMask = 0x1fffffff;
 
 class X11Window::State {
  public:
-  State() : connection(sink) {}
+  State() : connection(&recordError, &sink) {}
   ~State() {
     *alive = false;
     if (!connection.get()) return;
@@ -998,7 +944,7 @@ class X11Window::State {
   }
 
   ErrorSink sink;
-  Connection connection;
+  x11::Connection connection;
   Window window = 0;
   GC gc = nullptr;
   Visual* visual = nullptr;
