@@ -573,11 +573,13 @@ constexpr int kGrabRetryMs = 10;
 constexpr int kModalPollMs = 50;
 
 // An override-redirect window on the root showing a PopupMenuView, with the pointer (and, when it
-// can be had, the keyboard) grabbed so that a click anywhere reaches it.
+// can be had, the keyboard) grabbed so that a click anywhere reaches it. It lives on the editor's
+// connection, checked before each use as the editor's own window is.
 class PopupWindow {
  public:
-  PopupWindow(Display* display, PopupMenuRequest request, int anchorLeft, int anchorTop, int anchorBottom)
-      : display(display), view(makeOwned<PopupMenuView>(std::move(request))) {
+  PopupWindow(const x11::Connection& connection, PopupMenuRequest request, int anchorLeft, int anchorTop,
+              int anchorBottom)
+      : connection(connection), display(connection.get()), view(makeOwned<PopupMenuView>(std::move(request))) {
     const int screen = DefaultScreen(display);
     const int width = toPixel(view->getWidth());
     const int height = toPixel(view->getHeight());
@@ -603,9 +605,12 @@ class PopupWindow {
     XMapRaised(display, window);
   }
   ~PopupWindow() {
+    // Asked first, so that a connection the server closed is marked before any request is made.
+    const bool live = connection.usable();
+    XFreeGC(display, gc);  // on a lost connection too: it frees our side of the GC
+    if (!live) return;
     XUngrabPointer(display, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
-    XFreeGC(display, gc);
     XDestroyWindow(display, window);
     XFlush(display);
   }
@@ -617,7 +622,7 @@ class PopupWindow {
 
   // A pointer grab of our own; without one a click outside would never tell us to close.
   bool grab() {
-    for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kGrabAttempts && connection.usable(); ++attempt) {
       if (XGrabPointer(display, window, False, kPopupPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
                        CurrentTime) == GrabSuccess) {
         XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -628,13 +633,15 @@ class PopupWindow {
     return false;
   }
 
-  void expose(const PixelArea& area) const { picture->put(display, window, gc, area); }
+  void expose(const PixelArea& area) const {
+    if (connection.usable()) picture->put(display, window, gc, area);
+  }
   // Draws the list again when the highlight moved.
   void refresh() {
     if (!view->isDirty()) return;
     render();
     expose({0, 0, picture->width(), picture->height()});
-    XFlush(display);
+    if (connection.usable()) XFlush(display);
   }
 
  private:
@@ -644,6 +651,7 @@ class PopupWindow {
     picture->copyFrom(canvas, {0, 0, canvas.width(), canvas.height()});
   }
 
+  const x11::Connection& connection;
   Display* display;
   SharedPointer<PopupMenuView> view;
   Window window = 0;
@@ -721,9 +729,11 @@ class PopupInteraction {
 
 // Shows the list under the anchor (in editor coordinates) until it is done. The editor's own events
 // meanwhile go to others; the loop gives up once open() turns false.
-std::optional<std::int32_t> runPopupLoop(Display* display, Window editor, const PopupMenuRequest& request,
+std::optional<std::int32_t> runPopupLoop(const x11::Connection& connection, Window editor,
+                                         const PopupMenuRequest& request,
                                          const std::function<void(const XEvent&)>& others,
                                          const std::function<bool()>& open) {
+  Display* const display = connection.get();
   int left = 0;
   int top = 0;
   int bottom = 0;
@@ -733,7 +743,7 @@ std::optional<std::int32_t> runPopupLoop(Display* display, Window editor, const 
                         &child);
   XTranslateCoordinates(display, editor, root, toPixel(request.anchor.left), toPixel(request.anchor.bottom), &left,
                         &bottom, &child);
-  PopupWindow popup(display, request, left, top, bottom);
+  PopupWindow popup(connection, request, left, top, bottom);
   if (!popup.grab()) return std::nullopt;
   PopupInteraction interaction(popup);
   while (open()) {
@@ -767,8 +777,10 @@ class X11Window::State {
   ~State() {
     *alive = false;
     if (!connection.get()) return;
+    // Asked first, so that a connection the server closed is marked before any request is made.
+    const bool live = connection.usable();
     if (gc) XFreeGC(display(), gc);  // on a lost connection too: it frees our side of the GC
-    if (window && !sink.windowGone && connection.usable()) {
+    if (window && !sink.windowGone && live) {
       XDestroyWindow(display(), window);
       XSync(display(), True);
     }
@@ -779,7 +791,7 @@ class X11Window::State {
   State& operator=(const State&) = delete;
 
   bool create(Window parent, int width, int height) {
-    if (!connection.get()) return false;
+    if (!connection.usable()) return false;
     XWindowAttributes parentAttributes{};
     if (!XGetWindowAttributes(display(), parent, &parentAttributes)) return false;
     if (!parentAttributes.visual || !isTrueColor(*parentAttributes.visual) || parentAttributes.c_class != InputOutput)
@@ -845,7 +857,7 @@ class X11Window::State {
   std::optional<std::int32_t> runPopup(const PopupMenuRequest& request) {
     if (request.entries.empty() || !usable()) return std::nullopt;
     return runPopupLoop(
-        display(), window, request, [this](const XEvent& event) { handleModal(event); }, [this] { return usable(); });
+        connection, window, request, [this](const XEvent& event) { handleModal(event); }, [this] { return usable(); });
   }
 
   void dispatch(XEvent& event) {
@@ -992,7 +1004,8 @@ void X11Window::present(const Image& backBuffer, const std::vector<CRect>& rects
     state->picture->copyFrom(backBuffer, area);
     state->put(area);
   }
-  XFlush(state->display());
+  // Copying the picture takes a while: the server may have gone meanwhile.
+  if (state->usable()) XFlush(state->display());
 }
 
 void X11Window::setMouseCapture(bool) {}
