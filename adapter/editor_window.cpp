@@ -6,39 +6,37 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/x11/connection_errors.h"
+#include "platform/x11/connection.h"
 
 namespace adapter {
 
 // A display connection of our own, whose X errors mark it failed instead of reaching the process's
-// handler: that one stays the host's, never set by us.
+// handler: that one stays the host's, never set by us. The server may close it at any time; it is
+// asked before each use, and a window on a lost connection is gone.
 class EditorWindow::State {
  public:
-  State() : display(XOpenDisplay(nullptr)) {
-    if (display) errors.emplace(display, &record, &failed);
-  }
+  State() : connection(&record, &failed) {}
   ~State() {
-    if (!display) return;
-    if (window && !destroyed) XDestroyWindow(display, window);
-    errors.reset();
-    XCloseDisplay(display);
+    if (window && !destroyed && connection.usable()) XDestroyWindow(display(), window);
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
   bool create(Window parent, int x, int y, int width, int height) {
-    if (!display) return false;
+    if (!connection.usable()) return false;
     XSetWindowAttributes attributes{};
     attributes.event_mask = StructureNotifyMask;
-    window = XCreateWindow(display, parent, x, y, static_cast<unsigned>(std::max(width, 1)),
+    window = XCreateWindow(display(), parent, x, y, static_cast<unsigned>(std::max(width, 1)),
                            static_cast<unsigned>(std::max(height, 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
                            CWEventMask, &attributes);
-    XMapWindow(display, window);
-    XSync(display, False);
-    return !failed;
+    XMapWindow(display(), window);
+    XSync(display(), False);
+    return !failed && connection.usable();
   }
 
-  Display* display;
+  Display* display() const noexcept { return connection.get(); }
+  bool usable() const noexcept { return connection.usable(); }
+
   Window window = 0;
   bool destroyed = false;
   bool failed = false;
@@ -46,7 +44,7 @@ class EditorWindow::State {
  private:
   static void record(void* failed, const XErrorEvent&) { *static_cast<bool*>(failed) = true; }
 
-  std::optional<x11::CaughtErrors> errors;
+  x11::Connection connection;  // last: it closes before the flag its receiver sets goes
 };
 
 std::unique_ptr<EditorWindow> EditorWindow::create(unsigned long parent, int x, int y, int width, int height) {
@@ -58,16 +56,16 @@ std::unique_ptr<EditorWindow> EditorWindow::create(unsigned long parent, int x, 
 
 std::unique_ptr<EditorWindow> EditorWindow::createOnDesktop(int x, int y, int width, int height) {
   auto state = std::make_unique<State>();
-  if (!state->display) return nullptr;
-  if (!state->create(DefaultRootWindow(state->display), x, y, width, height)) return nullptr;
+  if (!state->usable()) return nullptr;
+  if (!state->create(DefaultRootWindow(state->display()), x, y, width, height)) return nullptr;
   return std::unique_ptr<EditorWindow>(new EditorWindow(std::move(state)));
 }
 
 std::optional<WindowRect> EditorWindow::clientRect(unsigned long window) {
   State probe;
-  if (!probe.display || window == 0) return std::nullopt;
+  if (!probe.usable() || window == 0) return std::nullopt;
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(probe.display, window, &attributes) || probe.failed) return std::nullopt;
+  if (!XGetWindowAttributes(probe.display(), window, &attributes) || probe.failed) return std::nullopt;
   return WindowRect{.top = 0, .left = 0, .bottom = attributes.height, .right = attributes.width};
 }
 
@@ -84,25 +82,26 @@ void* EditorWindow::handle() const noexcept {
 
 void EditorWindow::moveResize(int x, int y, int width, int height) {
   if (gone()) return;
-  XMoveResizeWindow(state->display, state->window, x, y, static_cast<unsigned>(std::max(width, 1)),
+  XMoveResizeWindow(state->display(), state->window, x, y, static_cast<unsigned>(std::max(width, 1)),
                     static_cast<unsigned>(std::max(height, 1)));
-  XSync(state->display, False);
+  XSync(state->display(), False);
 }
 
 void EditorWindow::invalidate() {
   if (gone()) return;
-  XClearArea(state->display, state->window, 0, 0, 0, 0, True);
-  XFlush(state->display);
+  XClearArea(state->display(), state->window, 0, 0, 0, 0, True);
+  XFlush(state->display());
 }
 
 bool EditorWindow::gone() {
   if (state->destroyed) return true;
-  while (XPending(state->display) > 0) {
+  while (state->usable() && XPending(state->display()) > 0) {
     XEvent event;
-    XNextEvent(state->display, &event);
+    XNextEvent(state->display(), &event);
     if (event.type == DestroyNotify && event.xdestroywindow.window == state->window) state->destroyed = true;
   }
-  if (state->failed) state->destroyed = true;
+  // The server took every window with it when it closed the connection.
+  if (state->failed || !state->usable()) state->destroyed = true;
   return state->destroyed;
 }
 

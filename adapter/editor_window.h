@@ -3,7 +3,8 @@
 // can place and size the editor inside the host's window without knowing how the plug-in draws.
 //
 // X errors on our connection (the host destroyed its window first) are recorded, never left to the
-// process's handler, whose default ends the process.
+// process's handler, whose default ends the process; the X server going away closes the window as
+// the host's window going first does.
 #pragma once
 
 #include <memory>
@@ -36,7 +37,8 @@ class EditorWindow {
   void* handle() const noexcept;
   void moveResize(int x, int y, int width, int height);
   void invalidate();
-  // Reads what the server reported; true once the window is gone (its parent went first).
+  // Reads what the server reported; true once the window is gone (its parent went first, or the
+  // server did).
   bool gone();
 
  private:

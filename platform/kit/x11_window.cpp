@@ -5,7 +5,7 @@
 #include "platform/kit/popup_menu_view.h"
 
 // After the kit's headers: Xlib's macros (None, Bool, Status, ...) must not reach them.
-#include "platform/x11/connection_errors.h"
+#include "platform/x11/connection.h"
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -454,73 +454,19 @@ void runDesktopMessage(const MessageRequest& request, const std::function<void()
 
 namespace {
 
-// What went wrong on one of our connections.
+// The errors of one of our connections; one about the watched window means the host destroyed it.
 struct ErrorSink {
   Window watched = 0;
   int errors = 0;
   bool windowGone = false;
-  bool connectionLost = false;
 };
 
-#ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
-// Called by Xlib instead of exit() once the process's I/O error handler returned.
-void onConnectionLost(Display*, void* sink) {
-  static_cast<ErrorSink*>(sink)->connectionLost = true;
+void recordError(void* context, const XErrorEvent& error) {
+  ErrorSink& sink = *static_cast<ErrorSink*>(context);
+  ++sink.errors;
+  const bool aboutWindow = error.error_code == BadWindow || error.error_code == BadDrawable;
+  if (aboutWindow && sink.watched != 0 && error.resourceid == sink.watched) sink.windowGone = true;
 }
-#endif
-
-// A display connection of our own. Its X errors are recorded in the sink and never reach the
-// process's error handler, which stays the host's: the kit sets no handler of the process.
-//
-// A connection the server closed (it ended, or killed our client) is noticed before each use and
-// marked lost; nothing is sent or read on it after that. Should the server close it in the midst of
-// one of our calls, Xlib tells the process's I/O error handler, as it does for every connection; a
-// host whose handler returns, so as to live on after a broken connection of its own, lets the
-// connection's exit handler mark ours lost instead of ending the process.
-class Connection {
- public:
-  explicit Connection(ErrorSink& sink) : sink(sink), display(XOpenDisplay(nullptr)) {
-    if (!display) return;
-    errors.emplace(display, &record, &sink);
-#ifdef EMBERLINE_KIT_X11_IO_EXIT_HANDLER
-    XSetIOErrorExitHandler(display, &onConnectionLost, &sink);
-#endif
-  }
-  ~Connection() {
-    close();
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  void close() noexcept {
-    if (!display) return;
-    errors.reset();
-    x11::closedByServer(display);  // else closing would write to it
-    XCloseDisplay(display);
-    display = nullptr;
-  }
-  Display* get() const noexcept {
-    return display;
-  }
-  // Asked before every use; notes in the sink when the server has closed the connection.
-  bool usable() const noexcept {
-    if (!display || sink.connectionLost) return false;
-    if (x11::closedByServer(display)) sink.connectionLost = true;
-    return !sink.connectionLost;
-  }
-
- private:
-  static void record(void* context, const XErrorEvent& error) {
-    ErrorSink& sink = *static_cast<ErrorSink*>(context);
-    ++sink.errors;
-    const bool aboutWindow = error.error_code == BadWindow || error.error_code == BadDrawable;
-    if (aboutWindow && sink.watched != 0 && error.resourceid == sink.watched) sink.windowGone = true;
-  }
-
-  ErrorSink& sink;
-  Display* display;
-  std::optional<x11::CaughtErrors> errors;
-};
 
 struct PixelArea {
   int left = 0;
@@ -627,11 +573,13 @@ constexpr int kGrabRetryMs = 10;
 constexpr int kModalPollMs = 50;
 
 // An override-redirect window on the root showing a PopupMenuView, with the pointer (and, when it
-// can be had, the keyboard) grabbed so that a click anywhere reaches it.
+// can be had, the keyboard) grabbed so that a click anywhere reaches it. It lives on the editor's
+// connection, checked before each use as the editor's own window is.
 class PopupWindow {
  public:
-  PopupWindow(Display* display, PopupMenuRequest request, int anchorLeft, int anchorTop, int anchorBottom)
-      : display(display), view(makeOwned<PopupMenuView>(std::move(request))) {
+  PopupWindow(const x11::Connection& connection, PopupMenuRequest request, int anchorLeft, int anchorTop,
+              int anchorBottom)
+      : connection(connection), display(connection.get()), view(makeOwned<PopupMenuView>(std::move(request))) {
     const int screen = DefaultScreen(display);
     const int width = toPixel(view->getWidth());
     const int height = toPixel(view->getHeight());
@@ -657,9 +605,12 @@ class PopupWindow {
     XMapRaised(display, window);
   }
   ~PopupWindow() {
+    // Asked first, so that a connection the server closed is marked before any request is made.
+    const bool live = connection.usable();
+    XFreeGC(display, gc);  // on a lost connection too: it frees our side of the GC
+    if (!live) return;
     XUngrabPointer(display, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
-    XFreeGC(display, gc);
     XDestroyWindow(display, window);
     XFlush(display);
   }
@@ -671,7 +622,7 @@ class PopupWindow {
 
   // A pointer grab of our own; without one a click outside would never tell us to close.
   bool grab() {
-    for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kGrabAttempts && connection.usable(); ++attempt) {
       if (XGrabPointer(display, window, False, kPopupPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
                        CurrentTime) == GrabSuccess) {
         XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -682,13 +633,15 @@ class PopupWindow {
     return false;
   }
 
-  void expose(const PixelArea& area) const { picture->put(display, window, gc, area); }
+  void expose(const PixelArea& area) const {
+    if (connection.usable()) picture->put(display, window, gc, area);
+  }
   // Draws the list again when the highlight moved.
   void refresh() {
     if (!view->isDirty()) return;
     render();
     expose({0, 0, picture->width(), picture->height()});
-    XFlush(display);
+    if (connection.usable()) XFlush(display);
   }
 
  private:
@@ -698,6 +651,7 @@ class PopupWindow {
     picture->copyFrom(canvas, {0, 0, canvas.width(), canvas.height()});
   }
 
+  const x11::Connection& connection;
   Display* display;
   SharedPointer<PopupMenuView> view;
   Window window = 0;
@@ -775,9 +729,11 @@ class PopupInteraction {
 
 // Shows the list under the anchor (in editor coordinates) until it is done. The editor's own events
 // meanwhile go to others; the loop gives up once open() turns false.
-std::optional<std::int32_t> runPopupLoop(Display* display, Window editor, const PopupMenuRequest& request,
+std::optional<std::int32_t> runPopupLoop(const x11::Connection& connection, Window editor,
+                                         const PopupMenuRequest& request,
                                          const std::function<void(const XEvent&)>& others,
                                          const std::function<bool()>& open) {
+  Display* const display = connection.get();
   int left = 0;
   int top = 0;
   int bottom = 0;
@@ -787,7 +743,7 @@ std::optional<std::int32_t> runPopupLoop(Display* display, Window editor, const 
                         &child);
   XTranslateCoordinates(display, editor, root, toPixel(request.anchor.left), toPixel(request.anchor.bottom), &left,
                         &bottom, &child);
-  PopupWindow popup(display, request, left, top, bottom);
+  PopupWindow popup(connection, request, left, top, bottom);
   if (!popup.grab()) return std::nullopt;
   PopupInteraction interaction(popup);
   while (open()) {
@@ -817,12 +773,14 @@ constexpr std::uintptr_t kXidMask = 0x1fffffff;
 
 class X11Window::State {
  public:
-  State() : connection(sink) {}
+  State() : connection(&recordError, &sink) {}
   ~State() {
     *alive = false;
     if (!connection.get()) return;
+    // Asked first, so that a connection the server closed is marked before any request is made.
+    const bool live = connection.usable();
     if (gc) XFreeGC(display(), gc);  // on a lost connection too: it frees our side of the GC
-    if (window && !sink.windowGone && connection.usable()) {
+    if (window && !sink.windowGone && live) {
       XDestroyWindow(display(), window);
       XSync(display(), True);
     }
@@ -833,7 +791,7 @@ class X11Window::State {
   State& operator=(const State&) = delete;
 
   bool create(Window parent, int width, int height) {
-    if (!connection.get()) return false;
+    if (!connection.usable()) return false;
     XWindowAttributes parentAttributes{};
     if (!XGetWindowAttributes(display(), parent, &parentAttributes)) return false;
     if (!parentAttributes.visual || !isTrueColor(*parentAttributes.visual) || parentAttributes.c_class != InputOutput)
@@ -899,7 +857,7 @@ class X11Window::State {
   std::optional<std::int32_t> runPopup(const PopupMenuRequest& request) {
     if (request.entries.empty() || !usable()) return std::nullopt;
     return runPopupLoop(
-        display(), window, request, [this](const XEvent& event) { handleModal(event); }, [this] { return usable(); });
+        connection, window, request, [this](const XEvent& event) { handleModal(event); }, [this] { return usable(); });
   }
 
   void dispatch(XEvent& event) {
@@ -998,7 +956,7 @@ class X11Window::State {
   }
 
   ErrorSink sink;
-  Connection connection;
+  x11::Connection connection;
   Window window = 0;
   GC gc = nullptr;
   Visual* visual = nullptr;
@@ -1046,7 +1004,8 @@ void X11Window::present(const Image& backBuffer, const std::vector<CRect>& rects
     state->picture->copyFrom(backBuffer, area);
     state->put(area);
   }
-  XFlush(state->display());
+  // Copying the picture takes a while: the server may have gone meanwhile.
+  if (state->usable()) XFlush(state->display());
 }
 
 void X11Window::setMouseCapture(bool) {}

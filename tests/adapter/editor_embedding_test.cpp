@@ -1,15 +1,19 @@
 // The plug-in's editor inside a host window: where the shim puts it, how big it says it is, and what
-// happens when the host's window goes first. Needs an X display (tools/with_xvfb.sh gives one).
+// happens when the host's window or the X server goes first. Needs an X display (tools/with_xvfb.sh
+// gives one); the X server that goes is one of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "adapter/editor_window.h"
 #include "adapter/plugin_wrapper.h"
 #include "tests/kit/x11_fixture.h"
+#include "tests/support/private_x_server.h"
 
 namespace adapter {
 namespace {
@@ -210,6 +214,70 @@ TEST_F(EditorEmbedding, EditorWindowsLeaveTheProcesssErrorHandlerToTheHost) {
   XMapWindow(host.get(), gone);
   XSync(host.get(), False);
   EXPECT_EQ(hostErrors, 1) << "the host's error reached the host";
+}
+
+// A host's I/O error handler that returns, so that the host may live on after a connection of its
+// own broke; Xlib then calls the broken connection's exit handler, whose default ends the process.
+int returningHostIOErrorHandler(Display*) {
+  return 0;
+}
+
+// A host with editors open in two shims, in windows on an X server of the test's own, which is then
+// killed while the host goes on redrawing and idling the editors. Answers the process's exit status:
+// 0 when the host lived on and both editors closed.
+int shimEditorsLoseTheirServer() {
+  constexpr int kIdlesBeforeTheKill = 3;
+  constexpr auto kIdlePeriod = std::chrono::milliseconds(5);
+  constexpr auto kTimeToClose = std::chrono::seconds(2);
+  testsupport::PrivateServer server;
+  if (server.display().empty()) return 3;
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  // As a host does: its error handler returns too, and neither is ever the shim's to set.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XSetIOErrorHandler(&returningHostIOErrorHandler);
+  std::vector<Window> parents;
+  {
+    // The host's windows stay when its connection closes, so that only the shims talk to the server.
+    const x11test::Connection host;
+    if (!host.get()) return 4;
+    XSetCloseDownMode(host.get(), RetainPermanent);
+    for (int i = 0; i < 2; ++i) parents.push_back(host.createWindow(0, 0, 600, 500));
+  }
+  std::vector<std::unique_ptr<CPluginWrapper>> shims;
+  for (std::size_t i = 0; i < parents.size(); ++i) {
+    auto shim = std::make_unique<CPluginWrapper>(0);
+    shim->SetCallback(nullptr, false);
+    shim->SetLibraryFolder(EMBERLINE_VST_DIR);
+    if (!shim->LoadPlugin("VOQ Emberlet.so")) return 5;
+    shim->OpenEditor(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parents[i])));
+    if (!shim->IsEditorOpen()) return 6;
+    shims.push_back(std::move(shim));
+  }
+  const auto idle = [&] {
+    for (const auto& shim : shims) {
+      shim->RedrawEditor();
+      shim->EditorIdle();
+    }
+    std::this_thread::sleep_for(kIdlePeriod);
+  };
+  for (int i = 0; i < kIdlesBeforeTheKill; ++i) idle();
+  server.kill();
+  const auto open = [&] {
+    return std::any_of(shims.begin(), shims.end(), [](const auto& s) { return s->IsEditorOpen(); });
+  };
+  const auto end = std::chrono::steady_clock::now() + kTimeToClose;
+  while (open() && std::chrono::steady_clock::now() < end) idle();
+  if (open()) return 7;
+  shims.clear();
+  return 0;
+}
+
+// Run in a process of its own, started afresh rather than forked from this one: a window that lets
+// Xlib end the process fails the test instead of ending the test program.
+TEST(EditorServerLoss, TheHostLivesOnAndTheEditorsClose) {
+  if (!testsupport::PrivateServer::installed()) GTEST_SKIP() << "needs Xvfb";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(shimEditorsLoseTheirServer()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,12 +1,7 @@
 // The X11 window under a real X server: the frame's picture on screen pixel for pixel as the
 // headless render, the user's mouse, wheel and keys reaching the views, timers from idle, closing
 // and reopening, a parent destroyed under the editor, and the fallbacks to a headless window.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +16,7 @@
 #include "platform/kit/headless_window.h"
 #include "tests/kit/kit_fixture.h"
 #include "tests/kit/x11_fixture.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/temp_settings.h"
 
 namespace {
@@ -351,47 +347,8 @@ TEST(X11Fallback, WithoutADisplayAnEditorOpensHeadless) {
   }
 }
 
-// An X server of the test's own, to be stopped under an open editor. Needs Xvfb on $PATH.
-class PrivateServer {
- public:
-  PrivateServer() {
-    int ends[2];
-    if (::pipe(ends) != 0) return;
-    const std::string fd = std::to_string(ends[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    if (::posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    std::string number;
-    char c = 0;
-    while (pid && ::read(ends[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(ends[0]);
-    if (!number.empty()) name = ":" + number;
-  }
-  ~PrivateServer() { stop(); }
-  PrivateServer(const PrivateServer&) = delete;
-  PrivateServer& operator=(const PrivateServer&) = delete;
-
-  const std::string& display() const noexcept { return name; }
-  void stop() {
-    if (pid == 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    pid = 0;
-  }
-
- private:
-  pid_t pid = 0;
-  std::string name;
-};
-
 TEST(X11ServerLoss, TheEditorOutlivesItsXServer) {
-  PrivateServer server;
+  testsupport::PrivateServer server;
   if (server.display().empty()) GTEST_SKIP() << "needs Xvfb";
   const ScopedDisplay scoped(server.display().c_str());
   Window parent = 0;
