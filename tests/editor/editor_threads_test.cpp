@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -35,7 +33,6 @@
 #include "presets/preset_blobs.h"
 #include "presets/preset_system_editor.h"
 #include "presets/preset_system_effect.h"
-#include "tests/support/private_x_server.h"
 #include "tests/support/temp_settings.h"
 #ifdef EMBERLINE_KIT_X11
 // Last: Xlib's macros must not reach the headers above.
@@ -445,84 +442,6 @@ TEST_P(LibrariesOnTheirOwnThreads, LeaveTheHostsErrorHandlersInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(TwoLibraries, LibrariesOnTheirOwnThreads, testing::ValuesIn(kLibraryPairs),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Parent windows on the current display that outlive the host's connection: once the server goes,
-// only the plug-ins' connections are left to notice.
-std::vector<unsigned long> parentsOfNoConnection(std::size_t count) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return {};
-  XSetCloseDownMode(display, RetainPermanent);
-  std::vector<unsigned long> windows;
-  for (std::size_t i = 0; i < count; ++i)
-    windows.push_back(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, 500, 0, 0, 0));
-  XCloseDisplay(display);
-  return windows;
-}
-
-// Editors of every library, two each, on host threads of their own, idling as a host's timer does
-// while the host switches programs, so that they draw as they idle. Meanwhile their X server is
-// killed, in a few rounds, each on a server of its own. The host keeps Xlib's default I/O error
-// handler, which ends the process on an error of any connection: the libraries must notice theirs
-// closed before they use it. A server that goes in the midst of one Xlib call still ends it; idles
-// paced as a host's timer paces them keep that race rare beside a use left unchecked. Answers the
-// process's exit status: 0 when the host lived through it.
-int editorsOfEveryLibraryLoseTheirServer() {
-  constexpr int kPerLibrary = 2, kRounds = 3, kIdlesBeforeTheKill = 5;
-  constexpr auto kIdlePeriod = std::chrono::milliseconds(10);
-  constexpr auto kIdlingAfterTheKill = std::chrono::milliseconds(40);
-  const std::filesystem::path folder(EMBERLINE_VST_DIR);
-  std::vector<std::unique_ptr<vsthost::Host>> hosts;
-  for (const char* library : {"VOQ Emberline2.so", "VOQ Emberline.so", "VOQ Emberlet.so"})
-    for (int i = 0; i < kPerLibrary; ++i) {
-      hosts.push_back(std::make_unique<vsthost::Host>());
-      if (!hosts.back()->load(folder / library)) return 2;
-      hosts.back()->open();
-    }
-  for (int round = 0; round < kRounds; ++round) {
-    testsupport::PrivateServer server;
-    if (server.display().empty()) return 3;
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    const std::vector<unsigned long> parents = parentsOfNoConnection(hosts.size());
-    if (parents.size() != hosts.size()) return 4;
-    std::latch idling(static_cast<std::ptrdiff_t>(hosts.size()) + 1);
-    std::atomic<bool> stop{false};
-    std::atomic<int> unopened{0};
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < hosts.size(); ++i)
-      threads.emplace_back([&, i] {
-        vsthost::Host& host = *hosts[i];
-        if (!host.openEditor(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parents[i])))) ++unopened;
-        for (int k = 0; !stop.load(); ++k) {
-          host.setProgram(k % 2);
-          host.editorIdle();
-          if (k == kIdlesBeforeTheKill) idling.count_down();
-          std::this_thread::sleep_for(kIdlePeriod);
-        }
-        host.closeEditor();
-      });
-    idling.arrive_and_wait();
-    server.kill();
-    std::this_thread::sleep_for(kIdlingAfterTheKill);
-    stop = true;
-    for (std::thread& thread : threads) thread.join();
-    if (unopened > 0) return 5;
-  }
-  for (auto& host : hosts) host->close();
-  return 0;
-}
-
-class EditorsOfEveryLibrary : public testing::Test {
- protected:
-  testsupport::TempSettingsRoot settings;
-};
-
-// Run in a process of its own, started afresh rather than forked from this threaded one: a library
-// that lets Xlib end the process fails the test instead of ending the test program.
-TEST_F(EditorsOfEveryLibrary, TheHostLivesOnWhenItsXServerIsKilled) {
-  if (!testsupport::PrivateServer::installed()) GTEST_SKIP() << "needs Xvfb";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(editorsOfEveryLibraryLoseTheirServer()), testing::ExitedWithCode(0), "");
-}
 #endif
 
 // What hosts, files and the strip hand the plug-in as program names, and what it hands back.

@@ -1,8 +1,10 @@
 // The X11 window under a real X server: the frame's picture on screen pixel for pixel as the
 // headless render, the user's mouse, wheel and keys reaching the views, timers from idle, closing
 // and reopening, a parent destroyed under the editor, and the fallbacks to a headless window.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -345,6 +347,64 @@ TEST(X11Fallback, WithoutADisplayAnEditorOpensHeadless) {
     EXPECT_EQ(headless->presentCount(), 1u) << "the editor works, invisibly";
     frame->close();
   }
+}
+
+// The server this test is to kill while the window puts its picture, or none.
+std::atomic<testsupport::PrivateServer*> killDuringPut{nullptr};
+
+}  // namespace
+
+// The test's own XPutImage, which the kit linked into this program calls: Xlib's, after which the
+// server is killed when the test asks for it. So the server goes at the one moment a check cannot
+// catch by chance: after the window's last look at its connection and before the flush that ends
+// its drawing.
+extern "C" int XPutImage(Display* display, Drawable target, GC gc, XImage* image, int sourceX, int sourceY, int x,
+                         int y, unsigned width, unsigned height) {
+  using Put = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned);
+  static const auto xlibs = reinterpret_cast<Put>(::dlsym(RTLD_NEXT, "XPutImage"));
+  const int result = xlibs(display, target, gc, image, sourceX, sourceY, x, y, width, height);
+  if (testsupport::PrivateServer* server = killDuringPut.exchange(nullptr)) server->kill();
+  return result;
+}
+
+namespace {
+
+// A host that keeps Xlib's default I/O error handler, which ends the process on an I/O error of any
+// connection; its server is killed while an editor draws. Answers the process's exit status: 0 when
+// the host lived through it.
+int hostWhoseServerGoesWhileTheEditorDraws() {
+  testsupport::PrivateServer server;
+  if (server.display().empty()) return 2;
+  const ScopedDisplay scoped(server.display().c_str());
+  Window parent = 0;
+  {
+    // The host's window stays when its connection closes, so that only the kit talks to the server.
+    const x11test::Connection host;
+    if (!host.get()) return 3;
+    XSetCloseDownMode(host.get(), RetainPermanent);
+    parent = host.createWindow(0, 0, 8, 8);
+  }
+  // Small enough that its picture waits in the connection's buffer for the flush.
+  const auto frame = owned(new CFrame(CRect(0, 0, 8, 8), reinterpret_cast<void*>(std::uintptr_t{parent}), nullptr));
+  auto* window = kit::x11WindowOf(frame.get());
+  if (window == nullptr) return 4;
+  frame->idle();
+  killDuringPut = &server;
+  frame->invalid();
+  frame->idle();
+  if (killDuringPut.load() != nullptr) return 5;  // nothing was drawn
+  for (int i = 0; i < 5; ++i) frame->idle();
+  const bool noticed = !window->isAlive();
+  frame->close();
+  return noticed ? 0 : 6;
+}
+
+// Run in a process of its own, started afresh: a window that lets Xlib end the process fails the
+// test instead of ending the test program.
+TEST(X11ServerLoss, AServerThatGoesWhileTheEditorDrawsLeavesTheHostAlive) {
+  if (!testsupport::PrivateServer::installed()) GTEST_SKIP() << "needs Xvfb";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(hostWhoseServerGoesWhileTheEditorDraws()), testing::ExitedWithCode(0), "");
 }
 
 TEST(X11ServerLoss, TheEditorOutlivesItsXServer) {
